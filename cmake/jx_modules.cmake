@@ -1,0 +1,31 @@
+# A layer is every .cpp below its folder that is not a test (*_test.cpp) and not a
+# program's own main. New modules join by adding files: no list to edit.
+
+function(jx_add_layer target dir deps)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  if(NOT srcs)
+    set(stub ${CMAKE_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${stub} "// no sources yet\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${deps})
+endfunction()
+
+function(jx_add_tests target dir deps)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE jx_testmain ${deps} GTest::gtest)
+  if(TARGET GTest::gmock)
+    target_link_libraries(${target} PRIVATE GTest::gmock)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;JX_SOURCE_DIR=${CMAKE_SOURCE_DIR};JX_BINARY_DIR=${CMAKE_BINARY_DIR}"
+               TIMEOUT 300)
+endfunction()

@@ -1,0 +1,48 @@
+// os_sys: the base services of the machine the games run on.
+//
+// A monotonic millisecond tick count (wraps after 49.7 days like the original
+// tick counter, so compare ticks only through their unsigned difference), the
+// physical memory figures, process priority (accepted and ignored here), the
+// program's string table (the resource strings a program carries, such as the
+// archive name under id 101) and the DirectX-style version probe answers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Milliseconds since an arbitrary start; wraps at 2^32.
+uint32_t os_tick_count();
+// Milliseconds from `since` to `now`, correct across the wrap.
+inline uint32_t os_ticks_since(uint32_t now, uint32_t since) { return now - since; }
+
+// Physical memory of the machine in bytes (total, and available now); 0 when unknown.
+uint64_t os_memory_total();
+uint64_t os_memory_available();
+
+// Process priority classes; accepted and ignored (the scheduler decides here).
+enum { OS_PRIORITY_NORMAL = 0, OS_PRIORITY_HIGH = 1 };
+void os_set_priority(int priority_class);
+
+// The program's string table: entries {id, text}, the last with text null.
+struct OS_STRING_ENTRY {
+  uint32_t id;
+  const char* text;
+};
+// Installs the program's table (kept by address, not copied). Null removes it.
+void os_string_table_set(const OS_STRING_ENTRY* table);
+// Copies string `id` into buf (always terminated when cap > 0). Returns the
+// number of characters copied, 0 when the id is not in the table.
+int os_load_string(uint32_t id, char* buf, int cap);
+
+// The version of the system as the start-up check asks for it. This layer
+// presents itself as an NT-family system of major version 5 or later.
+struct OS_VERSION_INFO {
+  int nt_family;  // 1 NT family, 0 the 9x family
+  int major;
+  int minor;
+  uint32_t build;
+};
+// Returns 1 and fills `info`; 0 when the system does not answer.
+int os_get_version(OS_VERSION_INFO* info);
+
+// Writes a line to the debugger output (stderr here).
+void os_debug_output(const char* text);

@@ -1,0 +1,74 @@
+// jx_mem: the memory manager: tracked allocations on the library's own heap.
+//
+// Large buffers from the standard heap are carved into blocks by best fit and
+// neighbouring free blocks merge on release. Every allocation made through
+// jx_mem_malloc/calloc/realloc while the tracking list exists carries a record
+// (payload, requested size, optional name); counters and peaks feed the
+// statistics written to the settings INI at deinit, and each allocation still
+// held at deinit gets a leak box when the module is verbose. Before init and
+// after deinit every operation goes to the standard heap untracked.
+// Main thread only.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct JX_MEM_INIT {
+  int32_t verbose;    // the module's verbose switch
+  int32_t heap_size;  // first heap buffer in bytes; 0 means 5 MB
+};
+
+int jx_mem_init(JX_MEM_INIT* init);  // 1, or 0 when the first buffer cannot be had
+int jx_mem_deinit();                 // 1, or 0 when the tracked bytes do not balance
+
+void* jx_mem_malloc(int32_t size);
+void* jx_mem_calloc(int32_t count, int32_t size);
+void* jx_mem_realloc(void* p, int32_t size);
+int jx_mem_free(void* p);  // 0; 1 for a null pointer
+int jx_mem_name(void* p, const char* name);
+void jx_mem_name_located(void* p, const char* name, const char* file, int32_t line);
+
+void* jx_mem_malloc_fl(const char* file, int32_t line, int32_t size);
+void* jx_mem_calloc_fl(const char* file, int32_t line, int32_t count, int32_t size);
+void* jx_mem_realloc_fl(const char* file, int32_t line, void* p, int32_t size);
+int jx_mem_free_fl(const char* file, int32_t line, void* p);
+int jx_mem_name_fl(const char* file, int32_t line, void* p, const char* name);
+
+const char* jx_mem_get_name(void* p);
+int32_t jx_mem_get_used();
+int32_t jx_mem_get_peak();
+int jx_mem_heap_check();  // 2 sound, 1 no heap, 0 damaged
+
+void* jx_mem_memset(void* p, int value, size_t count);
+void* jx_mem_memcpy(void* dst, const void* src, size_t count);
+int jx_mem_memcmp(const void* a, const void* b, size_t count);
+
+uint64_t jx_mem_read_total_ram();
+uint64_t jx_mem_read_free_ram();
+
+// The node-size word: while nonzero, jx_mem_malloc makes no record and
+// jx_mem_free seeks none; the tracked bytes move by the word's value instead.
+void jx_mem_set_node_size(int32_t size);
+int32_t jx_mem_get_node_size();
+
+// True between jx_mem_init and jx_mem_deinit (the tracking list exists).
+bool jx_mem_running();
+
+// Statistics for the settings INI (written at deinit through the writer the
+// file module installs; none is installed before it runs).
+struct JX_MEM_STATS {
+  int32_t used_ram;          // peak tracked bytes
+  int32_t max_number_alloc;  // peak allocation count
+  int32_t max_used_heap;     // peak used heap
+  int32_t total_size_heap;   // free heap
+  uint64_t total_ram, free_ram;
+  int32_t buffers;
+};
+void jx_mem_get_stats(JX_MEM_STATS* out);
+typedef void (*JX_MEM_STATS_WRITER)(const JX_MEM_STATS* stats);
+void jx_mem_set_stats_writer(JX_MEM_STATS_WRITER writer);
+
+// Shorthands that record the caller's file and line.
+#define JX_MALLOC(size) jx_mem_malloc_fl(__FILE__, __LINE__, (size))
+#define JX_CALLOC(count, size) jx_mem_calloc_fl(__FILE__, __LINE__, (count), (size))
+#define JX_REALLOC(p, size) jx_mem_realloc_fl(__FILE__, __LINE__, (p), (size))
+#define JX_FREE(p) jx_mem_free_fl(__FILE__, __LINE__, (p))

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# build.sh DIR [cmake options...]: configures (once) and builds the tree into DIR.
+set -eu
+cd "$(dirname "$0")/.."
+dir=$1; shift
+gen=()
+command -v ninja >/dev/null && gen=(-G Ninja)
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$dir" "${gen[@]}" "$@" >/dev/null
+else
+  cmake -S . -B "$dir" "$@" >/dev/null
+fi
+cmake --build "$dir" -j "$(nproc)"

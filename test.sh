@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test.
+set -eu
+cd "$(dirname "$0")"
+scripts/deps.sh
+dir=${JX_BUILD_DIR:-build}
+scripts/build.sh "$dir" "$@"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+cd "$dir" && ctest --output-on-failure -j "$(nproc)"
