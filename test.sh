@@ -6,4 +6,4 @@ scripts/deps.sh
 dir=${JX_BUILD_DIR:-build}
 scripts/build.sh "$dir" "$@"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-cd "$dir" && ctest --output-on-failure -j "$(nproc)"
+cd "$dir" && ctest --output-on-failure -j "${JX_JOBS:-$(nproc)}"
