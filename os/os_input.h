@@ -1,0 +1,119 @@
+// os_input: the input devices: system keyboard, system mouse, one joystick.
+//
+// The layer keeps the raw state of each device, fed from SDL events (an event
+// watch installed by os_input_open sees every event the window's loop pumps)
+// and, for tests, from scripted events that take the same path
+// (os_input_feed). Devices behave like the acquired devices the games expect:
+// a device is read only while acquired; losing the focus (or unacquiring)
+// drops the acquisition, after which a read fails with DIERR_INPUTLOST until
+// the device is acquired again; acquiring a foreground device fails while the
+// window has no focus.
+//
+// Keyboard: 256 bytes by set-1 scan code (extended keys at +128: keypad Enter
+// 156, Right Ctrl 157, Right Alt 184, the cursor block 199-211), 0x80 while a
+// key is down. One table maps SDL scancodes to these codes
+// (os_input_scan_from_sdl); the games' window procedures use it too.
+// Mouse: relative movement x, y and wheel z (120 a notch) summed since the
+// last read, four buttons (left, right, middle, fourth) with 0x80 while down.
+// Acquiring the mouse captures it exclusively and hides the cursor.
+// Joystick: axes scaled into a range (-32..32 by default) with a dead zone in
+// 1/10000 of the half range (5000 by default): 0 inside it, rescaled beyond it
+// so full deflection gives the range's end; three buttons used.
+// Main thread only (SDL delivers the watched events on the pumping thread).
+#pragma once
+#include <cstdint>
+
+union SDL_Event;
+
+// Results of the device calls.
+enum : int32_t {
+  OS_INPUT_OK = 0,
+  OS_INPUT_NOEFFECT = 1,                         // acquire of an acquired device
+  DIERR_INPUTLOST = int32_t(0x8007001E),         // acquisition lost; acquire again
+  DIERR_NOTACQUIRED = int32_t(0x8007000C),       // never acquired
+  DIERR_OTHERAPPHASPRIO = int32_t(0x80070005),   // acquire refused: no focus
+  OS_INPUT_FAIL = int32_t(0x80004005),
+};
+
+enum OS_INPUT_DEVICE { OS_INPUT_KEYBOARD = 0, OS_INPUT_MOUSE = 1, OS_INPUT_JOYSTICK = 2 };
+
+struct OS_MOUSE_STATE {  // the standard 16-byte mouse state
+  int32_t x, y, z;
+  uint8_t buttons[4];
+};
+
+struct OS_JOY_STATE {
+  int32_t x, y;        // scaled by range and dead zone
+  uint8_t buttons[3];  // 0x80 while down
+};
+
+// Opens the layer (the "DirectInput object"): SDL's joystick subsystem when it
+// can be had, the event watch. 1 on success; 0 when scripted to fail.
+int os_input_open();
+void os_input_close();
+int os_input_is_open();
+
+// Device creation. Keyboard and mouse always exist once the layer is open.
+int os_input_create(OS_INPUT_DEVICE device);   // 1/0
+void os_input_release(OS_INPUT_DEVICE device);
+int os_input_exists(OS_INPUT_DEVICE device);
+int32_t os_input_acquire(OS_INPUT_DEVICE device);    // OS_INPUT_OK, OS_INPUT_NOEFFECT, DIERR_OTHERAPPHASPRIO
+int32_t os_input_unacquire(OS_INPUT_DEVICE device);  // OS_INPUT_OK
+int os_input_acquired(OS_INPUT_DEVICE device);
+
+// Reads. Each returns OS_INPUT_OK or a DIERR_ code (the output left alone).
+int32_t os_input_keyboard_read(uint8_t state[256]);
+int32_t os_input_mouse_read(OS_MOUSE_STATE* state);  // movement since the last read
+int32_t os_input_joystick_poll();                    // DIERR_NOTACQUIRED / DIERR_INPUTLOST / OK
+int32_t os_input_joystick_read(OS_JOY_STATE* state);
+
+// Joysticks attached (SDL's plus a scripted one); opening one makes it the
+// joystick device. Range and dead zone apply to axis 0 (x) or 1 (y).
+int os_input_joystick_count();
+int os_input_joystick_open(int index);  // 1/0
+int32_t os_input_joystick_set_range(int axis, int32_t min, int32_t max);
+int32_t os_input_joystick_set_deadzone(int axis, int32_t deadzone);
+// One axis value of SDL's span (-32768..32767) through a range and dead zone.
+int32_t os_input_joy_scale(int32_t raw, int32_t min, int32_t max, int32_t deadzone);
+
+// Cursor shown (1) or hidden (0).
+void os_input_show_cursor(int show);
+int os_input_cursor_shown();
+// Focus of the game's window as the devices see it (1 at start).
+void os_input_set_focus(int focus);
+int os_input_focus();
+
+// Set-1 scan code of an SDL scancode (0 when it has none), and back.
+int os_input_scan_from_sdl(int sdl_scancode);
+int os_input_sdl_from_scan(int scan);
+
+// Scripted and real input take one path: an event in the layer's own terms.
+enum OS_INPUT_EVENT_KIND {
+  OS_IE_KEY,          // code = set-1 scan code, value = 1 down / 0 up
+  OS_IE_MOUSE_MOVE,   // dx, dy
+  OS_IE_MOUSE_WHEEL,  // dz (120 a notch)
+  OS_IE_MOUSE_BUTTON, // code = 0..3, value = 1 down / 0 up
+  OS_IE_JOY_AXIS,     // code = axis 0/1, value = -32768..32767
+  OS_IE_JOY_BUTTON,   // code = 0..2, value = 1 down / 0 up
+  OS_IE_FOCUS,        // value = 1 gained / 0 lost
+};
+struct OS_INPUT_EVENT {
+  OS_INPUT_EVENT_KIND kind;
+  int32_t code, value, dx, dy;
+};
+void os_input_feed(const OS_INPUT_EVENT* event);
+// Turns one SDL event into the layer's event and feeds it; 1 when it was input.
+int os_input_sdl_event(const SDL_Event* event);
+
+// Test hooks. A scripted joystick shows up as joystick 0 (before SDL's).
+void os_input_script_joystick(int attached);
+// The next `count` reads of a device fail with `code`.
+void os_input_script_read_failures(OS_INPUT_DEVICE device, int count, int32_t code);
+// Acquiring a device fails (1) or follows the focus (0).
+void os_input_script_acquire_fails(OS_INPUT_DEVICE device, int fails);
+// os_input_open fails (1) or works (0).
+void os_input_script_open_fails(int fails);
+// Acquire calls made on a device since the layer opened (to see loops end).
+int os_input_acquire_count(OS_INPUT_DEVICE device);
+// Drops every scripted state and hook (the layer stays as it is).
+void os_input_script_reset();
