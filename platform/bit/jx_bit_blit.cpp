@@ -1,0 +1,242 @@
+#include "platform/bit/jx_bit_blit.h"
+
+#include <cstring>
+
+#include "platform/bit/jx_bit_blit_local.h"
+#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/dsp/jx_dsp_screen.h"
+#include "platform/mem/jx_mem.h"
+
+namespace {
+
+uint8_t* g_line = nullptr;  // the scale line buffer
+int32_t g_line_bytes = 0;
+
+// Grows the scale line buffer to `bytes`; false when it cannot.
+bool line_reserve(int32_t bytes) {
+  if (bytes <= g_line_bytes) return true;
+  void* p = g_line ? jx_mem_realloc(g_line, bytes) : jx_mem_malloc(bytes);
+  if (!p) return false;
+  g_line = static_cast<uint8_t*>(p);
+  g_line_bytes = bytes;
+  if (jx_dsp_debug()) jx_mem_name(g_line, "JX_DSP bit_copy_transp_soft realloc scale line buffer");
+  return true;
+}
+
+struct Rect {
+  int32_t x, y, w, h;
+};
+
+Rect whole(const PCX_BITMAP* b) { return {0, 0, b->line_width, b->line_count}; }
+Rect from(const JX_RECT* r, const PCX_BITMAP* b) { return r ? Rect{r->x, r->y, r->w, r->h} : whole(b); }
+
+// Pixel of N bytes as a number (only compared with the key).
+template <int N>
+uint32_t load(const uint8_t* p) {
+  uint32_t v = 0;
+  memcpy(&v, p, N);
+  return v;
+}
+
+// One row of n pixels: whole, or leaving out the pixels equal to the key.
+template <int N>
+void put_row(uint8_t* d, const uint8_t* s, int32_t n, bool keyed, uint32_t key) {
+  if (!keyed) {
+    memcpy(d, s, size_t(n) * N);
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i, d += N, s += N)
+    if (load<N>(s) != key) memcpy(d, s, N);
+}
+
+template <int N>
+void scale(const PCX_BITMAP* dst, const PCX_BITMAP* src, Rect dr, Rect sr, uint8_t flags, bool keyed, uint32_t key) {
+  const int32_t dlw = dst->line_width, dlc = dst->line_count;
+  // Clip the destination and cut the source in proportion.
+  if (dr.x + dr.w > dlw) {
+    int32_t nw = dlw - dr.x;
+    sr.w = int32_t(int64_t(sr.w) * nw / dr.w);
+    dr.w = nw;
+  }
+  if (dr.y + dr.h > dlc) {
+    int32_t nh = dlc - dr.y;
+    sr.h = int32_t(int64_t(sr.h) * nh / dr.h);
+    dr.h = nh;
+  }
+  if (dr.x < 0) {
+    int32_t nw = dr.x + dr.w;
+    int32_t nsw = int32_t(int64_t(sr.w) * nw / dr.w);
+    sr.x += sr.w - nsw;
+    sr.w = nsw;
+    dr.w = nw;
+    dr.x = 0;
+  }
+  if (dr.y < 0) {
+    int32_t nh = dr.y + dr.h;
+    int32_t nsh = int32_t(int64_t(sr.h) * nh / dr.h);
+    sr.y += sr.h - nsh;
+    sr.h = nsh;
+    dr.h = nh;
+    dr.y = 0;
+  }
+  if (sr.w <= 0 || sr.h <= 0 || dr.w <= 0 || dr.h <= 0) return;  // cut to nothing
+  const int64_t hstep = (flags & JX_COPY_KEEP_ASPECT) ? (int64_t(sr.h) << 16) / dr.h : (int64_t(sr.w) << 16) / dr.w;
+  const int64_t vstep = (int64_t(sr.h) << 16) / dr.h;
+  if (!line_reserve(dr.w * N)) return;
+  const int32_t drb = jx_bit_row_bytes(dlw, dst->bits_per_pixel), srb = jx_bit_row_bytes(src->line_width, src->bits_per_pixel);
+  const bool alternate = flags & JX_COPY_EVERY_OTHER_ROW;
+  int32_t drow = 0;     // destination rows done
+  int32_t filled = 0;   // pixels of the scaled row in the line buffer
+  int64_t vacc = 0;
+  for (int32_t srow = 0; srow < sr.h && drow < dr.h; ++srow) {
+    vacc -= 65536;
+    bool scaled = false;
+    while (vacc < 0 && drow < dr.h) {
+      if (!scaled) {
+        // Scale this source row into the line buffer (key pixels keep the key).
+        const uint8_t* s = src->pixels + int64_t(sr.y + srow) * srb + int64_t(sr.x) * N;
+        int64_t acc = 0;
+        filled = 0;
+        for (int32_t sx = 0; sx < sr.w && filled < dr.w; ++sx, s += N) {
+          acc -= 65536;
+          while (acc < 0 && filled < dr.w) {
+            memcpy(g_line + int64_t(filled) * N, s, N);
+            ++filled;
+            acc += hstep;
+          }
+        }
+        scaled = true;
+      }
+      if (!alternate || (drow & 1) == 0)
+        put_row<N>(dst->pixels + int64_t(dr.y + drow) * drb + int64_t(dr.x) * N, g_line, filled, keyed, key);
+      ++drow;
+      vacc += vstep;
+    }
+  }
+}
+
+template <int N>
+void twice(const PCX_BITMAP* dst, const PCX_BITMAP* src, Rect dr, Rect sr, uint8_t flags, bool keyed, uint32_t key) {
+  const int32_t dlw = dst->line_width, dlc = dst->line_count;
+  if (dr.x + dr.w > dlw) dr.w = dlw - dr.x;
+  if (dr.y + dr.h > dlc) dr.h = dlc - dr.y;
+  if (dr.x < 0) {
+    int32_t half = -dr.x / 2;
+    dr.w += dr.x;
+    dr.x = 0;
+    sr.x += half;
+    sr.w -= half;
+  }
+  if (dr.y < 0) {
+    int32_t half = -dr.y / 2;
+    dr.h += dr.y;
+    dr.y = 0;
+    sr.y += half;
+    sr.h -= half;
+  }
+  if (flags & JX_COPY_CENTER) {
+    if (dr.w < 2 * sr.w) sr.x += (sr.w - dr.w / 2) / 2;
+    else dr.x += (dr.w - 2 * sr.w) / 2;
+    if (dr.h < 2 * sr.h) sr.y += (sr.h - dr.h / 2) / 2;
+    else dr.y += (dr.h - 2 * sr.h) / 2;
+  }
+  int32_t n = dr.w / 2 < sr.w ? dr.w / 2 : sr.w;
+  int32_t rows = dr.h / 2 < sr.h ? dr.h / 2 : sr.h;
+  // Held inside both bitmaps whatever the rectangles said.
+  if (n > src->line_width - sr.x) n = src->line_width - sr.x;
+  if (rows > src->line_count - sr.y) rows = src->line_count - sr.y;
+  if (n <= 0 || rows <= 0 || sr.x < 0 || sr.y < 0) return;
+  if (!line_reserve(2 * n * N)) return;
+  const int32_t drb = jx_bit_row_bytes(dlw, dst->bits_per_pixel), srb = jx_bit_row_bytes(src->line_width, src->bits_per_pixel);
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint8_t* s = src->pixels + int64_t(sr.y + r) * srb + int64_t(sr.x) * N;
+    for (int32_t i = 0; i < n; ++i, s += N) {
+      memcpy(g_line + int64_t(2 * i) * N, s, N);
+      memcpy(g_line + int64_t(2 * i + 1) * N, s, N);
+    }
+    uint8_t* d = dst->pixels + int64_t(dr.y + 2 * r) * drb + int64_t(dr.x) * N;
+    put_row<N>(d, g_line, 2 * n, keyed, key);
+    if (!(flags & JX_COPY_EVERY_OTHER_ROW)) put_row<N>(d + drb, g_line, 2 * n, keyed, key);
+  }
+}
+
+template <int N>
+void plain(const PCX_BITMAP* dst, const PCX_BITMAP* src, Rect dr, Rect sr, uint8_t flags, bool keyed, uint32_t key) {
+  const int32_t dlw = dst->line_width, dlc = dst->line_count;
+  if (flags & JX_COPY_CENTER) {
+    if (dr.w > sr.w) dr.x += (dr.w - sr.w) / 2;
+    else sr.x += (sr.w - dr.w) / 2;
+    if (dr.h > sr.h) dr.y += (dr.h - sr.h) / 2;
+    else sr.y += (sr.h - dr.h) / 2;
+  }
+  if (dr.x + dr.w > dlw) dr.w = dlw - dr.x;
+  if (dr.y + dr.h > dlc) dr.h = dlc - dr.y;
+  if (dr.x < 0) {
+    dr.w += dr.x;
+    sr.x -= dr.x;
+    sr.w += dr.x;
+    dr.x = 0;
+  }
+  if (dr.y < 0) {
+    dr.h += dr.y;
+    sr.y -= dr.y;
+    sr.h += dr.y;
+    dr.y = 0;
+  }
+  int32_t w = dr.w < sr.w ? dr.w : sr.w;
+  int32_t h = dr.h < sr.h ? dr.h : sr.h;
+  if (w > src->line_width - sr.x) w = src->line_width - sr.x;
+  if (h > src->line_count - sr.y) h = src->line_count - sr.y;
+  if (w > dlw - dr.x) w = dlw - dr.x;
+  if (h > dlc - dr.y) h = dlc - dr.y;
+  if (w <= 0 || h <= 0 || sr.x < 0 || sr.y < 0) return;
+  const int32_t drb = jx_bit_row_bytes(dlw, dst->bits_per_pixel), srb = jx_bit_row_bytes(src->line_width, src->bits_per_pixel);
+  for (int32_t r = 0; r < h; ++r)
+    put_row<N>(dst->pixels + int64_t(dr.y + r) * drb + int64_t(dr.x) * N,
+               src->pixels + int64_t(sr.y + r) * srb + int64_t(sr.x) * N, w, keyed, key);
+}
+
+}  // namespace
+
+template <int N>
+void jx_bit_blit_core(PCX_BITMAP* dst, PCX_BITMAP* src, const JX_RECT* drect, const JX_RECT* srect, uint8_t flags,
+                      bool keyed, uint32_t key) {
+  if (!dst || !src || !dst->pixels || !src->pixels) return;
+  Rect dr = from(drect, dst), sr = from(srect, src);
+  const int32_t dlw = dst->line_width, dlc = dst->line_count;
+  if (dr.w <= 0 || dr.h <= 0 || dr.x >= dlw || dr.x + dr.w <= 0 || dr.y >= dlc || dr.y + dr.h <= 0) return;
+  // The source rectangle is held to its bitmap.
+  if (sr.x < 0) {
+    sr.w += sr.x;
+    sr.x = 0;
+  }
+  if (sr.y < 0) {
+    sr.h += sr.y;
+    sr.y = 0;
+  }
+  if (sr.x + sr.w > src->line_width) sr.w = src->line_width - sr.x;
+  if (sr.y + sr.h > src->line_count) sr.h = src->line_count - sr.y;
+  if (sr.w <= 0 || sr.h <= 0) return;
+  if (flags & JX_COPY_SCALE) scale<N>(dst, src, dr, sr, flags, keyed, key);
+  else if (flags & JX_COPY_DOUBLE) twice<N>(dst, src, dr, sr, flags, keyed, key);
+  else plain<N>(dst, src, dr, sr, flags, keyed, key);
+}
+
+template void jx_bit_blit_core<1>(PCX_BITMAP*, PCX_BITMAP*, const JX_RECT*, const JX_RECT*, uint8_t, bool, uint32_t);
+template void jx_bit_blit_core<2>(PCX_BITMAP*, PCX_BITMAP*, const JX_RECT*, const JX_RECT*, uint8_t, bool, uint32_t);
+template void jx_bit_blit_core<3>(PCX_BITMAP*, PCX_BITMAP*, const JX_RECT*, const JX_RECT*, uint8_t, bool, uint32_t);
+template void jx_bit_blit_core<4>(PCX_BITMAP*, PCX_BITMAP*, const JX_RECT*, const JX_RECT*, uint8_t, bool, uint32_t);
+
+int jx_bit_scale_buffer_alloc(int32_t bytes) {
+  jx_bit_scale_buffer_free();
+  if (bytes <= 0) return 0;
+  g_line = static_cast<uint8_t*>(jx_mem_malloc(bytes));
+  g_line_bytes = g_line ? bytes : 0;
+  return g_line != nullptr;
+}
+
+void jx_bit_scale_buffer_free() {
+  if (g_line) jx_mem_free(g_line);
+  g_line = nullptr;
+  g_line_bytes = 0;
+}
