@@ -1,0 +1,36 @@
+#include "os/os_canvas.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Canvas, PictureAndTextClipped) {
+  // Any address names a window for the canvas store.
+  static char fake;
+  OS_WINDOW* w = reinterpret_cast<OS_WINDOW*>(&fake);
+  ASSERT_EQ(os_canvas_create(w, 16, 9), 1);
+  EXPECT_EQ(os_canvas_create(w, 0, 9), 0);
+  const uint8_t pal[3][3] = {{0, 0, 0}, {255, 0, 0}, {1, 2, 3}};
+  const uint8_t pic[2 * 4] = {1, 2, 0, 9, 2, 1, 0, 9};  // rows of 3 pixels, pitch 4
+  EXPECT_EQ(os_canvas_draw_indexed(w, 14, 7, pic, 3, 2, 4, reinterpret_cast<const uint8_t(*)[3]>(pal)), 1);
+  int32_t cw = 0, ch = 0;
+  const std::vector<uint32_t>* px = os_canvas_pixels(w, &cw, &ch);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(cw, 16);
+  EXPECT_EQ((*px)[7 * 16 + 14], 0xFF0000u);
+  EXPECT_EQ((*px)[7 * 16 + 15], 0x010203u);
+  EXPECT_EQ((*px)[8 * 16 + 14], 0x010203u);
+  // "I" in the 5 x 7 font: a bar across the top, a stem in the middle column.
+  EXPECT_EQ(os_canvas_draw_text(w, 0, 0, "i", 0x00FF00), 1);
+  EXPECT_EQ((*px)[0 * 16 + 1], 0x00FF00u);
+  EXPECT_EQ((*px)[0 * 16 + 0], 0u);
+  EXPECT_EQ((*px)[3 * 16 + 2], 0x00FF00u);
+  EXPECT_EQ((*px)[3 * 16 + 1], 0u);
+  EXPECT_EQ(os_canvas_text_width("abc"), 18);
+  os_canvas_draw_text(w, -3, -3, "WWWWWWWW", 0xFFFFFF);  // clipped, no fault
+  os_canvas_release(w);
+  EXPECT_EQ(os_canvas_pixels(w, nullptr, nullptr), nullptr);
+  EXPECT_EQ(os_canvas_draw_text(w, 0, 0, "x", 1), 0);
+}
+
+}  // namespace
