@@ -171,6 +171,10 @@ TEST_F(Blitters, SixteenBitTable) {
     for (const Blit& b : kBlits) {
       Images im;
       make(im, 16, background);
+      // The conversion replaces the picture's pixels: they must be the bitmap's own.
+      JX_RECT whole = {0, 0, 4, 3};
+      ASSERT_EQ(jx_bit_alloc(&im.s, &whole, 8), 1);
+      memcpy(im.s.pixels, kPicture, 12);
       im.s.palette = jx_pal_alloc(&pal);
       im.s.transparent_index = 0;
       draw(b.keyed ? jx_bit_copy_transp_soft_16 : jx_bit_copy_soft_16, im, b);
