@@ -134,12 +134,15 @@ TEST_F(GenBit, PcxFromNetpbm) {
 
 TEST_F(GenBit, PngFromNetpbm) {
   if (!jx_test::have_program("pnmtopng") || !jx_test::have_program("pngtopnm")) GTEST_SKIP() << "netpbm missing";
-  write_ppm("in.ppm", sample(13, 6));
-  // 24-bit and palette (8-bit) files.
+  // 40 colours: pnmtopng writes an 8-bit palette file, or 24 bits when forced.
+  Ppm p{13, 6, {}};
+  for (int i = 0; i < 13 * 6; i++) {
+    int c = i % 40;
+    p.rgb.insert(p.rgb.end(), {uint8_t(c * 6), uint8_t(255 - c * 6), uint8_t(c * 3)});
+  }
+  write_ppm("in.ppm", p);
   ASSERT_EQ(jx_test::run("pnmtopng -force in.ppm > RGB.PNG 2>/dev/null && pngtopnm RGB.PNG > rgb.ppm 2>/dev/null"), 0);
-  ASSERT_EQ(jx_test::run("pnmtopng -palette=/dev/null in.ppm > PAL.PNG 2>/dev/null || "
-                         "pnmtopng in.ppm > PAL.PNG 2>/dev/null; pngtopnm PAL.PNG > pal.ppm 2>/dev/null"),
-            0);
+  ASSERT_EQ(jx_test::run("pnmtopng in.ppm > PAL.PNG 2>/dev/null && pngtopnm PAL.PNG > pal.ppm 2>/dev/null"), 0);
   PCX_BITMAP probe{};
   if (!jx_bit_load(&probe, "RGB.PNG", JX_BIT_LOAD_PALETTE)) GTEST_SKIP() << "the platform PNG reader is not there yet";
   jx_bit_free(&probe);
