@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/jx_base.h"
+#include "platform/bit/jx_bit_blit.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -276,6 +277,8 @@ uint32_t fake_clock() { return g_ticks; }
 class Flic : public testing::Test {
  protected:
   void SetUp() override {
+    jx_bit_copy_set_display_up(0);
+    jx_bit_copy_set_soft_pair(nullptr, nullptr);
     g_ticks = 1000;
     jx_flic_set_clock(fake_clock);
   }
