@@ -61,6 +61,11 @@ void jx_io_set_bytes_read(uint32_t value);
 // Size of an open file or member in bytes (position kept); -1 when unknown.
 long jx_io_size(JX_FILE* f);
 
+// The memory statistics writer jx_io_init installs in the memory manager:
+// the eight [System] keys of the settings INI, figures clamped to int32.
+struct JX_MEM_STATS;
+void jx_io_write_mem_stats(const JX_MEM_STATS* stats);
+
 // INI layer.
 enum { JX_INI_KEEP_OPEN = 1, JX_INI_KEEP_CLOSE = 2, JX_INI_QUIET_ON = 3, JX_INI_QUIET_FLIP = 4 };
 int jx_io_ini_read_string(const char* section, const char* key, char* out, int32_t size, const char* file);
