@@ -75,7 +75,10 @@ std::string lookup(const std::string& dir, const std::string& comp) {
     it = g_cache.insert_or_assign(dir, std::move(l)).first;
     fresh = true;
   }
-  if (const std::string* n = find(it->second, comp)) return *n;
+  if (const std::string* n = find(it->second, comp)) {
+    struct stat entry;
+    if (fresh || lstat((dir + "/" + *n).c_str(), &entry) == 0) return *n;
+  }
   // The folder may have changed within its time stamp's granularity.
   if (!fresh && load(dir, st, &it->second)) {
     if (const std::string* n = find(it->second, comp)) return *n;
