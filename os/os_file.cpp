@@ -66,6 +66,8 @@ const std::string* find(const Listing& l, const std::string& name) {
 // Called with g_lock held.
 std::string lookup(const std::string& dir, const std::string& comp) {
   struct stat st;
+  // The exact name wins, and needs no listing.
+  if (lstat((dir + "/" + comp).c_str(), &st) == 0) return comp;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
   auto it = g_cache.find(dir);
   bool fresh = false;
@@ -103,7 +105,7 @@ bool resolve(const char* path, std::string* out) {
   std::string p(path);
   std::replace(p.begin(), p.end(), '\\', '/');
   std::string res;
-  if (!p.empty() && p[0] == '/') res = "/";
+  if (!p.empty() && p[0] == '/') res.push_back('/');
   bool found = true;  // every component so far exists
   std::lock_guard<std::mutex> hold(g_lock);
   size_t i = 0;

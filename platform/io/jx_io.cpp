@@ -305,26 +305,23 @@ char* jx_io_fgets(char* buf, int size, JX_FILE* f) {
     return r;
   }
   // A member line ends at LF, CR, CR LF or LF CR; a last line without an end
-  // is not returned.
-  if (member_left(f, e) == 0) return nullptr;
+  // is not returned. The position is taken once: ftell costs a system call.
+  size_t left = member_left(f, e);
+  if (left == 0) return nullptr;
   int n = 0;
   while (n < size - 1) {
-    if (member_left(f, e) == 0) {
-      buf[n] = 0;
-      return nullptr;
-    }
-    int raw = fgetc(f->stream);
+    int raw = left > 0 ? fgetc(f->stream) : EOF;
     if (raw == EOF) {
       buf[n] = 0;
       return nullptr;
     }
+    --left;
     g_io.bytes_read.fetch_add(1, std::memory_order_relaxed);
     char c = char(raw ^ e->key);
     if (c == '\n' || c == '\r') {
-      long after = ftell(f->stream);
       char other = c == '\n' ? '\r' : '\n';
-      int next = member_left(f, e) ? fgetc(f->stream) : EOF;
-      if (next == EOF || char(next ^ e->key) != other) fseek(f->stream, after, SEEK_SET);
+      int next = left > 0 ? fgetc(f->stream) : EOF;
+      if (next != EOF && char(next ^ e->key) != other) ungetc(next, f->stream);
       break;
     }
     buf[n++] = c;
