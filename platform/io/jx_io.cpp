@@ -333,7 +333,7 @@ char* jx_io_fgets(char* buf, int size, JX_FILE* f) {
 long jx_io_fwrite(const void* buf, size_t item_size, size_t count, JX_FILE* f) {
   if (!f || !f->stream) return 0;
   const JX_IO_ENTRY* e = jx_io_member(f);
-  if (!e) return long(fwrite(buf, item_size, count, f->stream));
+  if (!e) return buf ? long(fwrite(buf, item_size, count, f->stream)) : 0;
   if (refuse_member_write(f)) return -1;
   if (!buf || item_size == 0 || count == 0) return 0;
   size_t fit = member_left(f, e) / item_size;

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/base/jx_base.h"
+#include "platform/io/jx_io_local.h"
 #include "platform/io/jx_io_test_util.h"
 #include "tests/jx_test_util.h"
 #include "tools/jxpack/jxpack_lib.h"
@@ -398,4 +400,40 @@ TEST_F(IoTest, PackerArchivesReadBack) {
   EXPECT_EQ(jx_io_fread(buf, 1, sizeof buf, f), 5u);
   EXPECT_EQ(memcmp(buf, "\0\1\2\n\r", 5), 0);
   jx_io_fclose(f);
+  jx_io_deinit();
+
+  // The command line packs the files it is given.
+  // The tool sits beside the test program in the build tree.
+  std::string tool = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/tools/jxpack/jxpack";
+  if (!jx_test::file_exists(tool)) GTEST_SKIP() << "no jxpack binary";
+  ASSERT_EQ(jx_test::run(tool + " RESOURCE.DAT src data/Texts.txt >/dev/null"), 0);
+  ASSERT_EQ(start("RESOURCE.DAT"), 1);
+  EXPECT_EQ(jx_io_exists("DATA\\TEXTS.TXT", 1), 1);
+  EXPECT_EQ(jx_io_exists("LEVELS.EN", 1), 0);
+}
+
+TEST_F(IoTest, AFailedCloseStillFreesTheRecord) {
+  ASSERT_EQ(start(nullptr), 1);
+  JX_FILE* f = jx_io_fopen("/dev/full", "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_GE(jx_io_fputs("buffered", f), 0);
+  EXPECT_NE(jx_io_fclose(f), 0);  // the flush at close finds the device full
+  EXPECT_EQ(jx_error_pending_row(), 4);
+  os_msgbox_sink_clear();
+  jx_io_deinit();
+  EXPECT_EQ(os_msgbox_sink_log().size(), 0u);  // nothing left open
+}
+
+TEST_F(IoTest, TheFourthGameKnowsRowsUpToTwenty) {
+  const int32_t verbose = 1;
+  for (JX_PROFILE profile : {JX_PROFILE_MAIN, JX_PROFILE_VK}) {
+    jx_profile_set(profile);
+    ASSERT_EQ(start(nullptr, 0), 1);
+    os_msgbox_sink_clear();
+    jx_error_raise(g_io.module, 20, &verbose);
+    jx_error_raise(g_io.module, 21, &verbose);
+    EXPECT_EQ(boxes("This file is open in WRITE_ONLY"), 1);
+    EXPECT_EQ(boxes("Passed a NULL filename"), profile == JX_PROFILE_VK ? 0 : 1);
+    jx_io_deinit();
+  }
 }
