@@ -56,7 +56,7 @@ const int32_t kAlways = 1;  // a record whose verbose switch is on
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-long member_pos(JX_FILE* f, const JX_IO_ENTRY* e) { return ftell(f->stream) - long(e->offset); }
+long member_pos(JX_FILE* f, const JX_IO_ENTRY*) { return long(f->member_pos); }
 
 // Bytes of the member left from the current position (0 outside it).
 size_t member_left(JX_FILE* f, const JX_IO_ENTRY* e) {
@@ -87,6 +87,7 @@ size_t member_write(JX_FILE* f, const JX_IO_ENTRY* e, const void* buf, size_t n)
     if (w < k) break;
   }
   fflush(f->stream);
+  f->member_pos += int64_t(done);
   return done;
 }
 
@@ -211,6 +212,7 @@ JX_FILE* jx_io_fopen(const char* name, const char* mode) {
       fseek(s, long(g_io.entries[i].offset), SEEK_SET);
       f->stream = s;
       f->entry = i + 1;
+      f->member_pos = 0;
       break;
     }
   }
@@ -270,6 +272,7 @@ size_t jx_io_fread(void* buf, size_t item_size, size_t count, JX_FILE* f) {
     if (__builtin_mul_overflow(item_size, count, &want)) want = SIZE_MAX;
     size_t left = member_left(f, e);
     size_t n = fread(buf, 1, want < left ? want : left, f->stream);
+    f->member_pos += int64_t(n);
     uint8_t* p = static_cast<uint8_t*>(buf);
     for (size_t i = 0; i < n; ++i) p[i] ^= e->key;
     items = n / item_size;
@@ -287,6 +290,7 @@ int jx_io_fgetc(JX_FILE* f) {
   if (e && member_left(f, e) == 0) return EOF;
   int c = fgetc(f->stream);
   if (c == EOF) return EOF;
+  if (e) f->member_pos++;
   g_io.bytes_read.fetch_add(1, std::memory_order_relaxed);
   return e ? (c ^ e->key) : c;
 }
@@ -305,7 +309,7 @@ char* jx_io_fgets(char* buf, int size, JX_FILE* f) {
     return r;
   }
   // A member line ends at LF, CR, CR LF or LF CR; a last line without an end
-  // is not returned. The position is taken once: ftell costs a system call.
+  // is not returned.
   size_t left = member_left(f, e);
   if (left == 0) return nullptr;
   int n = 0;
@@ -316,12 +320,18 @@ char* jx_io_fgets(char* buf, int size, JX_FILE* f) {
       return nullptr;
     }
     --left;
+    f->member_pos++;
     g_io.bytes_read.fetch_add(1, std::memory_order_relaxed);
     char c = char(raw ^ e->key);
     if (c == '\n' || c == '\r') {
       char other = c == '\n' ? '\r' : '\n';
       int next = left > 0 ? fgetc(f->stream) : EOF;
-      if (next != EOF && char(next ^ e->key) != other) ungetc(next, f->stream);
+      if (next != EOF) {
+        if (char(next ^ e->key) == other)
+          f->member_pos++;
+        else
+          ungetc(next, f->stream);
+      }
       break;
     }
     buf[n++] = c;
@@ -391,7 +401,9 @@ int jx_io_fseek(JX_FILE* f, int32_t offset, int origin) {
     errno = EINVAL;
     return -1;
   }
-  return fseek(f->stream, long(e->offset) + target, SEEK_SET);
+  if (fseek(f->stream, long(e->offset) + target, SEEK_SET) != 0) return -1;
+  f->member_pos = target;
+  return 0;
 }
 
 long jx_io_ftell(JX_FILE* f) {
@@ -413,6 +425,7 @@ void jx_io_rewind(JX_FILE* f) {
   if (e) {
     fseek(f->stream, long(e->offset), SEEK_SET);
     clearerr(f->stream);
+    f->member_pos = 0;
   } else {
     rewind(f->stream);
   }

@@ -37,6 +37,9 @@ struct JX_FILE {
   int32_t open;   // 1 once open
   int32_t entry;  // archive entry index + 1; 0 for a plain file
   int32_t mode;   // JX_IO_MODE_READ | JX_IO_MODE_WRITE
+  // Member-relative position, kept by the module so member reads need no
+  // system call per byte: move a member's stream only through jx_io_*.
+  int64_t member_pos;
 };
 enum { JX_IO_MODE_READ = 1, JX_IO_MODE_WRITE = 2 };
 
