@@ -373,7 +373,7 @@ OS_WINDOW* os_create_window(const char* class_name, const char* title, uint32_t 
     return nullptr;
   }
   if (style & WS_VISIBLE) os_show_window(w, SW_SHOW);
-  return w;
+  return alive(w) ? w : nullptr;  // its WM_CREATE may have destroyed it
 }
 
 void os_destroy_window(OS_WINDOW* w) {
@@ -485,8 +485,8 @@ int os_wait_message(OS_MSG* msg, uint32_t timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (os_peek_message(msg, nullptr, PM_REMOVE)) return 1;
-    if (s.script_on && s.queue.empty() && std::chrono::steady_clock::now() >= deadline) return 0;
-    if (std::chrono::steady_clock::now() >= deadline) return 0;
+    // The virtual clock moves only when the test moves it: nothing to wait for.
+    if (s.script_on || std::chrono::steady_clock::now() >= deadline) return 0;
     std::unique_lock<std::mutex> g(s.lock);
     if (s.queue.empty()) s.posted.wait_for(g, std::chrono::milliseconds(5));
   }

@@ -165,7 +165,7 @@ void jx_dsp_ini_read() {
     jx_dsp_window_set_rect(x, y, rw, rh, &g_dsp.window_rect);
 
   const char* full = ini_value("Display", "Fullscreen", buf);
-  g_dsp.fullscreen = full ? atoi(full) : c->default_fullscreen;
+  g_dsp.fullscreen = full ? int32_t(clamp_long(strtol(full, nullptr, 10), INT32_MIN, INT32_MAX)) : c->default_fullscreen;
 
   const char* fpos = ini_value("Display", "FullPosition", buf);
   if (parse_rect(fpos, &x, &y, &rw, &rh) || parse_rect(def, &x, &y, &rw, &rh))

@@ -172,6 +172,31 @@ TEST_F(DisplayTest, ResolutionKeySelectsTheStartingMode) {
   EXPECT_NE(g_dsp.current_mode, g_dsp.desktop_mode);
 }
 
+// Runs once the INI layer writes (the stand-in of the file module only reads).
+TEST_F(DisplayTest, SettingsSayFullscreenWhileRunningAndTheRealStateAfterExit) {
+  jx_io_ini_write_string("Probe", "Key", "1", "probe.ini");
+  char probe[8] = "";
+  jx_io_ini_read_string("Probe", "Key", probe, sizeof probe, "probe.ini");
+  if (std::string(probe) != "1") GTEST_SKIP() << "the INI layer does not write yet";
+  auto key = [](const char* section, const char* name) {
+    char buf[256] = "";
+    jx_io_ini_read_string(section, name, buf, sizeof buf, "settings.ini");
+    return std::string(buf);
+  };
+  init();
+  EXPECT_EQ(key("Display", "Fullscreen"), "1");
+  ASSERT_EQ(jx_dsp_start(&s_), 1);
+  const OS_RECT r = window_rect();
+  const OS_RECT cl = client();
+  jx_dsp_deinit();
+  inited_ = false;
+  EXPECT_EQ(key("Display", "Fullscreen"), "0");
+  EXPECT_EQ(key("Display", "Resolution"), "1024x768x32");
+  EXPECT_EQ(key("Display", "WindowPosition"), std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                                                   std::to_string(cl.right) + "," + std::to_string(cl.bottom));
+  EXPECT_EQ(key("Display", "FullPosition"), "348,241,320,240");
+}
+
 TEST_F(DisplayTest, WindowGeometryKeepsAspectMinimumAndWorkArea) {
   start();
   struct Case {
