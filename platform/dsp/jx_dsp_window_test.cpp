@@ -256,6 +256,19 @@ TEST_F(DisplayTest, FrameResizeKeepsTheDesignRatioAndRectanglesFollow) {
   EXPECT_EQ(jx_dsp_rect_remove(&box), 1);
 }
 
+TEST_F(DisplayTest, AWorkAreaBelowTheMinimumSizeDoesNotLoop) {
+  OS_RECT work{0, 0, 300, 200};
+  os_screen_set_test_geometry(300, 200, &work);
+  start();
+  os_set_window_pos(jx_dsp_window(), 0, 0, 100, 100, SWP_NOZORDER);
+  jx_dsp_on_size();
+  // The window is cut to the work area; the virtual screen keeps the minimum.
+  EXPECT_EQ(window_rect().right, 300);
+  EXPECT_EQ(window_rect().bottom, 200);
+  EXPECT_EQ(g_dsp.screen.line_width, 320);
+  EXPECT_EQ(g_dsp.screen.line_count, 240);
+}
+
 TEST_F(DisplayTest, ASecondStartBringsTheFirstWindowToTheFront) {
   init();
   os_show_window(jx_dsp_window(), SW_SHOW);
