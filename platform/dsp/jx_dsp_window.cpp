@@ -382,7 +382,7 @@ void jx_dsp_shutdown() {
   }
   g_dsp_hooks.directdraw_release();
   g_dsp.ready = g_dsp.surfaces_ready = 0;
-  if (g_dsp.config && g_dsp.config->display_ready) *g_dsp.config->display_ready = 0;
+  if (g_dsp.config) jx_dsp_store_flag(g_dsp.config->display_ready, 0);
   jx_dsp_buffers_free();
   jx_mem_free(g_dsp.modes);
   g_dsp.modes = nullptr;
@@ -398,7 +398,7 @@ int jx_dsp_deinit() {
 
 void jx_dsp_write_active(int active) {
   g_dsp.active = active;
-  if (g_dsp.config && g_dsp.config->active) *g_dsp.config->active = active;
+  if (g_dsp.config) jx_dsp_store_flag(g_dsp.config->active, active);
 }
 
 int jx_dsp_quit() {
