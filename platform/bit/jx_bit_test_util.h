@@ -39,7 +39,8 @@ inline std::vector<uint8_t> pnm_bytes(const Pnm& p) {
 
 inline void write_pnm(const std::string& path, const Pnm& p) { jx_test::write_bytes(path, pnm_bytes(p)); }
 
-// Reads P5, P6 and P7 files; an empty picture on anything else.
+// Reads P4, P5, P6 and P7 files; an empty picture on anything else. A P4
+// bitmap reads as grey of maxval 1 (its 1 bits, black, as 0).
 inline Pnm parse_pnm(const std::vector<uint8_t>& b) {
   Pnm p;
   size_t i = 0;
@@ -58,6 +59,18 @@ inline Pnm parse_pnm(const std::vector<uint8_t>& b) {
     return t;
   };
   const std::string magic = token();
+  if (magic == "P4") {
+    p.depth = 1;
+    p.maxval = 1;
+    p.w = std::stoi(token());
+    p.h = std::stoi(token());
+    ++i;
+    const size_t row = (size_t(p.w) + 7) / 8;
+    if (i + row * p.h > b.size()) return Pnm{};
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) p.s.push_back(((b[i + y * row + x / 8] >> (7 - x % 8)) & 1) ^ 1);
+    return p;
+  }
   if (magic == "P5" || magic == "P6") {
     p.depth = magic == "P5" ? 1 : 3;
     p.w = std::stoi(token());
@@ -97,14 +110,14 @@ inline Pnm random_pnm(int w, int h, int depth, unsigned maxval, uint32_t seed) {
   return p;
 }
 
-// A picture that uses only the first `n` colours of a fixed random set.
+// A picture of `n` colours of a fixed random set (all of them when it has room).
 inline Pnm few_colors(int w, int h, int n, uint32_t seed) {
   std::mt19937 g(seed);
   std::vector<uint32_t> colors(size_t(n) * 3);
   for (auto& c : colors) c = g() & 255;
   Pnm p{w, h, 3, 255, {}};
   for (int i = 0; i < w * h; ++i) {
-    const size_t k = size_t(g() % unsigned(n)) * 3;
+    const size_t k = size_t(i < n ? unsigned(i) : g() % unsigned(n)) * 3;
     p.s.insert(p.s.end(), colors.begin() + long(k), colors.begin() + long(k) + 3);
   }
   return p;
