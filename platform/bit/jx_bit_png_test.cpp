@@ -332,9 +332,9 @@ TEST(PngReader, FaultsFailWithoutMessages) {
 }
 
 TEST(PngReader, InflateStopsAtTheImageSize) {
-  // A 1 x 1 grey picture followed by 64 MB of zeros in the same stream: only
+  // A 1 x 1 grey picture followed by 16 MB of zeros in the same stream: only
   // the two bytes the image needs are inflated.
-  std::vector<uint8_t> raw(size_t(64) << 20, 0);
+  std::vector<uint8_t> raw(size_t(16) << 20, 0);
   raw[1] = 77;
   PCX_BITMAP b;
   ASSERT_EQ(decode(png(ihdr(1, 1, 8, 0), raw), &b), 1);

@@ -1,6 +1,8 @@
 // The picture writer: 4- and 8-bit bitmaps as run-length PCX, 16-, 24- and
 // 32-bit ones as uncompressed bottom-up TGA. The file is built in memory and
 // written in one piece; a failed write or close removes it.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -163,6 +165,8 @@ int jx_bit_save(PCX_BITMAP* b, const char* path, const JX_RECT* rect, uint32_t f
     ok = !out.empty() && fwrite(out.data(), 1, out.size(), f) == out.size();
   }
   if (fclose(f) != 0) ok = 0;
-  if (!ok) remove(name.c_str());
+  // Remove what we wrote, never a device or other special file that was named.
+  struct stat st;
+  if (!ok && stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) remove(name.c_str());
   return ok ? 1 : 0;
 }
