@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/bit/jx_bit_local.h"
+#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/mem/jx_mem.h"
 #include "platform/pal/jx_pal.h"
 
@@ -41,10 +42,17 @@ size_t row_bytes_for(size_t width, unsigned bits_per_pixel) { return (width * bi
 
 size_t pass_extent(size_t size, unsigned start, unsigned step) { return size > start ? (size - start + step - 1) / step : 0; }
 
+// One IDAT chunk's data inside the file.
+struct Span {
+  const uint8_t* data;
+  size_t length;
+};
+
 struct Owned {
   uint8_t* raw = nullptr;
   uint8_t* pixels = nullptr;
   uint8_t* rows = nullptr;
+  Span* idat = nullptr;
   JX_PALETTE* palette = nullptr;
   z_stream zs{};
   bool zs_live = false;
@@ -53,41 +61,52 @@ struct Owned {
     if (raw) jx_mem_free(raw);
     if (pixels) jx_mem_free(pixels);
     if (rows) jx_mem_free(rows);
+    if (idat) jx_mem_free(idat);
     if (palette) jx_pal_free(palette);
   }
 };
 
-// Inflated image data, growing as inflate delivers and never past `total`.
-struct Inflated {
-  size_t total = 0, have = 0, capacity = 0;
-  bool ended = false;
+// The image data as one zlib stream over the IDAT chunks, inflated on demand:
+// nothing past what the rows need is ever inflated.
+struct Stream {
+  z_stream* zs;
+  const Span* idat;
+  size_t count, next;
+  bool ended;
 };
 
-bool grow(Owned* own, Inflated* out) {
-  size_t cap = out->capacity ? out->capacity * 2 : size_t(1) << 16;
-  if (cap > out->total) cap = out->total;
-  void* p = own->raw ? jx_mem_realloc(own->raw, int32_t(cap)) : jx_mem_malloc(int32_t(cap));
-  if (!p) return false;
-  own->raw = static_cast<uint8_t*>(p);
-  out->capacity = cap;
+// Inflates exactly n bytes into out; false when the data ends first or is broken.
+bool inflate_exact(Stream* s, uint8_t* out, size_t n) {
+  z_stream* zs = s->zs;
+  zs->next_out = out;
+  zs->avail_out = uInt(n);
+  while (zs->avail_out) {
+    if (s->ended) return false;
+    if (!zs->avail_in) {
+      if (s->next == s->count) return false;
+      zs->next_in = const_cast<Bytef*>(s->idat[s->next].data);
+      zs->avail_in = uInt(s->idat[s->next].length);
+      ++s->next;
+      continue;
+    }
+    const int rc = inflate(zs, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) s->ended = true;
+    else if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+  }
   return true;
 }
 
-// Feeds one IDAT chunk to inflate; false on a zlib error or no memory.
-bool inflate_chunk(Owned* own, Inflated* out, const uint8_t* data, size_t length) {
-  z_stream* zs = &own->zs;
-  zs->next_in = const_cast<Bytef*>(data);
-  zs->avail_in = uInt(length);
-  while (!out->ended && out->have < out->total && zs->avail_in) {
-    if (out->have == out->capacity && !grow(own, out)) return false;
-    zs->next_out = own->raw + out->have;
-    zs->avail_out = uInt(out->capacity - out->have);
-    const int rc = inflate(zs, Z_NO_FLUSH);
-    out->have = out->capacity - zs->avail_out;
-    if (rc == Z_STREAM_END) out->ended = true;
-    else if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
-    else if (rc == Z_BUF_ERROR && zs->avail_out) return true;  // wants more input
-  }
+// Makes room for `need` bytes of pixels, doubling as rows arrive so that a
+// small file cannot claim a huge block before its data is there.
+bool reserve(Owned* own, size_t* capacity, size_t need, size_t total) {
+  if (need <= *capacity) return true;
+  size_t cap = *capacity ? *capacity : size_t(1) << 20;
+  while (cap < need) cap *= 2;
+  if (cap > total) cap = total;
+  void* p = own->pixels ? jx_mem_realloc(own->pixels, int32_t(cap)) : jx_mem_malloc(int32_t(cap));
+  if (!p) return false;
+  own->pixels = static_cast<uint8_t*>(p);
+  *capacity = cap;
   return true;
 }
 
@@ -204,8 +223,7 @@ int jx_bit_decode_png(PCX_BITMAP* b, const uint8_t* data, size_t size, uint32_t 
   Header h;
   bool have_header = false, have_palette = false;
   unsigned samples = 0, bits = 0;
-  size_t row_bytes = 0;
-  Inflated out;
+  size_t row_bytes = 0, idat_count = 0, idat_capacity = 0;
 
   while (jx_bit_reader_left(&r) >= 8) {
     const size_t length = jx_bit_read_u32be(&r);
@@ -229,16 +247,7 @@ int jx_bit_decode_png(PCX_BITMAP* b, const uint8_t* data, size_t size, uint32_t 
       if (h.width < 1 || h.height < 1 || h.width > JX_BIT_MAX_SIDE || h.height > JX_BIT_MAX_SIDE) return 0;
       bits = samples * h.depth;
       row_bytes = row_bytes_for(h.width, bits);
-      if (row_bytes * h.height > JX_BIT_MAX_BYTES) return 0;
-      if (h.interlace == 0) {
-        out.total = (row_bytes + 1) * h.height;
-      } else {
-        for (const Adam7& p : kPasses) {
-          const size_t pw = pass_extent(h.width, p.x0, p.dx), ph = pass_extent(h.height, p.y0, p.dy);
-          if (pw && ph) out.total += (row_bytes_for(pw, bits) + 1) * ph;
-        }
-      }
-      if (out.total > JX_BIT_MAX_BYTES) return 0;
+      if ((row_bytes + 1) * h.height > JX_BIT_MAX_BYTES) return 0;
       have_header = true;
     } else if (!memcmp(type, "PLTE", 4) && !have_palette) {
       if ((options & JX_BIT_LOAD_PALETTE) && have_header && h.color == 3) {
@@ -249,53 +258,79 @@ int jx_bit_decode_png(PCX_BITMAP* b, const uint8_t* data, size_t size, uint32_t 
       }
     } else if (!memcmp(type, "IDAT", 4)) {
       if (!have_header) return 0;
-      if (!own.zs_live) {
-        if (inflateInit(&own.zs) != Z_OK) return 0;
-        own.zs_live = true;
+      if (!length) continue;
+      if (idat_count == idat_capacity) {
+        const size_t cap = idat_capacity ? idat_capacity * 2 : 64;
+        void* p = own.idat ? jx_mem_realloc(own.idat, int32_t(cap * sizeof(Span))) : jx_mem_malloc(int32_t(cap * sizeof(Span)));
+        if (!p) return 0;
+        own.idat = static_cast<Span*>(p);
+        idat_capacity = cap;
       }
-      if (!inflate_chunk(&own, &out, body, length)) return 0;
+      own.idat[idat_count++] = Span{body, length};
     } else if (!memcmp(type, "IEND", 4)) {
       break;
     }
   }
-  if (!have_header || out.have < out.total || out.total == 0) return 0;
+  if (!have_header || !idat_count) return 0;
   if (h.color == 3 && (options & JX_BIT_LOAD_PALETTE) && !have_palette) return 0;
-  if (own.zs_live) {
-    inflateEnd(&own.zs);
-    own.zs_live = false;
-  }
+  if (inflateInit(&own.zs) != Z_OK) return 0;
+  own.zs_live = true;
+  Stream stream{&own.zs, own.idat, idat_count, 0, false};
 
   const size_t filter_bpp = (bits + 7) / 8;
-  own.pixels = jx_bit_alloc_pixels(row_bytes * h.height, name);
-  if (!own.pixels) return 0;
-  const uint8_t* in = own.raw;
+  const size_t total = row_bytes * h.height;
+  // One filtered row (filter byte first); for Adam7 two unfiltered pass rows.
+  own.rows = static_cast<uint8_t*>(jx_mem_malloc(int32_t(2 * (row_bytes + 1))));
+  if (!own.rows) return 0;
   if (h.interlace == 0) {
-    const uint8_t* prev = nullptr;
-    for (size_t y = 0; y < h.height; ++y, in += row_bytes + 1) {
+    size_t capacity = 0;
+    uint8_t* line = own.rows;
+    for (size_t y = 0; y < h.height; ++y) {
+      if (!inflate_exact(&stream, line, row_bytes + 1)) return 0;
+      if (!reserve(&own, &capacity, (y + 1) * row_bytes, total)) return 0;
       uint8_t* row = own.pixels + y * row_bytes;
-      if (!unfilter_any(in[0], row, in + 1, prev, row_bytes, filter_bpp)) return 0;
-      prev = row;
+      if (!unfilter_any(line[0], row, line + 1, y ? row - row_bytes : nullptr, row_bytes, filter_bpp)) return 0;
     }
   } else {
-    own.rows = static_cast<uint8_t*>(jx_mem_malloc(int32_t(2 * row_bytes)));
-    if (!own.rows) return 0;
-    memset(own.pixels, 0, row_bytes * h.height);
+    // The passes scatter over the whole picture: first inflate all of them
+    // into a block that grows as inflate delivers, then place them.
+    size_t raw_total = 0;
+    for (const Adam7& p : kPasses) {
+      const size_t pw = pass_extent(h.width, p.x0, p.dx), ph = pass_extent(h.height, p.y0, p.dy);
+      if (pw && ph) raw_total += (row_bytes_for(pw, bits) + 1) * ph;
+    }
+    if (raw_total > JX_BIT_MAX_BYTES) return 0;
+    size_t capacity = 0;
+    for (size_t have = 0; have < raw_total;) {
+      if (!reserve(&own, &capacity, have + 1, raw_total)) return 0;
+      const size_t n = capacity - have;
+      if (!inflate_exact(&stream, own.pixels + have, n)) return 0;
+      have += n;
+    }
+    own.raw = own.pixels;
+    own.pixels = jx_bit_alloc_pixels(total, name);
+    if (!own.pixels) return 0;
+    memset(own.pixels, 0, total);
+    const uint8_t* in = own.raw;
+    uint8_t* cur = own.rows;
+    uint8_t* other = own.rows + row_bytes + 1;
     for (int pass = 0; pass < 7; ++pass) {
       const Adam7& p = kPasses[pass];
       const size_t pw = pass_extent(h.width, p.x0, p.dx), ph = pass_extent(h.height, p.y0, p.dy);
       if (!pw || !ph) continue;
       const size_t prb = row_bytes_for(pw, bits);
-      uint8_t* cur = own.rows;
-      uint8_t* prev = nullptr;
+      const uint8_t* prev = nullptr;
       for (size_t j = 0; j < ph; ++j, in += prb + 1) {
         if (!unfilter_any(in[0], cur, in + 1, prev, prb, filter_bpp)) return 0;
         jx_png_put_pass_row(own.pixels + (p.y0 + j * p.dy) * row_bytes, cur, int(bits), int(h.width), pass);
         prev = cur;
-        cur = cur == own.rows ? own.rows + row_bytes : own.rows;
+        cur = other;
+        other = const_cast<uint8_t*>(prev);
       }
     }
   }
 
+  if (jx_dsp_debug() && name) jx_mem_name(own.pixels, name);
   b->width = b->line_width = int16_t(h.width);
   b->height = b->line_count = int16_t(h.height);
   b->bits_per_pixel = uint16_t(bits);
