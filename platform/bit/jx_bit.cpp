@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit_local.h"
 #include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/dsp/jx_dsp_screen.h"
@@ -57,7 +58,8 @@ int jx_bit_load(PCX_BITMAP* b, const char* path, uint32_t options) {
   }
   const uint32_t o = options & 0xFF;
   if (strstr(name, ".PCX") || strstr(name, ".PCC")) return jx_bit_load_pcx(b, path, o);
-  if (strstr(name, ".PNG")) return jx_bit_load_png(b, path, o);
+  // The fourth game's build has no PNG reader.
+  if (!jx_profile_is_vk() && strstr(name, ".PNG")) return jx_bit_load_png(b, path, o);
   if (strstr(name, ".TGA")) return jx_bit_load_tga(b, path, o);
   return 0;
 }

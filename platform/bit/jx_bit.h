@@ -15,6 +15,9 @@
 // 32 (RGBA); PNG its own samples unconverted: samples x bit depth bits a
 // pixel (palette and grey at 1, 2, 4 or 8 bits packed as in the file, RGB 24
 // or 48, RGBA 32 or 64, 16-bit samples big-endian).
+//
+// Under the fourth game's profile jx_bit_load knows no ".PNG" and the writer
+// writes 8-bit (PCX) and 16-bit (TGA) bitmaps only.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/base/jx_base.h"
 #include "platform/dsp/jx_dsp_screen.h"
 
 namespace {
@@ -80,6 +81,11 @@ void jx_bit_fill_rect(PCX_BITMAP* b, const JX_RECT* r, uint8_t index) {
   if (!clip(b, r, &s) || s.w <= 0 || s.h <= 0) return;
   const size_t bpp = size_t(bytes_per_pixel(bits));
   const size_t stride = size_t(b->line_width) * bpp;
+  if (jx_profile_is_vk()) {
+    // The fourth game's build writes the index into every byte, whatever the depth.
+    for (int y = s.y; y < s.y + s.h; ++y) memset(b->pixels + size_t(y) * stride + size_t(s.x) * bpp, index, size_t(s.w) * bpp);
+    return;
+  }
   uint8_t pixel[4] = {index, 0, 0, 0};
   if (bits == 15 || bits == 16) {
     const uint16_t w = jx_dsp_colors16()[index];
@@ -135,7 +141,11 @@ int jx_bit_bbox(const PCX_BITMAP* b, JX_RECT* box, const JX_RECT* r) {
 }
 
 int jx_bit_bounding_box(PCX_BITMAP* b, const JX_RECT* r) {
-  if (!b || !jx_bit_bbox(b, &b->tight_box, r)) return 0;
+  if (!b) return 0;
+  // The fourth game's build scans 8-bit bitmaps only.
+  const int ok = jx_profile_is_vk() ? b->bits_per_pixel == 8 && jx_bit_bbox_8(b, &b->tight_box, r)
+                                    : jx_bit_bbox(b, &b->tight_box, r);
+  if (!ok) return 0;
   b->column_box = JX_RECT{b->tight_box.x, 0, b->tight_box.w, b->line_count};
   b->row_box = JX_RECT{0, b->tight_box.y, b->line_width, b->tight_box.h};
   return 1;

@@ -12,6 +12,9 @@
 // (255, 0, 255) as the first three bytes at 24 and 32. A scan that finds no
 // visible pixel gives the whole bitmap. Results: 1, or 0 for a null bitmap,
 // box or pixels, a rectangle wholly outside (box zeroed), or another depth.
+//
+// Under the fourth game's profile a fill writes the index into every byte of
+// the rectangle whatever the depth, and jx_bit_bounding_box scans 8 bits only.
 #pragma once
 #include <cstdint>
 

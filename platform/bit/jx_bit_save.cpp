@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/dsp/jx_dsp_screen.h"
 
@@ -146,6 +147,9 @@ int jx_bit_save(PCX_BITMAP* b, const char* path, const JX_RECT* rect, uint32_t f
     if (y + h > b->line_count) h = b->line_count - y;
   }
   if (w <= 0 || h <= 0) return 0;
+  // The fourth game's build writes 8-bit PCX and 16-bit TGA files only.
+  const int bits = b->bits_per_pixel;
+  const bool writable = jx_profile_is_vk() ? bits == 8 || bits == 16 : bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 
   std::string name(path);
   for (char& c : name)
@@ -156,7 +160,7 @@ int jx_bit_save(PCX_BITMAP* b, const char* path, const JX_RECT* rect, uint32_t f
   if (g_save_frame && !(flags & JX_BIT_SAVE_SOFTWARE)) ok = g_save_frame(b, w, h, f);
   if (ok < 0) {
     Bytes out;
-    switch (b->bits_per_pixel) {
+    switch (writable ? bits : 0) {
       case 8: save_pcx8(b, x, y, w, h, &out); break;
       case 4: save_pcx4(b, x, y, w, h, &out); break;
       case 16: case 24: case 32: save_tga(b, x, y, w, h, &out); break;

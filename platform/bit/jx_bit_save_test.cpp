@@ -165,6 +165,26 @@ TEST(BitSave, ClippingAndFailures) {
   for (int y = 0; y < 25; ++y) ASSERT_EQ(0, memcmp(back.pixels + y * 20, b.pixels + (y + 5) * 40, 20)) << y;
   jx_bit_free(&back);
 
+  // A 4-bit rectangle starting on an odd column: pixels taken half-byte by half-byte.
+  PCX_BITMAP four;
+  const JX_RECT all{0, 0, 21, 4};
+  ASSERT_EQ(jx_bit_alloc(&four, &all, 8), 1);
+  four.bits_per_pixel = 4;
+  for (int i = 0; i < 11 * 4; ++i) four.pixels[i] = uint8_t(i * 37 + 5);
+  const JX_RECT odd{3, 1, 9, 3};
+  ASSERT_EQ(jx_bit_save(&four, "four.pcx", &odd, 0), 1);
+  ASSERT_EQ(jx_bit_load(&back, "four.pcx", 0), 1);
+  ASSERT_EQ(back.bits_per_pixel, 4);
+  ASSERT_EQ(back.line_width, 9);
+  auto nibble = [](const PCX_BITMAP& p, int x, int y) {
+    const uint8_t v = p.pixels[y * ((p.line_width + 1) / 2) + x / 2];
+    return x & 1 ? v & 15 : v >> 4;
+  };
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 9; ++x) ASSERT_EQ(nibble(back, x, y), nibble(four, x + 3, y + 1)) << x << "," << y;
+  jx_bit_free(&back);
+  jx_bit_free(&four);
+
   const JX_RECT empty[] = {{0, 0, 0, 5}, {41, 0, 5, 5}, {-5, 0, 5, 5}, {0, -8, 5, 8}};
   for (const JX_RECT& e : empty) EXPECT_EQ(jx_bit_save(&b, "none.pcx", &e, 0), 0);
   EXPECT_FALSE(jx_test::file_exists("none.pcx"));

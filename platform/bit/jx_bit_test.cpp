@@ -6,6 +6,8 @@
 #include <string>
 
 #include "os/os_window.h"
+#include "platform/base/jx_base.h"
+#include "platform/bit/jx_bit_fill.h"
 #include "platform/bit/jx_bit_test_util.h"
 #include "platform/pal/jx_pal.h"
 
@@ -118,4 +120,38 @@ TEST(BitSwap, OnlyTwentyFourAndThirtyTwoBits) {
     }
     jx_bit_free(&b);
   }
+}
+
+TEST(BitProfiles, FourthGameBuildLacksPngAndWritesFewerDepths) {
+  jx_profile_set(JX_PROFILE_VK);
+  // No PNG reader: a .png name is not a picture there.
+  jx_test::write_bytes("a.png", {137, 80, 78, 71, 13, 10, 26, 10});
+  PCX_BITMAP b{};
+  EXPECT_EQ(jx_bit_load(&b, "a.png", 0), 0);
+  // The writer: 8 and 16 bits only.
+  struct SaveCase {
+    int depth, result;
+  } const saves[] = {{8, 1}, {16, 1}, {4, 0}, {24, 0}, {32, 0}};
+  for (const SaveCase& c : saves) {
+    SCOPED_TRACE(c.depth);
+    const JX_RECT r{0, 0, 4, 2};
+    ASSERT_EQ(jx_bit_alloc(&b, &r, 32), 1);
+    b.bits_per_pixel = uint16_t(c.depth);
+    EXPECT_EQ(jx_bit_save(&b, "vk.out", nullptr, 0), c.result);
+    EXPECT_EQ(jx_test::file_exists("vk.out"), c.result == 1);
+    remove("vk.out");
+    jx_bit_free(&b);
+  }
+  // Fills write the index into every byte; the bounding box scans 8 bits only.
+  const JX_RECT r{0, 0, 3, 2};
+  ASSERT_EQ(jx_bit_alloc(&b, &r, 16), 1);
+  const JX_RECT part{1, 1, 5, 5};
+  jx_bit_fill_rect(&b, &part, 0x42);
+  const uint8_t want[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0x42, 0x42, 0x42, 0x42};
+  EXPECT_EQ(0, memcmp(b.pixels, want, 12));
+  EXPECT_EQ(jx_bit_bounding_box(&b, nullptr), 0);
+  b.bits_per_pixel = 8;
+  EXPECT_EQ(jx_bit_bounding_box(&b, nullptr), 1);
+  jx_bit_free(&b);
+  jx_profile_set(JX_PROFILE_MAIN);
 }
