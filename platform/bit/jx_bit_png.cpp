@@ -82,16 +82,21 @@ bool inflate_exact(Stream* s, uint8_t* out, size_t n) {
   zs->avail_out = uInt(n);
   while (zs->avail_out) {
     if (s->ended) return false;
-    if (!zs->avail_in) {
-      if (s->next == s->count) return false;
+    if (!zs->avail_in && s->next < s->count) {
       zs->next_in = const_cast<Bytef*>(s->idat[s->next].data);
       zs->avail_in = uInt(s->idat[s->next].length);
       ++s->next;
-      continue;
     }
+    // Called even without input: inflate may still hold output of a match.
+    const uInt before = zs->avail_out;
     const int rc = inflate(zs, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) s->ended = true;
-    else if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+    if (rc == Z_STREAM_END) {
+      s->ended = true;
+    } else if (rc == Z_OK || rc == Z_BUF_ERROR) {
+      if (zs->avail_out == before && !zs->avail_in && s->next == s->count) return false;  // nothing more to come
+    } else {
+      return false;
+    }
   }
   return true;
 }

@@ -275,6 +275,29 @@ TEST(PngReader, ChunksSplitDataCrcAndPalettes) {
   jx_bit_free(&b);
 }
 
+TEST(PngReader, DataWithoutTheStreamChecksumStillDecodes) {
+  // 64 x 64 grey of one value: long matches; the zlib stream lacks its last
+  // four bytes (the checksum), in one IDAT and split over many.
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < 64; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), 64, 99);
+  }
+  std::vector<uint8_t> z = deflate_bytes(raw);
+  z.resize(z.size() - 4);
+  for (size_t step : {z.size(), size_t(1), size_t(3)}) {
+    SCOPED_TRACE(step);
+    std::vector<uint8_t> f(kSig, kSig + 8);
+    chunk(&f, "IHDR", ihdr(64, 64, 8, 0));
+    for (size_t i = 0; i < z.size(); i += step)
+      chunk(&f, "IDAT", std::vector<uint8_t>(z.begin() + long(i), z.begin() + long(std::min(z.size(), i + step))));
+    PCX_BITMAP b;
+    ASSERT_EQ(decode(f, &b), 1);
+    for (int i = 0; i < 64 * 64; ++i) ASSERT_EQ(b.pixels[i], 99) << i;
+    jx_bit_free(&b);
+  }
+}
+
 TEST(PngReader, FaultsFailWithoutMessages) {
   const std::vector<uint8_t> raw8 = {0, 1, 2, 3, 0, 4, 5, 6};  // 3 x 2 grey
   std::vector<std::pair<const char*, std::vector<uint8_t>>> cases;
