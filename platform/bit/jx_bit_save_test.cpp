@@ -149,6 +149,14 @@ TEST(BitSave, SixteenBitScreenWordsBecome555) {
   ASSERT_EQ(p.maxval, 31u);
   for (int i = 0; i < 8; ++i)
     for (int k = 0; k < 3; ++k) EXPECT_EQ(p.at(i % 4, i / 4, k), colors[i][k] >> 3u) << i;
+  // On a 5-5-5 screen the words are written as they are (bottom row first).
+  jx_dsp_set_layout16(0x7C00, 0x03E0, 0x001F);
+  ASSERT_EQ(jx_bit_save(&b, "same.tga", nullptr, 0), 1);
+  const std::vector<uint8_t> f = jx_test::read_bytes("same.tga");
+  ASSERT_EQ(f.size(), 18u + 16u);
+  EXPECT_EQ(0, memcmp(f.data() + 18, b.pixels + 8, 8));
+  EXPECT_EQ(0, memcmp(f.data() + 26, b.pixels, 8));
+  jx_dsp_set_layout16(0xF800, 0x07E0, 0x001F);
   jx_bit_free(&b);
 }
 
