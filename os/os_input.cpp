@@ -5,52 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "os/os_window_local.h"
 
-// SDL scancode -> set-1 scan code. Extended keys carry +128 (0xE0 prefix).
-struct ScanRow {
-  SDL_Scancode sdl;
-  uint8_t scan;
-};
-const ScanRow kScanTable[] = {
-    {SDL_SCANCODE_ESCAPE, 1},        {SDL_SCANCODE_1, 2},           {SDL_SCANCODE_2, 3},
-    {SDL_SCANCODE_3, 4},             {SDL_SCANCODE_4, 5},           {SDL_SCANCODE_5, 6},
-    {SDL_SCANCODE_6, 7},             {SDL_SCANCODE_7, 8},           {SDL_SCANCODE_8, 9},
-    {SDL_SCANCODE_9, 10},            {SDL_SCANCODE_0, 11},          {SDL_SCANCODE_MINUS, 12},
-    {SDL_SCANCODE_EQUALS, 13},       {SDL_SCANCODE_BACKSPACE, 14},  {SDL_SCANCODE_TAB, 15},
-    {SDL_SCANCODE_Q, 16},            {SDL_SCANCODE_W, 17},          {SDL_SCANCODE_E, 18},
-    {SDL_SCANCODE_R, 19},            {SDL_SCANCODE_T, 20},          {SDL_SCANCODE_Y, 21},
-    {SDL_SCANCODE_U, 22},            {SDL_SCANCODE_I, 23},          {SDL_SCANCODE_O, 24},
-    {SDL_SCANCODE_P, 25},            {SDL_SCANCODE_LEFTBRACKET, 26}, {SDL_SCANCODE_RIGHTBRACKET, 27},
-    {SDL_SCANCODE_RETURN, 28},       {SDL_SCANCODE_LCTRL, 29},      {SDL_SCANCODE_A, 30},
-    {SDL_SCANCODE_S, 31},            {SDL_SCANCODE_D, 32},          {SDL_SCANCODE_F, 33},
-    {SDL_SCANCODE_G, 34},            {SDL_SCANCODE_H, 35},          {SDL_SCANCODE_J, 36},
-    {SDL_SCANCODE_K, 37},            {SDL_SCANCODE_L, 38},          {SDL_SCANCODE_SEMICOLON, 39},
-    {SDL_SCANCODE_APOSTROPHE, 40},   {SDL_SCANCODE_GRAVE, 41},      {SDL_SCANCODE_LSHIFT, 42},
-    {SDL_SCANCODE_BACKSLASH, 43},    {SDL_SCANCODE_Z, 44},          {SDL_SCANCODE_X, 45},
-    {SDL_SCANCODE_C, 46},            {SDL_SCANCODE_V, 47},          {SDL_SCANCODE_B, 48},
-    {SDL_SCANCODE_N, 49},            {SDL_SCANCODE_M, 50},          {SDL_SCANCODE_COMMA, 51},
-    {SDL_SCANCODE_PERIOD, 52},       {SDL_SCANCODE_SLASH, 53},      {SDL_SCANCODE_RSHIFT, 54},
-    {SDL_SCANCODE_KP_MULTIPLY, 55},  {SDL_SCANCODE_LALT, 56},       {SDL_SCANCODE_SPACE, 57},
-    {SDL_SCANCODE_CAPSLOCK, 58},     {SDL_SCANCODE_F1, 59},         {SDL_SCANCODE_F2, 60},
-    {SDL_SCANCODE_F3, 61},           {SDL_SCANCODE_F4, 62},         {SDL_SCANCODE_F5, 63},
-    {SDL_SCANCODE_F6, 64},           {SDL_SCANCODE_F7, 65},         {SDL_SCANCODE_F8, 66},
-    {SDL_SCANCODE_F9, 67},           {SDL_SCANCODE_F10, 68},        {SDL_SCANCODE_NUMLOCKCLEAR, 69},
-    {SDL_SCANCODE_SCROLLLOCK, 70},   {SDL_SCANCODE_KP_7, 71},       {SDL_SCANCODE_KP_8, 72},
-    {SDL_SCANCODE_KP_9, 73},         {SDL_SCANCODE_KP_MINUS, 74},   {SDL_SCANCODE_KP_4, 75},
-    {SDL_SCANCODE_KP_5, 76},         {SDL_SCANCODE_KP_6, 77},       {SDL_SCANCODE_KP_PLUS, 78},
-    {SDL_SCANCODE_KP_1, 79},         {SDL_SCANCODE_KP_2, 80},       {SDL_SCANCODE_KP_3, 81},
-    {SDL_SCANCODE_KP_0, 82},         {SDL_SCANCODE_KP_PERIOD, 83},  {SDL_SCANCODE_NONUSBACKSLASH, 86},
-    {SDL_SCANCODE_F11, 87},          {SDL_SCANCODE_F12, 88},        {SDL_SCANCODE_F13, 100},
-    {SDL_SCANCODE_F14, 101},         {SDL_SCANCODE_F15, 102},
-    {SDL_SCANCODE_KP_ENTER, 156},    {SDL_SCANCODE_RCTRL, 157},     {SDL_SCANCODE_KP_DIVIDE, 181},
-    {SDL_SCANCODE_PRINTSCREEN, 183}, {SDL_SCANCODE_RALT, 184},      {SDL_SCANCODE_PAUSE, 197},
-    {SDL_SCANCODE_HOME, 199},        {SDL_SCANCODE_UP, 200},        {SDL_SCANCODE_PAGEUP, 201},
-    {SDL_SCANCODE_LEFT, 203},        {SDL_SCANCODE_RIGHT, 205},     {SDL_SCANCODE_END, 207},
-    {SDL_SCANCODE_DOWN, 208},        {SDL_SCANCODE_PAGEDOWN, 209},  {SDL_SCANCODE_INSERT, 210},
-    {SDL_SCANCODE_DELETE, 211},      {SDL_SCANCODE_LGUI, 219},      {SDL_SCANCODE_RGUI, 220},
-    {SDL_SCANCODE_APPLICATION, 221},
-};
+namespace {
 
 struct Device {
   bool exists = false;
@@ -70,7 +27,6 @@ struct State {
   bool open = false;
   bool open_fails = false;
   bool sdl_joystick = false;  // the joystick subsystem is ours to quit
-  bool watching = false;
   int focus = 1;
   int cursor_shown = 1;
   Device dev[3];
@@ -93,11 +49,6 @@ int sdl_joy_count() {
   if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return 0;
   int n = SDL_NumJoysticks();
   return n < 0 ? 0 : n;
-}
-
-int watch(void*, SDL_Event* e) {
-  os_input_sdl_event(e);
-  return 1;
 }
 
 void lose(Device& d) {
@@ -124,15 +75,16 @@ int32_t check_read(Device& d) {
 
 }  // namespace
 
+// The window services' key table is the one table of scan codes.
 int os_input_scan_from_sdl(int sdl_scancode) {
-  for (const ScanRow& r : kScanTable)
-    if (r.sdl == sdl_scancode) return r.scan;
-  return 0;
+  if (sdl_scancode <= SDL_SCANCODE_UNKNOWN || sdl_scancode >= SDL_NUM_SCANCODES) return 0;
+  const OS_KEY_ROW* row = os_key_row(SDL_Scancode(sdl_scancode));
+  return row ? row->scan + (row->extended ? 128 : 0) : 0;
 }
 
 int os_input_sdl_from_scan(int scan) {
-  for (const ScanRow& r : kScanTable)
-    if (r.scan == scan) return r.sdl;
+  for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc)
+    if (os_input_scan_from_sdl(sc) == scan && scan != 0) return sc;
   return SDL_SCANCODE_UNKNOWN;
 }
 
@@ -144,10 +96,6 @@ int os_input_open() {
     // No joystick subsystem is fine: the keyboard and mouse still work.
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) s.sdl_joystick = true;
   }
-  if (SDL_WasInit(SDL_INIT_EVENTS) || SDL_WasInit(SDL_INIT_JOYSTICK)) {
-    SDL_AddEventWatch(watch, nullptr);
-    s.watching = true;
-  }
   s.open = true;
   return 1;
 }
@@ -156,8 +104,6 @@ void os_input_close() {
   State& s = st();
   if (!s.open) return;
   for (int d = 0; d < 3; ++d) os_input_release(OS_INPUT_DEVICE(d));
-  if (s.watching) SDL_DelEventWatch(watch, nullptr);
-  s.watching = false;
   if (s.sdl_joystick) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   s.sdl_joystick = false;
   s.open = false;

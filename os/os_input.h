@@ -1,9 +1,8 @@
 // os_input: the input devices: system keyboard, system mouse, one joystick.
 //
-// The layer keeps the raw state of each device, fed from SDL events (an event
-// watch installed by os_input_open sees every event the window's loop pumps)
-// and, for tests, from scripted events that take the same path
-// (os_input_feed). Devices behave like the acquired devices the games expect:
+// The layer keeps the raw state of each device, fed from SDL events (the
+// window services hand every event they pump, real or scripted, to
+// os_input_sdl_event) and from the layer's own events (os_input_feed). Devices behave like the acquired devices the games expect:
 // a device is read only while acquired; losing the focus (or unacquiring)
 // drops the acquisition, after which a read fails with DIERR_INPUTLOST until
 // the device is acquired again; acquiring a foreground device fails while the

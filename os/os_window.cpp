@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "os/os_sys.h"
+#include "os/os_input.h"
 #include "os/os_window_local.h"
 
 struct OS_WINDOW {
@@ -259,6 +260,7 @@ void translate_window_event(OS_WINDOW* w, const SDL_WindowEvent& e, bool scripte
 }
 
 void translate(const SDL_Event& e, bool scripted) {
+  os_input_sdl_event(&e);  // the input devices see every event, scripted or real
   State& s = st();
   OS_WINDOW* w = nullptr;
   switch (e.type) {

@@ -4,11 +4,10 @@
 
 #include "platform/bit/jx_bit_blit.h"
 #include "platform/bit/jx_bit_blit_local.h"
+#include "platform/bit/jx_bit_convert.h"
 #include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/dsp/jx_dsp_screen.h"
 
-// The depth conversions live with the bitmap module.
-int jx_bit_convert(PCX_BITMAP* bitmap, uint8_t options) __attribute__((weak));
 
 namespace {
 
@@ -21,7 +20,7 @@ bool both(const PCX_BITMAP* d, const PCX_BITMAP* s, int bits) {
 }
 
 void convert(PCX_BITMAP* b, uint8_t options) {
-  if (b && jx_bit_convert) jx_bit_convert(b, options);
+  if (b) jx_bit_convert(b, options);
 }
 
 bool layout16_known() {

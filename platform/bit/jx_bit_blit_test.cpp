@@ -11,7 +11,6 @@
 #include "platform/dsp/jx_dsp_screen.h"
 #include "platform/pal/jx_pal.h"
 
-int jx_bit_convert(PCX_BITMAP* bitmap, uint8_t options) __attribute__((weak));
 
 namespace {
 
@@ -147,7 +146,6 @@ TEST_F(Blitters, EightBitTable) {
 // 16-bit screens: the 8-bit picture is converted to the screen layout (its
 // key index to the magenta key) and then drawn.
 TEST_F(Blitters, SixteenBitTable) {
-  if (!jx_bit_convert) GTEST_SKIP() << "depth conversions not linked";
   const struct {
     const char* name;
     uint16_t masks[3];

@@ -5,6 +5,7 @@
 
 #include "os/os_input.h"
 #include "platform/base/jx_base.h"
+#include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/error/jx_error.h"
 
@@ -37,6 +38,8 @@ const char* const kErrors[] = {
 };
 
 enum { UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3, BUTTON1 = 6 };
+// Messages the window services do not name.
+enum : uint32_t { kWmSetCursor = 0x0020, kWmEnterSizeMove = 0x0231 };
 
 struct State {
   JX_INPUT_INIT* init = nullptr;
@@ -51,7 +54,6 @@ struct State {
   OS_MOUSE_STATE last = {};
   uint8_t mouse_ctl[JX_INPUT_CONTROLS] = {};
   uint8_t joy_ctl[JX_INPUT_CONTROLS] = {};
-  JX_INPUT_POST post = nullptr;
 };
 
 State g;
@@ -200,6 +202,10 @@ int jx_input_init(JX_INPUT_INIT* init) {
   memset(g.mouse_ctl, 0, sizeof g.mouse_ctl);
   memset(g.joy_ctl, 0, sizeof g.joy_ctl);
   g.raw = g.last = {};
+  // The display acquires and releases through the module (start, message boxes).
+  JX_DSP_HOOKS hooks{};
+  hooks.input_acquire = [](int32_t on) { jx_input_acquire(on); };
+  jx_dsp_hooks_set(&hooks);
   if (!os_input_open()) {
     raise(0);
     return 0;
@@ -271,28 +277,26 @@ void jx_input_reacquire() {
   }
 }
 
-void jx_input_set_post(JX_INPUT_POST post) { g.post = post; }
-
-int jx_input_window_hook(OS_WINDOW* window, uint32_t message, uintptr_t wparam, intptr_t) {
+int jx_input_window_hook(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam, OS_LPARAM) {
   switch (message) {
-    case JX_WM_ACTIVATE:
+    case WM_ACTIVATE:
       jx_input_acquire(int(wparam & 0xFFFF) != 0);
       break;
-    case JX_WM_SETFOCUS:
-    case JX_WM_LBUTTONDOWN:
-      if (g.post) g.post(window, JX_WM_INPUT_ACQUIRE, 0, 0);
+    case WM_SETFOCUS:
+    case WM_LBUTTONDOWN:
+      os_post_message(window, JX_WM_INPUT_ACQUIRE, 0, 0);
       break;
-    case JX_WM_KILLFOCUS:
-    case JX_WM_ENTERMENULOOP:
-    case JX_WM_ENTERSIZEMOVE:
+    case WM_KILLFOCUS:
+    case WM_ENTERMENULOOP:
+    case kWmEnterSizeMove:
       jx_input_acquire(0);
       break;
-    case JX_WM_SETCURSOR:
+    case kWmSetCursor:
       os_input_show_cursor(g.released ? 1 : 0);
       break;
-    case JX_WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == JX_SC_MINIMIZE) jx_input_acquire(0);
-      else if ((wparam & 0xFFF0) == JX_SC_RESTORE) jx_input_acquire(1);
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_MINIMIZE) jx_input_acquire(0);
+      else if ((wparam & 0xFFF0) == SC_RESTORE) jx_input_acquire(1);
       break;
     case JX_WM_INPUT_ACQUIRE:
       jx_input_acquire(1);

@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-struct OS_WINDOW;
+#include "os/os_window.h"
 
 struct JX_INPUT_INIT {
   int32_t verbose;
@@ -36,7 +36,7 @@ void jx_input_poll_mouse_keyboard();
 void jx_input_acquire(int on);  // nonzero acquires keyboard and mouse, 0 releases
 void jx_input_reacquire();
 // The game's window procedure calls it for every message; always 1.
-int jx_input_window_hook(OS_WINDOW* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+int jx_input_window_hook(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam, OS_LPARAM lparam);
 int jx_input_check_joystick();  // 1 calibrated or none, 0 after the warning
 int jx_input_acquire_joystick();
 int jx_input_any_pressed();
@@ -54,22 +54,7 @@ uint8_t* jx_input_mouse_controls();  // 38 bytes
 uint8_t* jx_input_joystick_controls();  // 38 bytes
 int jx_input_joystick_present();
 
-// Window messages the hook answers (the layer's values of the classic ones).
-enum : uint32_t {
-  JX_WM_SETFOCUS = 0x0007,
-  JX_WM_KILLFOCUS = 0x0008,
-  JX_WM_ACTIVATE = 0x0006,
-  JX_WM_SETCURSOR = 0x0020,
-  JX_WM_SYSCOMMAND = 0x0112,
-  JX_WM_LBUTTONDOWN = 0x0201,
-  JX_WM_ENTERMENULOOP = 0x0211,
-  JX_WM_ENTERSIZEMOVE = 0x0231,
-  JX_WM_INPUT_ACQUIRE = 0x0400 + 69,  // 1093, posted to acquire once the focus settles
-  JX_SC_MINIMIZE = 0xF020,
-  JX_SC_RESTORE = 0xF120,
-};
-// How the hook posts its acquire message (the window layer installs its post).
-typedef void (*JX_INPUT_POST)(OS_WINDOW* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
-void jx_input_set_post(JX_INPUT_POST post);
+// Posted to the window by the hook on focus and click: acquires once the focus has settled.
+enum : uint32_t { JX_WM_INPUT_ACQUIRE = 0x0400 + 69 };
 // Re-acquire attempts after a lost read within one poll (bounded).
 enum { JX_INPUT_REACQUIRE_TRIES = 4 };

@@ -176,23 +176,33 @@ TEST_F(Input, KeyboardFocusLossAndBoundedReacquire) {
   // Losing the focus lets keys go and drops the acquisition; the window hook
   // releases, so the state arrays are clear and a lost read is not retried.
   os_input_set_focus(0);
-  jx_input_window_hook(nullptr, JX_WM_KILLFOCUS, 0, 0);
+  jx_input_window_hook(nullptr, WM_KILLFOCUS, 0, 0);
   EXPECT_EQ(jx_input_any_pressed(), 0);
   EXPECT_EQ(os_input_cursor_shown(), 1);
   int before = os_input_acquire_count(OS_INPUT_KEYBOARD);
   jx_input_poll();
   EXPECT_EQ(os_input_acquire_count(OS_INPUT_KEYBOARD), before);
   EXPECT_EQ(jx_input_get_key(200), 0);
-  // Focus back: the posted 1093 acquires again.
+  // Focus back: the hook posts 1093 to the window, whose procedure (the hook
+  // again) acquires.
   os_input_set_focus(1);
-  uint32_t posted = 0;
-  static uint32_t* sink;
-  sink = &posted;
-  jx_input_set_post([](OS_WINDOW*, uint32_t m, uintptr_t, intptr_t) { *sink = m; });
-  jx_input_window_hook(nullptr, JX_WM_SETFOCUS, 0, 0);
-  EXPECT_EQ(posted, 1093u);
-  jx_input_window_hook(nullptr, posted, 0, 0);
-  jx_input_set_post(nullptr);
+  OS_WINDOW_CLASS wc{};
+  wc.proc = [](OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) -> OS_LRESULT {
+    jx_input_window_hook(w, m, wp, lp);
+    return os_def_window_proc(w, m, wp, lp);
+  };
+  wc.class_name = "INPUTTEST";
+  ASSERT_EQ(os_register_class(&wc), 1);
+  OS_WINDOW* win = os_create_window("INPUTTEST", "t", 0, 0, 0, 64, 48, nullptr);
+  ASSERT_NE(win, nullptr);
+  jx_input_window_hook(win, WM_SETFOCUS, 0, 0);
+  EXPECT_FALSE(os_input_acquired(OS_INPUT_KEYBOARD));
+  OS_MSG msg;
+  ASSERT_EQ(os_peek_message(&msg, nullptr, PM_REMOVE), 1);
+  EXPECT_EQ(msg.message, 1093u);
+  os_dispatch_message(&msg);
+  EXPECT_TRUE(os_input_acquired(OS_INPUT_KEYBOARD));
+  os_destroy_window(win);
   EXPECT_EQ(os_input_cursor_shown(), 0);
   key(30, true);
   jx_input_poll();
@@ -222,7 +232,7 @@ TEST_F(Input, SdlEventsTakeTheScriptedPath) {
               {SDL_SCANCODE_UP, 200},      {SDL_SCANCODE_PAGEUP, 201}, {SDL_SCANCODE_LEFT, 203},
               {SDL_SCANCODE_RIGHT, 205},   {SDL_SCANCODE_END, 207},    {SDL_SCANCODE_DOWN, 208},
               {SDL_SCANCODE_PAGEDOWN, 209}, {SDL_SCANCODE_INSERT, 210}, {SDL_SCANCODE_DELETE, 211},
-              {SDL_SCANCODE_F9, 67},       {SDL_SCANCODE_KP_8, 72}};
+              {SDL_SCANCODE_F9, 67},       {SDL_SCANCODE_KP_8, 72},     {SDL_SCANCODE_KP_DIVIDE, 181}};
   for (const auto& k : keys) {
     EXPECT_EQ(os_input_scan_from_sdl(k.sdl), k.scan);
     EXPECT_EQ(os_input_sdl_from_scan(k.scan), int(k.sdl));
@@ -254,6 +264,29 @@ TEST_F(Input, SdlEventsTakeTheScriptedPath) {
   JX_INPUT_MOUSE m{};
   jx_input_get_mouse(&m);
   EXPECT_EQ(m.z, -240);
+}
+
+TEST_F(Input, ScriptedEventsOfTheWindowServicesReachTheDevices) {
+  Start(false);
+  os_script_enable(1);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_RCTRL;
+  os_script_push(10, &e);
+  e = {};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.xrel = -50;
+  os_script_push(20, &e);
+  OS_MSG msg;
+  while (os_peek_message(&msg, nullptr, PM_REMOVE)) {}
+  jx_input_poll();
+  EXPECT_EQ(jx_input_get_key(157), 0);  // not due yet
+  os_script_advance(20);
+  while (os_peek_message(&msg, nullptr, PM_REMOVE)) {}
+  jx_input_poll();
+  EXPECT_EQ(jx_input_get_key(157), 0x80);
+  EXPECT_EQ(mouse()[2], 50);
+  os_script_enable(0);
 }
 
 TEST_F(Input, CalibrationTestAndTextTable) {
@@ -351,7 +384,7 @@ TEST_F(Player, DefaultsAndOrAcrossDevices) {
   EXPECT_EQ(p2.left, 0);
   EXPECT_EQ(p2.button[2], 0);
   // Focus loss releases every control.
-  jx_input_window_hook(nullptr, JX_WM_ACTIVATE, 0, 0);
+  jx_input_window_hook(nullptr, WM_ACTIVATE, WA_INACTIVE, 0);
   os_input_set_focus(0);
   Pass();
   EXPECT_EQ(p1.up, 0);
