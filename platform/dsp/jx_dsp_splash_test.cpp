@@ -1,0 +1,266 @@
+// The splash screen around a start-up, and F9 snapshots decoded by netpbm.
+#include "platform/dsp/jx_dsp_splash.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "os/os_canvas.h"
+#include "platform/dsp/jx_dsp.h"
+#include "platform/dsp/jx_dsp_local.h"
+#include "platform/dsp/jx_dsp_copy.h"
+#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/dsp/jx_dsp_screen.h"
+#include "platform/bit/jx_bit.h"
+#include "platform/bit/jx_bit_blit.h"
+#include "platform/io/jx_io.h"
+#include "platform/pal/jx_pal.h"
+#include "tests/jx_test_util.h"
+
+namespace {
+
+OS_LRESULT game_proc(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) { return os_def_window_proc(w, m, wp, lp); }
+void on_resize() {}
+
+JX_RESOLUTION g_resolutions[] = {{320, 240, JX_RES_LOWRES}, {640, 480, JX_RES_HIGHRES}, {0, 0, 0}};
+
+// A P3 picture: colour of each pixel from a small table (at most 256 colours).
+struct Rgb {
+  int r, g, b;
+};
+Rgb colour_at(int x, int y) { return Rgb{(x % 16) * 16, (y % 8) * 32, (x / 16) % 2 * 200}; }
+// Over 256 colours: no palette can hold them.
+Rgb rich_at(int x, int y) { return Rgb{x * 8, y * 8, 255 - x}; }
+
+void write_ppm(const std::string& path, int w, int h, Rgb (*colour)(int, int) = colour_at) {
+  std::string s = "P3\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Rgb c = colour(x, y);
+      s += std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + "\n";
+    }
+  jx_test::write_file(path, s);
+}
+
+// Reads a binary or plain PPM into 0xRRGGBB words (maxval 255).
+bool read_ppm(const std::string& path, int* w, int* h, std::vector<uint32_t>* out) {
+  std::string d = jx_test::read_file(path);
+  int maxval = 0, n = 0;
+  if (sscanf(d.c_str(), "P6 %d %d %d%n", w, h, &maxval, &n) != 3 || maxval != 255) return false;
+  size_t at = size_t(n) + 1;
+  if (d.size() < at + size_t(*w) * *h * 3) return false;
+  out->resize(size_t(*w) * *h);
+  for (size_t i = 0; i < out->size(); ++i)
+    (*out)[i] = uint32_t(uint8_t(d[at + 3 * i])) << 16 | uint32_t(uint8_t(d[at + 3 * i + 1])) << 8 |
+                uint8_t(d[at + 3 * i + 2]);
+  return true;
+}
+
+class Splash : public testing::Test {
+ protected:
+  void SetUp() override {
+    OS_RECT work{0, 0, 1024, 738};
+    os_screen_set_test_geometry(1024, 768, &work);
+    jx_dsp_hooks_reset();
+    // The display's choice of copies, as the video modes install it.
+    JX_DSP_HOOKS hooks{};
+    hooks.select_copy_routines = jx_dsp_copy_select;
+    jx_dsp_hooks_set(&hooks);
+    io_ = JX_IO_INIT{0, nullptr, "settings.ini"};
+    jx_io_init(&io_);
+    c_ = JX_DISPLAY_CONFIG{};
+    c_.class_name = "JXSPLASHTEST";
+    c_.title = "Splash Test";
+    c_.menu_name = "MENU";
+    c_.resolutions = g_resolutions;
+    c_.window_x = c_.window_y = -1;
+    c_.design_width = c_.min_width = 320;
+    c_.design_height = c_.min_height = 240;
+    c_.active = &active_;
+    c_.display_ready = &ready_;
+    c_.fullscreen = &fullscreen_;
+    c_.lowres = &lowres_;
+    c_.highres = &highres_;
+    c_.window_proc = game_proc;
+    c_.show_command = SW_SHOW;
+    s_ = JX_DISPLAY_START{0, &mode_copy_, &screen_copy_, on_resize, 1, 0, 8};
+  }
+  void TearDown() override {
+    jx_splashoff();
+    jx_bit_copy_set_display_up(0);  // the copies route to software again
+    jx_bit_copy_set_soft_pair(nullptr, nullptr);
+    jx_bit_copy_set_screen_pair(nullptr, nullptr);
+    if (inited_) jx_dsp_deinit();
+    if (c_.window) os_destroy_window(c_.window);
+    jx_dsp_box_env_set(nullptr);
+    jx_dsp_hooks_reset();
+    os_screen_set_test_geometry(0, 0, nullptr);
+    jx_io_deinit();
+  }
+  void start() {
+    ASSERT_EQ(jx_dsp_window_init(&c_), 1);
+    inited_ = true;
+    ASSERT_EQ(jx_dsp_start(&s_), 1);
+  }
+  static bool have_netpbm() { return jx_test::have_program("ppmtopcx") && jx_test::have_program("pcxtoppm"); }
+
+  JX_IO_INIT io_{};
+  JX_DISPLAY_CONFIG c_{};
+  JX_DISPLAY_START s_{};
+  JX_VIDEO_MODE mode_copy_{};
+  PCX_BITMAP screen_copy_{};
+  int32_t active_ = 0, ready_ = 0, fullscreen_ = 0, lowres_ = 0, highres_ = 0;
+  bool inited_ = false;
+};
+
+TEST_F(Splash, ShowsThePictureAndTextAroundAStartUp) {
+  if (!have_netpbm()) GTEST_SKIP() << "netpbm missing";
+  // 301 pixels wide: shown from a copy 304 wide, the extra columns index 0.
+  write_ppm("pic.ppm", 301, 40);
+  ASSERT_EQ(jx_test::run("ppmtopcx -8bit pic.ppm > SPLASH.PCX 2>/dev/null"), 0);
+  jx_test::write_file("TEXTS.TXT",
+                      "[Splash_en]\r\nBitmap=SPLASH.PCX\r\nText=Loading\r\nPosX=5\r\nPosY=6\r\n"
+                      "ColorR=255\r\nColorG=255\r\nColorB=0\r\n");
+  ASSERT_EQ(jx_splashon("TEXTS.TXT", "Splash_en", &c_), 1);
+  OS_WINDOW* w = jx_splash_window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(os_find_window("Splash Screen", nullptr), w);
+  EXPECT_EQ(os_get_window_style(w) & (WS_POPUP | WS_VISIBLE), WS_POPUP | WS_VISIBLE);
+  OS_RECT r;
+  ASSERT_EQ(os_get_client_rect(w, &r), 1);
+  EXPECT_EQ(r.right - r.left, 304);
+  EXPECT_EQ(r.bottom - r.top, 40);
+  OS_RECT outer;
+  os_get_window_rect(w, &outer);
+  EXPECT_EQ(outer.left, (1024 - (outer.right - outer.left)) / 2);
+  EXPECT_EQ(g_dsp.box_owner, w);
+
+  int32_t cw, ch;
+  const std::vector<uint32_t>* px = os_canvas_pixels(w, &cw, &ch);
+  ASSERT_NE(px, nullptr);
+  ASSERT_EQ(cw, 304);
+  const PCX_BITMAP* pic = jx_splash_bitmap();
+  ASSERT_NE(pic, nullptr);
+  const uint8_t* zero = pic->palette->colors[0];
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 304; ++x) {
+      uint32_t want;
+      if (x >= 301) {
+        want = uint32_t(zero[0]) << 16 | zero[1] << 8 | zero[2];
+      } else {
+        Rgb c = colour_at(x, y);
+        want = uint32_t(c.r) << 16 | c.g << 8 | c.b;
+      }
+      // The text line covers 7 rows from PosY over 7 cells from PosX.
+      if (y >= 6 && y < 13 && x >= 5 && x < 5 + 7 * 6) continue;
+      ASSERT_EQ((*px)[size_t(y) * 304 + x], want) << x << "," << y;
+    }
+  // "L": its stem is the first column of the first cell, in yellow.
+  for (int y = 6; y < 13; ++y) EXPECT_EQ((*px)[size_t(y) * 304 + 5], 0xFFFF00u) << y;
+
+  // The start-up runs under the splash; its end shows the main window.
+  start();
+  EXPECT_TRUE(os_is_window(w));
+  jx_splashoff();
+  EXPECT_FALSE(os_is_window(w));
+  EXPECT_EQ(jx_splash_window(), nullptr);
+  EXPECT_EQ(g_dsp.box_owner, g_dsp.window);
+  EXPECT_TRUE(os_get_window_style(g_dsp.window) & WS_VISIBLE);
+  jx_splashoff();  // a second end releases nothing twice
+}
+
+TEST_F(Splash, RefusesWhatItCannotShow) {
+  if (!have_netpbm() || !jx_test::have_program("pnmtopng")) GTEST_SKIP() << "netpbm missing";
+  write_ppm("rich.ppm", 32, 24, rich_at);
+  ASSERT_EQ(jx_test::run("pnmtopng rich.ppm > RGB.PNG 2>/dev/null"), 0);
+  write_ppm("pic.ppm", 16, 8);
+  ASSERT_EQ(jx_test::run("ppmtopcx -8bit pic.ppm > PIC.PCX 2>/dev/null"), 0);
+  jx_test::write_file("SPLASH.INI",
+                      "[RGB]\r\nBitmap=RGB.PNG\r\n[None]\r\nText=x\r\n[Missing]\r\nBitmap=nothing.pcx\r\n"
+                      "[Plain]\r\nBitmap=PIC.PCX\r\n");
+  for (const char* section : {"RGB", "None", "Missing"}) {
+    EXPECT_EQ(jx_splashon("SPLASH.INI", section, &c_), 0) << section;
+    EXPECT_EQ(jx_splash_window(), nullptr);
+    EXPECT_EQ(os_find_window("Splash Screen", nullptr), nullptr);
+  }
+  // Without Text the picture alone; a second splash replaces the first.
+  ASSERT_EQ(jx_splashon("SPLASH.INI", "Plain", &c_), 1);
+  OS_WINDOW* first = jx_splash_window();
+  ASSERT_EQ(jx_splashon("SPLASH.INI", "Plain", &c_), 1);
+  EXPECT_FALSE(os_is_window(first));
+  int32_t cw, ch;
+  const std::vector<uint32_t>* px = os_canvas_pixels(jx_splash_window(), &cw, &ch);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(cw, 16);
+  Rgb c = colour_at(3, 4);
+  EXPECT_EQ((*px)[4 * 16 + 3], uint32_t(c.r) << 16 | c.g << 8 | c.b);
+}
+
+TEST_F(Splash, SnapshotFillsTheFirstHoleAndDecodesInNetpbm) {
+  if (!have_netpbm()) GTEST_SKIP() << "netpbm missing";
+  start();
+  PCX_BITMAP& scr = g_dsp.screen;
+  ASSERT_EQ(scr.bits_per_pixel, 8);
+  JX_PALETTE* pal = jx_dsp_screen_palette();
+  for (int i = 0; i < 256; ++i) pal->colors[i][0] = uint8_t(i), pal->colors[i][1] = uint8_t(255 - i), pal->colors[i][2] = uint8_t(i * 3);
+  for (int y = 0; y < scr.line_count; ++y)
+    for (int x = 0; x < scr.line_width; ++x) scr.pixels[size_t(y) * scr.line_width + x] = uint8_t(x * 3 + y);
+  jx_test::write_file("Snap0001.pcx", "not ours");
+  EXPECT_EQ(jx_dsp_snapshot(), 1);
+  ASSERT_TRUE(jx_test::file_exists("Snap0000.pcx"));  // the hole first
+  EXPECT_EQ(jx_test::read_file("Snap0001.pcx"), "not ours");
+  ASSERT_EQ(jx_test::run("pcxtoppm Snap0000.pcx > snap.ppm 2>/dev/null"), 0);
+  int w, h;
+  std::vector<uint32_t> got;
+  ASSERT_TRUE(read_ppm("snap.ppm", &w, &h, &got));
+  ASSERT_EQ(w, scr.line_width);
+  ASSERT_EQ(h, scr.line_count);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* c = pal->colors[scr.pixels[size_t(y) * w + x]];
+      ASSERT_EQ(got[size_t(y) * w + x], uint32_t(c[0]) << 16 | c[1] << 8 | c[2]) << x << "," << y;
+    }
+  // The existing file is passed over: the next one is Snap0002.
+  EXPECT_EQ(jx_dsp_snapshot(), 1);
+  EXPECT_TRUE(jx_test::file_exists("Snap0002.pcx"));
+  EXPECT_EQ(jx_test::read_file("Snap0001.pcx"), "not ours");
+  EXPECT_TRUE(os_msgbox_sink_log().empty());
+}
+
+TEST_F(Splash, PicturesDrawnOntoASixteenBitScreenAreConverted) {
+  s_.virtual_depth = 16;
+  start();
+  ASSERT_EQ(g_dsp.screen.bits_per_pixel, 16);
+  JX_RECT r = {0, 0, 2, 1};
+  PCX_BITMAP pic{};
+  ASSERT_EQ(jx_bit_alloc(&pic, &r, 8), 1);
+  pic.pixels[0] = 1;
+  pic.pixels[1] = 2;
+  JX_PALETTE colours{};
+  colours.colors[1][0] = 255;  // red
+  colours.colors[2][2] = 255;  // blue
+  pic.palette = jx_pal_alloc(&colours);
+  jx_bit_copy(&g_dsp.screen, &pic, nullptr, nullptr, 0);
+  EXPECT_EQ(pic.bits_per_pixel, 16);
+  EXPECT_EQ(pic.palette, nullptr);
+  uint16_t px[2];
+  memcpy(px, g_dsp.screen.pixels, 4);
+  EXPECT_EQ(px[0], jx_dsp_rgb_to_pixel16(255, 0, 0));
+  EXPECT_EQ(px[1], jx_dsp_rgb_to_pixel16(0, 0, 255));
+  jx_bit_free(&pic);
+}
+
+TEST_F(Splash, DeepScreensWriteTga) {
+  if (!jx_test::have_program("tgatoppm")) GTEST_SKIP() << "netpbm missing";
+  s_.virtual_depth = 16;
+  start();
+  ASSERT_EQ(g_dsp.screen.bits_per_pixel, 16);
+  EXPECT_EQ(jx_dsp_snapshot(), 1);
+  ASSERT_TRUE(jx_test::file_exists("Snap0000.tga"));
+  EXPECT_EQ(jx_test::run("tgatoppm Snap0000.tga > snap.ppm 2>/dev/null"), 0);
+}
+
+}  // namespace
