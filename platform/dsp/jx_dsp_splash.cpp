@@ -171,7 +171,9 @@ void jx_splashoff() {
     g.shown = 0;
   }
   if (g_dsp.window && os_is_window(g_dsp.window))
-    os_show_window(g_dsp.window, g.config ? g.config->show_command : SW_SHOW);
+    os_show_window(g_dsp.window, g.config ? g.config->show_command
+                                 : g_dsp.config ? g_dsp.config->show_command
+                                                : SW_SHOW);
   os_input_show_cursor(0);
   if (g_dsp.fullscreen && g_dsp.screen.pixels) {
     jx_bit_fill_rect(&g_dsp.screen, nullptr, 0);

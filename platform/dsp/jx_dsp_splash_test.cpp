@@ -227,7 +227,24 @@ TEST_F(Splash, SnapshotFillsTheFirstHoleAndDecodesInNetpbm) {
   EXPECT_EQ(jx_dsp_snapshot(), 1);
   EXPECT_TRUE(jx_test::file_exists("Snap0002.pcx"));
   EXPECT_EQ(jx_test::read_file("Snap0001.pcx"), "not ours");
+  // A name taken in another case is passed over too.
+  jx_test::write_file("SNAP0003.PCX", "upper");
+  EXPECT_EQ(jx_dsp_snapshot(), 1);
+  EXPECT_TRUE(jx_test::file_exists("Snap0004.pcx"));
+  EXPECT_EQ(jx_test::read_file("SNAP0003.PCX"), "upper");
   EXPECT_TRUE(os_msgbox_sink_log().empty());
+  // With every name taken: the box, and no file.
+  char name[32];
+  for (int n = 5; n < 10000; ++n) {
+    snprintf(name, sizeof name, "Snap%04d.pcx", n);
+    jx_test::write_file(name, "");
+  }
+  EXPECT_EQ(jx_dsp_snapshot(), 0);
+  auto log = os_msgbox_sink_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text,
+            "Sorry, there are already 10000 snapshots in this directory. Please delete a few of them if you want to "
+            "take new ones.");
 }
 
 TEST_F(Splash, PicturesDrawnOntoASixteenBitScreenAreConverted) {
