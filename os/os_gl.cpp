@@ -7,8 +7,6 @@
 
 #include "os/os_menu.h"
 
-SDL_Window* os_window_sdl_handle(OS_WINDOW* w);  // from the window services
-
 struct OS_GL_CONTEXT {
   SDL_GLContext sdl;
   OS_WINDOW* window;

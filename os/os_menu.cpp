@@ -9,13 +9,6 @@
 #include <memory>
 #include <string>
 
-SDL_Window* os_window_sdl_handle(OS_WINDOW* w);  // from the window services
-
-namespace {
-// Window messages and keys the menu speaks (the layer's own constants).
-enum : uint32_t { kWmSysKeyDown = 0x104, kWmCommand = 0x111, kWmEnterMenuLoop = 0x211, kWmExitMenuLoop = 0x212 };
-enum { kVkReturn = 0x0D, kVkMenu = 0x12, kVkEscape = 0x1B, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28, kVkF10 = 0x79 };
-}  // namespace
 
 struct OS_MENU {
   struct Item {
@@ -43,9 +36,7 @@ struct Loop {
 
 struct State {
   std::vector<Resource> resources;
-  std::map<OS_WINDOW*, OS_MENU*> attached;
   std::map<OS_WINDOW*, Loop> loops;
-  OS_MENU_MESSENGER messenger{};
 } g;
 
 bool same_name(const std::string& a, const char* b) {
@@ -75,10 +66,8 @@ OS_MENU::Item* find(OS_MENU* m, uint32_t item, uint32_t flags, OS_MENU** owner =
   return nullptr;
 }
 
-intptr_t send(OS_WINDOW* w, uint32_t msg, uintptr_t wp, intptr_t lp) { return g.messenger.send ? g.messenger.send(w, msg, wp, lp) : 0; }
-void post(OS_WINDOW* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
-  if (g.messenger.post) g.messenger.post(w, msg, wp, lp);
-}
+void send(OS_WINDOW* w, uint32_t msg) { os_send_message(w, msg, 0, 0); }
+void post(OS_WINDOW* w, uint32_t msg, uintptr_t wp) { os_post_message(w, msg, wp, 0); }
 
 }  // namespace
 
@@ -87,8 +76,6 @@ OS_MENU* os_menu_create() { return new OS_MENU; }
 void os_menu_destroy(OS_MENU* m) {
   if (!m) return;
   for (auto& it : m->items) os_menu_destroy(it.sub);
-  for (auto& [w, a] : g.attached)
-    if (a == m) a = nullptr;
   delete m;
 }
 
@@ -226,28 +213,35 @@ OS_MENU* os_menu_load(const OS_MENU_DEF* rows) {
 int os_menu_attach(OS_WINDOW* w, OS_MENU* m) {
   if (!w) return 0;
   if (os_menu_is_open(w)) os_menu_close(w);
-  if (m)
-    g.attached[w] = m;
-  else
-    g.attached.erase(w);
+  os_menu_install();
+  os_set_menu(w, m);
   return 1;
 }
 
-OS_MENU* os_menu_attached(OS_WINDOW* w) {
-  auto it = g.attached.find(w);
-  return it == g.attached.end() ? nullptr : it->second;
-}
+OS_MENU* os_menu_attached(OS_WINDOW* w) { return os_get_menu(w); }
 
 void os_menu_redraw(OS_WINDOW*) {}  // the overlay is drawn from the model at every present
 
-void os_menu_set_messenger(const OS_MENU_MESSENGER* m) { g.messenger = m ? *m : OS_MENU_MESSENGER{}; }
+void os_menu_install() { os_set_def_window_hook(os_menu_def_hook); }
 
-int os_menu_default_proc(OS_WINDOW* w, uint32_t msg, uintptr_t wp, intptr_t) {
-  if (msg != kWmSysKeyDown || (wp != kVkMenu && wp != kVkF10)) return 0;
-  if (os_menu_is_open(w))
-    os_menu_close(w);
-  else
-    os_menu_open(w);
+int os_menu_def_hook(OS_WINDOW* w, uint32_t msg, OS_WPARAM wp, OS_LPARAM lp, OS_LRESULT* result) {
+  if (msg == WM_SYSKEYDOWN && (wp == VK_MENU || wp == VK_F10)) {
+    if (os_menu_is_open(w))
+      os_menu_close(w);
+    else
+      os_menu_open(w);
+    if (result) *result = 0;
+    return 1;
+  }
+  if (!os_menu_is_open(w)) return 0;
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+    os_menu_key(w, int(wp));
+  } else if (msg == WM_LBUTTONDOWN) {
+    os_menu_mouse(w, int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF)));
+  } else {
+    return 0;
+  }
+  if (result) *result = 0;
   return 1;
 }
 
@@ -259,7 +253,7 @@ int os_menu_is_open(OS_WINDOW* w) {
 int os_menu_open(OS_WINDOW* w) {
   OS_MENU* m = os_menu_attached(w);
   if (!m || m->items.empty() || os_menu_is_open(w)) return 0;
-  send(w, kWmEnterMenuLoop, 0, 0);
+  send(w, WM_ENTERMENULOOP);
   Loop& l = g.loops[w];
   l = Loop{};
   l.open = true;
@@ -270,7 +264,7 @@ void os_menu_close(OS_WINDOW* w) {
   auto it = g.loops.find(w);
   if (it == g.loops.end() || !it->second.open) return;
   g.loops.erase(it);
-  send(w, kWmExitMenuLoop, 0, 0);
+  send(w, WM_EXITMENULOOP);
 }
 
 namespace {
@@ -301,7 +295,7 @@ void choose(OS_WINDOW* w, OS_MENU* bar, Loop& l) {
       if (!selectable(it)) return;
       uint32_t id = it.id;
       os_menu_close(w);
-      post(w, kWmCommand, id, 0);
+      post(w, WM_COMMAND, id);
       return;
     }
     OS_MENU* sub = os_menu_submenu(bar, l.bar);
@@ -322,7 +316,7 @@ void choose(OS_WINDOW* w, OS_MENU* bar, Loop& l) {
   }
   uint32_t id = it.id;
   os_menu_close(w);
-  post(w, kWmCommand, id, 0);
+  post(w, WM_COMMAND, id);
 }
 
 // Overlay geometry: a bar at the top, submenus as columns below it.
@@ -359,31 +353,31 @@ int os_menu_key(OS_WINDOW* w, int vk) {
   Loop& l = g.loops[w];
   const int n = int(bar->items.size());
   switch (vk) {
-    case kVkEscape:
+    case VK_ESCAPE:
       if (l.selection.empty())
         os_menu_close(w);
       else
         l.selection.pop_back();
       return 1;
-    case kVkLeft:
-    case kVkRight: {
+    case VK_LEFT:
+    case VK_RIGHT: {
       const bool had = !l.selection.empty();
-      l.bar = (l.bar + (vk == kVkRight ? 1 : -1) + n) % n;
+      l.bar = (l.bar + (vk == VK_RIGHT ? 1 : -1) + n) % n;
       l.selection.clear();
       if (had && os_menu_submenu(bar, l.bar)) choose(w, bar, l);
       return 1;
     }
-    case kVkUp:
-    case kVkDown: {
+    case VK_UP:
+    case VK_DOWN: {
       if (l.selection.empty()) {
         if (os_menu_submenu(bar, l.bar)) choose(w, bar, l);
         return 1;
       }
       OS_MENU* m = open_menu(bar, l, l.selection.size() - 1);
-      if (m && !m->items.empty()) step(m, l.selection.back(), vk == kVkDown ? 1 : -1);
+      if (m && !m->items.empty()) step(m, l.selection.back(), vk == VK_DOWN ? 1 : -1);
       return 1;
     }
-    case kVkReturn:
+    case VK_RETURN:
       choose(w, bar, l);
       return 1;
     default:

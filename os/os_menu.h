@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-struct OS_WINDOW;
-struct OS_MENU;
+#include "os/os_window.h"
+
 
 // Item flags; BYPOSITION makes the `item` argument of a call a position.
 enum : uint32_t {
@@ -69,23 +69,21 @@ int os_menu_resource_enum_languages(const char* name, OS_MENU_LANG_CALLBACK fn, 
 const OS_MENU_DEF* os_menu_resource_find(const char* name, uint16_t language);
 OS_MENU* os_menu_load(const OS_MENU_DEF* rows);  // null on a malformed table
 
-// Attach (null detaches). The window owns its menu while attached; the
-// previous menu goes back to the caller. Returns 1.
+// Attach (null detaches): the window's menu slot (os_set_menu) plus the menu's
+// part of the default window procedure. The window holds its menu while
+// attached; a detached menu goes back to the caller. Returns 1.
 int os_menu_attach(OS_WINDOW* window, OS_MENU* menu);
 OS_MENU* os_menu_attached(OS_WINDOW* window);
 void os_menu_redraw(OS_WINDOW* window);  // the bar is drawn again at the next present
 int os_menu_bar_height(OS_WINDOW* window);  // rows the bar covers, 0 without a menu
-
-// The messages the menu sends and posts; the window services install these.
-struct OS_MENU_MESSENGER {
-  intptr_t (*send)(OS_WINDOW* window, uint32_t msg, uintptr_t wparam, intptr_t lparam);
-  int (*post)(OS_WINDOW* window, uint32_t msg, uintptr_t wparam, intptr_t lparam);
-};
-void os_menu_set_messenger(const OS_MENU_MESSENGER* messenger);
+// Installs os_menu_def_hook as the default window procedure's hook.
+void os_menu_install();
 
 // The menu's part of the default window procedure: Alt (VK_MENU) or F10 as
-// WM_SYSKEYDOWN opens the menu. Returns 1 when it handled the message.
-int os_menu_default_proc(OS_WINDOW* window, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+// WM_SYSKEYDOWN opens the menu (or closes an open one); while it is open, keys
+// and left clicks that reach the default procedure move through it. Returns 1
+// when it handled the message (result in *result).
+int os_menu_def_hook(OS_WINDOW* window, uint32_t msg, OS_WPARAM wparam, OS_LPARAM lparam, OS_LRESULT* result);
 int os_menu_is_open(OS_WINDOW* window);
 int os_menu_open(OS_WINDOW* window);   // sends WM_ENTERMENULOOP; 0 without a menu
 void os_menu_close(OS_WINDOW* window);  // sends WM_EXITMENULOOP when open

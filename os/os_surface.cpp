@@ -7,8 +7,6 @@
 
 #include "os/os_menu.h"
 
-SDL_Window* os_window_sdl_handle(OS_WINDOW* w);  // from the window services
-
 struct OS_SURFACE {
   OS_WINDOW* window = nullptr;
   int flags = 0;

@@ -19,7 +19,8 @@
 #include <cstdint>
 #include <vector>
 
-struct OS_WINDOW;
+#include "os/os_window.h"
+
 struct OS_SURFACE;
 
 enum {
@@ -77,9 +78,6 @@ int os_surface_describe(OS_SURFACE* s, OS_SURFACE_DESC* desc);
 int os_surface_lock(OS_SURFACE* s, OS_SURFACE_DESC* desc);
 int os_surface_unlock(OS_SURFACE* s);
 
-struct OS_RECT {
-  int32_t left, top, right, bottom;
-};
 // Copies src's rectangle (null: whole) to dst's (null: whole) of the same depth,
 // clipped to both surfaces; sizes must match.
 int os_surface_blit(OS_SURFACE* dst, const OS_RECT* dst_rect, OS_SURFACE* src, const OS_RECT* src_rect);
