@@ -163,34 +163,15 @@ int os_display_desktop_mode(OS_DISPLAY_MODE* mode) {
   return OS_DD_OK;
 }
 
-static void window_state(OS_WINDOW* window, int fullscreen, int width, int height) {
-  SDL_Window* win = window ? os_window_sdl_handle(window) : nullptr;
-  if (!win) return;
-  if (fullscreen) {
-    OS_DISPLAY_MODE d;
-    os_display_desktop_mode(&d);
-    SDL_SetWindowBordered(win, SDL_FALSE);
-    SDL_SetWindowPosition(win, 0, 0);
-    SDL_SetWindowSize(win, width > 0 ? width : d.width, height > 0 ? height : d.height);
-  } else {
-    SDL_SetWindowBordered(win, SDL_TRUE);
-  }
-}
-
 int os_display_set_mode(OS_WINDOW* window, int width, int height, int bits, int fullscreen) {
   if (!mode_listed(width, height, bits)) return OS_DDERR_INVALIDPARAMS;
   if (int r = forced(width, height, bits)) return r;
   g.current = OS_DISPLAY_MODE{width, height, bits, 60, 0, 0, 0, 0};
   masks_for(bits, &g.current);
   g.fullscreen = fullscreen != 0;
-  // Fullscreen covers the desktop; the picture is scaled onto it when presented.
-  if (fullscreen) {
-    OS_DISPLAY_MODE d;
-    os_display_desktop_mode(&d);
-    window_state(window, 1, d.width, d.height);
-  } else {
-    window_state(window, 0, 0, 0);
-  }
+  // The window's geometry stays with the window services (the display sizes it
+  // to the mode); presenting scales the picture onto whatever it covers.
+  (void)window;
   return OS_DD_OK;
 }
 
@@ -203,8 +184,7 @@ int os_display_change_settings(OS_WINDOW* window, int width, int height, int ful
   g.current = OS_DISPLAY_MODE{width, height, bits, 60, 0, 0, 0, 0};
   masks_for(bits, &g.current);
   g.fullscreen = fullscreen != 0;
-  // The OpenGL frame is drawn at the mode's size, so the window takes that size.
-  window_state(window, fullscreen, width, height);
+  (void)window;
   return OS_DISP_CHANGE_SUCCESSFUL;
 }
 

@@ -2,9 +2,10 @@
 //
 // Display modes are a synthetic list: 320x200, 320x240, 640x480, 800x600,
 // 1024x768 and the desktop size, each at 8, 16 (5-6-5), 24 and 32 bits. Setting
-// a fullscreen mode makes the window cover the desktop and shows the primary
-// surface scaled onto it with its aspect kept; a windowed mode leaves the window
-// as it is and shows the primary's top-left client-sized part 1:1.
+// a mode changes no window: the window services keep the geometry (a fullscreen
+// window is sized to cover the screen by its owner). A fullscreen primary is
+// shown scaled onto the whole window with its aspect kept; a windowed primary
+// shows its top-left client-sized part 1:1.
 //
 // Surfaces belong to their creator (os_surface_release); a flip primary owns its
 // one back buffer. Pixels: 8 bits a palette index (the primary's 256-entry
