@@ -31,8 +31,7 @@ struct JX_DSP_STATE {
   OS_MENU* remembered_menu;
 
   PCX_BITMAP screen;  // the virtual screen: width/height design, line_* current
-  JX_PALETTE palette;
-  JX_PALETTE* current_palette;
+  JX_PALETTE* current_palette;  // starts on the screen palette (jx_dsp_screen.h)
   int32_t virtual_depth;  // 8 until jx_dsp_start
   int32_t bytes_per_pixel;
 
