@@ -41,9 +41,9 @@ void masks_for(int bits, OS_DISPLAY_MODE* m) {
 }
 
 void real_desktop(int* w, int* h) {
-  *w = 1024, *h = 768;
-  SDL_DisplayMode dm;
-  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0) *w = dm.w, *h = dm.h;
+  int32_t sw = 0, sh = 0;
+  os_get_screen_size(&sw, &sh);
+  *w = sw > 0 ? sw : 1024, *h = sh > 0 ? sh : 768;
 }
 
 bool mode_listed(int w, int h, int bits) {

@@ -133,6 +133,12 @@ void jx_dsp_directdraw_release() {
   g_dsp.back = nullptr;
   os_surface_release(g_dsp.primary);
   g_dsp.primary = nullptr;
+  // The shutdown releases last, after the started flag went down: OpenGL
+  // ends with the display.
+  if (!g_dsp.started && g_gl_context) {
+    os_gl_destroy(g_gl_context);
+    g_gl_context = nullptr;
+  }
 }
 
 int jx_dsp_mode_find(int32_t width, int32_t height, int16_t depth) {
@@ -412,6 +418,12 @@ void jx_dsp_card_identify() {
     return;
   }
 }
+
+namespace {
+// The display runs these routines from the start; tests that reset the hooks
+// install them again with jx_dsp_video_install.
+const int g_installed = (jx_dsp_video_install(), 1);
+}  // namespace
 
 void jx_dsp_video_install() {
   JX_DSP_HOOKS h{};
