@@ -194,6 +194,39 @@ TEST_F(Display, SixteenBitScreenOnAnEightBitSurfaceFailsTheModeSet) {
   EXPECT_EQ(jx_dsp_routines_choose(8, 12), 0);
 }
 
+TEST_F(Display, CopiesClipToTheSurface) {
+  jx_dsp_screen_palette()->colors[9][2] = 255;
+  jx_dsp_colors_rebuild();
+  os_display_set_mode(nullptr, 320, 200, 32, 0);
+  OS_SURFACE* s = os_surface_create(nullptr, OS_SURFACE_OFFSCREEN, 4, 3);
+  std::vector<uint8_t> pixels(6 * 5, 9);
+  PCX_BITMAP b{};
+  b.line_width = 6, b.line_count = 5, b.bits_per_pixel = 8, b.pixels = pixels.data();
+  b.x = -1, b.y = 1;
+  OS_SURFACE_DESC d;
+  ASSERT_EQ(os_surface_lock(s, &d), OS_DD_OK);
+  for (auto blit : {jx_dsp_blit_8_8, jx_dsp_blit_8_16, jx_dsp_blit_8_24, jx_dsp_blit_8_32}) blit(&d, &b);
+  EXPECT_EQ(d.pixels[0], 0);                  // row 0 untouched
+  EXPECT_EQ(d.pixels[d.pitch + 0], 255);      // the 32-bit copy ran last: blue
+  EXPECT_EQ(d.pixels[2 * d.pitch + 12], 255);  // last pixel of the last row
+  b.x = 10;                                    // wholly outside: nothing at all
+  jx_dsp_blit_8_32(&d, &b);
+  os_surface_unlock(s);
+  os_surface_release(s);
+}
+
+TEST_F(Display, TheFullscreenRectangleIsClampedInsideTheMode) {
+  jx_test::write_file("settings.ini", "[Display]\r\nFullPosition=600,400,320,240\r\nResolution=640x480x8\r\n");
+  start();
+  command(JX_CMD_HIGHRES);
+  ASSERT_EQ(std::pair(mode().width, mode().height), std::pair(640, 480));
+  const OS_RECT& f = g_dsp.full_rect;
+  EXPECT_GE(f.left, 0);
+  EXPECT_GE(f.top, 0);
+  EXPECT_LE(f.right, 640);
+  EXPECT_LE(f.bottom, 480);
+}
+
 TEST_F(Display, AFailedLockCopiesNothingAndAsksToClose) {
   start();
   memset(g_dsp.screen.pixels, 7, size_t(g_dsp.screen.line_width) * g_dsp.screen.line_count);
@@ -500,6 +533,48 @@ TEST_F(Display, MenuEntryFromASmallFullscreenModeMovesToTheDesktopSizeOnce) {
   int reposted = 0;
   while (os_peek_message(&msg, nullptr, PM_REMOVE)) reposted += msg.message == WM_ENTERMENULOOP;
   EXPECT_EQ(reposted, 0);
+}
+
+// OpenGL on Mesa: the renderer counts as software, so boxes show and the
+// menu opens on Alt; the display-settings change drives the mode.
+TEST_F(Display, OpenGlOnMesaIsSoftwareAndTheMenuOpensOnAlt) {
+  languages(kTwoLanguages);
+  s_.opengl = 1;
+  start();
+  ASSERT_EQ(g_dsp.opengl_active, 1);
+  EXPECT_EQ(g_dsp.hardware_gl, 0);
+  EXPECT_EQ(jx_dsp_gl_hardware(), 0);
+  EXPECT_EQ(mode_copy_.flags & JX_MODE_HARDWARE_GL, 0);
+  EXPECT_EQ(jx_dsp_clear(), 1);  // nothing to copy under OpenGL
+  os_msgbox_sink_clear();
+  jx_dsp_message_box("shown", nullptr, 0);
+  EXPECT_EQ(boxes(), (std::vector<std::string>{"shown"}));
+
+  os_send_message(g_dsp.window, WM_SYSKEYDOWN, VK_MENU, 0);
+  EXPECT_TRUE(os_menu_is_open(g_dsp.window));
+  EXPECT_EQ(active_, 0);  // the menu loop makes the game inactive
+  os_send_message(g_dsp.window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(os_menu_is_open(g_dsp.window));
+
+  // Fullscreen under OpenGL takes the menu off the window and keeps it.
+  command(JX_CMD_FULLSCREEN);
+  EXPECT_EQ(fullscreen_, 1);
+  EXPECT_EQ(os_get_menu(g_dsp.window), nullptr);
+  EXPECT_NE(g_dsp.remembered_menu, nullptr);
+  os_display_test_fail_mode(800, 600, 0, OS_DISP_CHANGE_BADMODE);
+  os_msgbox_sink_clear();
+  command(JX_CMD_RESOLUTION + 2);
+  EXPECT_EQ(boxes(), (std::vector<std::string>{"The graphics mode is not supported.",
+                                                "An error occured while switching video mode. Using default video mode."}));
+  EXPECT_EQ(os_msgbox_sink_log()[0].caption, "ChangeDisplaySettings Failed");
+  EXPECT_EQ(g_dsp.current_mode, g_dsp.desktop_mode);
+
+  // The hook that forces the hardware branch: no boxes, no toggles.
+  jx_dsp_force_hardware_gl(1);
+  os_msgbox_sink_clear();
+  jx_dsp_message_box("logged only", nullptr, 0);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(jx_dsp_fullscreen_toggle(), 0);
 }
 
 TEST_F(Display, CardIdentificationByRendererName) {
