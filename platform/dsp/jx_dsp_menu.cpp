@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "os/os_menu.h"
+#include "os/os_sys.h"
 #include "platform/base/jx_base.h"
 #include "platform/dsp/jx_dsp_format.h"
 #include "platform/dsp/jx_dsp_local.h"
@@ -311,6 +312,7 @@ OS_LRESULT jx_dsp_window_proc(OS_WINDOW* w, uint32_t msg, OS_WPARAM wp, OS_LPARA
       break;
     case WM_ACTIVATE:
       jx_dsp_write_active(wp != 0);
+      os_set_priority(wp ? OS_PRIORITY_HIGH : OS_PRIORITY_NORMAL);
       if (wp && g_dsp.ready) {
         if (g_dsp.high_colors) jx_dsp_routines()->palette(g_dsp.current_palette);
         jx_dsp_clear();
