@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -54,8 +55,8 @@ struct State {
   int32_t test_screen_w = 0, test_screen_h = 0;
   OS_RECT test_work{};
 
-  bool script_on = false;
-  uint32_t script_now = 0;
+  std::atomic<bool> script_on{false};  // read by os_post_message on any thread
+  std::atomic<uint32_t> script_now{0};
   std::vector<std::pair<uint32_t, SDL_Event>> script;  // kept in time order
 };
 
@@ -125,7 +126,7 @@ void apply_geometry(OS_WINDOW* w, const OS_RECT& rect, bool notify) {
 }
 
 void post_locked(State& s, OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
-  s.queue.push_back(OS_MSG{w, m, wp, lp, s.script_on ? s.script_now : os_tick_count()});
+  s.queue.push_back(OS_MSG{w, m, wp, lp, s.script_on ? s.script_now.load() : os_tick_count()});
   s.posted.notify_all();
 }
 
@@ -316,7 +317,12 @@ bool take(OS_MSG* msg, OS_WINDOW* filter, uint32_t flags) {
 
 bool ensure_video() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // Keep the OpenGL library loaded for the whole run: SDL would unload it with
+  // the last OpenGL window, and loading the driver again for every window
+  // costs time and leaves the driver's own allocations orphaned.
+  SDL_GL_LoadLibrary(nullptr);
+  return true;
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ void nothing() {}
 void no_acquire(int32_t) {}
 const char* no_renderer() { return nullptr; }
 
-const JX_DSP_HOOKS kDefaults = {
+constexpr JX_DSP_HOOKS kDefaults = {
     default_directdraw_init, default_directdraw_release, default_mode_set,      default_mode_find,
     default_mode_menu_check, default_fullscreen_toggle,  default_screen_resize, ok,
     ok,                      draw_nothing,               no_routines,           default_convert_screen,
@@ -173,7 +173,9 @@ const JX_DSP_HOOKS kDefaults = {
 
 }  // namespace
 
-JX_DSP_HOOKS g_dsp_hooks = kDefaults;
+// Constant-initialised, so a source that installs its hooks from a static
+// initialiser never finds them overwritten by the defaults.
+constinit JX_DSP_HOOKS g_dsp_hooks = kDefaults;
 
 void jx_dsp_hooks_set(const JX_DSP_HOOKS* h) {
   if (!h) return;

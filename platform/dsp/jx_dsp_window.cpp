@@ -160,13 +160,16 @@ void jx_dsp_ini_read() {
   int32_t x, y, rw, rh;
   const char* pos = ini_value("Display", "WindowPosition", buf);
   g_dsp.fullscreen = 0;
-  if (parse_rect(pos ? pos : def, &x, &y, &rw, &rh)) jx_dsp_window_set_rect(x, y, rw, rh, &g_dsp.window_rect);
+  // A malformed value counts as missing.
+  if (parse_rect(pos, &x, &y, &rw, &rh) || parse_rect(def, &x, &y, &rw, &rh))
+    jx_dsp_window_set_rect(x, y, rw, rh, &g_dsp.window_rect);
 
   const char* full = ini_value("Display", "Fullscreen", buf);
   g_dsp.fullscreen = full ? atoi(full) : c->default_fullscreen;
 
   const char* fpos = ini_value("Display", "FullPosition", buf);
-  if (parse_rect(fpos ? fpos : def, &x, &y, &rw, &rh)) g_dsp.full_rect = OS_RECT{x, y, x + rw, y + rh};
+  if (parse_rect(fpos, &x, &y, &rw, &rh) || parse_rect(def, &x, &y, &rw, &rh))
+    g_dsp.full_rect = OS_RECT{x, y, x + rw, y + rh};
 }
 
 void jx_dsp_ini_set_fullscreen() {
