@@ -69,20 +69,35 @@ int take_fail() {
 
 int bytes_of(int bits) { return (bits + 7) / 8; }
 
-// One pixel of a surface as 0xRRGGBB.
-uint32_t rgb_at(const OS_SURFACE* s, int x, int y) {
-  const uint8_t* p = s->pixels.data() + size_t(y) * size_t(s->pitch) + size_t(x) * size_t(bytes_of(s->bits));
+// Pixels [x0, x0 + n) of row y as 0xRRGGBB words; `step` is the source
+// column step in 16.16 fixed point (1.0 when not scaling).
+void row_rgb(const OS_SURFACE* s, int y, uint32_t* out, int n, uint32_t step) {
+  const uint8_t* row = s->pixels.data() + size_t(y) * size_t(s->pitch);
+  uint32_t fx = 0;
   switch (s->bits) {
     case 8: {
-      const uint8_t* c = s->palette[*p];
-      return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+      uint32_t pal[256];
+      for (int i = 0; i < 256; ++i)
+        pal[i] = uint32_t(s->palette[i][0]) << 16 | uint32_t(s->palette[i][1]) << 8 | s->palette[i][2];
+      for (int x = 0; x < n; ++x, fx += step) out[x] = pal[row[fx >> 16]];
+      break;
     }
-    case 16: {
-      uint32_t v = uint32_t(p[0] | p[1] << 8);
-      uint32_t r = (v >> 11) & 31, gg = (v >> 5) & 63, b = v & 31;
-      return (r << 3 | r >> 2) << 16 | (gg << 2 | gg >> 4) << 8 | (b << 3 | b >> 2);
+    case 16:
+      for (int x = 0; x < n; ++x, fx += step) {
+        const uint8_t* p = row + (fx >> 16) * 2;
+        const uint32_t v = uint32_t(p[0] | p[1] << 8);
+        const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+        out[x] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+      }
+      break;
+    default: {
+      const int bpp = s->bits / 8;
+      for (int x = 0; x < n; ++x, fx += step) {
+        const uint8_t* p = row + (fx >> 16) * uint32_t(bpp);
+        out[x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      }
+      break;
     }
-    default: return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
   }
 }
 
@@ -102,17 +117,19 @@ void present(OS_SURFACE* s) {
     int64_t dw = ww, dh = int64_t(ww) * s->height / std::max(1, s->width);
     if (dh > wh) dh = wh, dw = int64_t(wh) * s->width / std::max(1, s->height);
     const int64_t ox = (ww - dw) / 2, oy = (wh - dh) / 2;
-    for (int64_t y = 0; y < dh; ++y) {
-      const int sy = int(y * s->height / dh);
-      for (int64_t x = 0; x < dw; ++x) g.frame[size_t((oy + y) * ww + ox + x)] = rgb_at(s, int(x * s->width / dw), sy);
-    }
+    const uint32_t step = uint32_t((int64_t(s->width) << 16) / std::max<int64_t>(1, dw));
+    for (int64_t y = 0; y < dh; ++y)
+      row_rgb(s, int(y * s->height / dh), &g.frame[size_t((oy + y) * ww + ox)], int(dw), step);
   } else {
     const int w = std::min(ww, s->width), h = std::min(wh, s->height);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) g.frame[size_t(y) * size_t(ww) + size_t(x)] = rgb_at(s, x, y);
+    for (int y = 0; y < h; ++y) row_rgb(s, y, &g.frame[size_t(y) * size_t(ww)], w, 1u << 16);
   }
   os_menu_draw_frame(s->window, g.frame, ww, wh);
   if (!win) return;
+  // The system's plain framebuffer: SDL would otherwise draw the window's
+  // surface through an OpenGL texture, a costly detour for a software picture.
+  static const bool hinted = SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  (void)hinted;
   SDL_Surface* ws = SDL_GetWindowSurface(win);
   if (!ws) return;
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(g.frame.data(), ww, wh, 32, ww * 4, SDL_PIXELFORMAT_RGB888);

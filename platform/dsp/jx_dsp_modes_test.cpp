@@ -577,6 +577,29 @@ TEST_F(Display, OpenGlOnMesaIsSoftwareAndTheMenuOpensOnAlt) {
   EXPECT_EQ(jx_dsp_fullscreen_toggle(), 0);
 }
 
+TEST_F(Display, AFullscreenStartWarmsUpAndTakesTheMenuOff) {
+  jx_test::write_file("settings.ini", "[Display]\r\nFullscreen=1\r\nResolution=320x240x8\r\n");
+  start();
+  EXPECT_EQ(fullscreen_, 1);
+  EXPECT_EQ(std::tuple(mode().width, mode().height, int(mode().depth)), std::tuple(320, 240, 8));
+  EXPECT_EQ(lowres_, 1);
+  EXPECT_EQ(os_get_menu(g_dsp.window), nullptr);
+  EXPECT_NE(g_dsp.remembered_menu, nullptr);
+  // F4 leaves fullscreen and puts the menu back.
+  key(VK_F4);
+  EXPECT_EQ(fullscreen_, 0);
+  EXPECT_EQ(os_get_menu(g_dsp.window), g_dsp.remembered_menu);
+}
+
+TEST_F(Display, ALostPrimaryIsRestoredByTheWindowedPresent) {
+  start();
+  memset(g_dsp.screen.pixels, 3, size_t(g_dsp.screen.line_width) * g_dsp.screen.line_count);
+  os_surface_test_lose(g_dsp.primary);
+  EXPECT_EQ(jx_dsp_present(), 1);
+  EXPECT_FALSE(os_surface_is_lost(g_dsp.primary));
+  EXPECT_EQ(jx_dsp_present(), 1);
+}
+
 TEST_F(Display, CardIdentificationByRendererName) {
   // The renderer string of the system decides: Mesa is neither card.
   start();
