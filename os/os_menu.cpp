@@ -1,5 +1,7 @@
 #include "os/os_menu.h"
 
+#include "os/os_surface.h"
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -220,7 +222,7 @@ int os_menu_attach(OS_WINDOW* w, OS_MENU* m) {
 
 OS_MENU* os_menu_attached(OS_WINDOW* w) { return os_get_menu(w); }
 
-void os_menu_redraw(OS_WINDOW*) {}  // the overlay is drawn from the model at every present
+void os_menu_redraw(OS_WINDOW* w) { os_surface_present_again(w); }
 
 void os_menu_install() { os_set_def_window_hook(os_menu_def_hook); }
 
@@ -241,6 +243,7 @@ int os_menu_def_hook(OS_WINDOW* w, uint32_t msg, OS_WPARAM wp, OS_LPARAM lp, OS_
   } else {
     return 0;
   }
+  if (os_menu_is_open(w)) os_menu_redraw(w);
   if (result) *result = 0;
   return 1;
 }
@@ -257,6 +260,7 @@ int os_menu_open(OS_WINDOW* w) {
   Loop& l = g.loops[w];
   l = Loop{};
   l.open = true;
+  os_menu_redraw(w);
   return 1;
 }
 
@@ -264,6 +268,7 @@ void os_menu_close(OS_WINDOW* w) {
   auto it = g.loops.find(w);
   if (it == g.loops.end() || !it->second.open) return;
   g.loops.erase(it);
+  os_menu_redraw(w);
   send(w, WM_EXITMENULOOP);
 }
 

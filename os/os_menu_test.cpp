@@ -132,6 +132,7 @@ TEST_F(MenuLoop, MouseChoosesAndTheBarIsDrawnOverThePicture) {
   EXPECT_EQ(frame[(os_menu_bar_height(win) + 2) * w + 2], 0x102030u);
 
   ASSERT_TRUE(os_menu_open(win));
+  EXPECT_EQ(frame[1 * w + 2], 0x000080u);  // shown at once: the first bar item lit
   auto click = [&](int x, int y) { os_send_message(win, WM_LBUTTONDOWN, 0, OS_LPARAM(y << 16 | x)); };
   click(3, 3);                             // File
   click(10, os_menu_bar_height(win) + 3);  // New, the first row

@@ -29,6 +29,7 @@ struct Display {
   int fail_error = 0, fail_count = 0;
   std::vector<uint32_t> frame;
   int frame_w = 0, frame_h = 0;
+  OS_SURFACE* last = nullptr;  // the primary presented last
 } g;
 
 void masks_for(int bits, OS_DISPLAY_MODE* m) {
@@ -106,6 +107,7 @@ void row_rgb(const OS_SURFACE* s, int y, uint32_t* out, int n, uint32_t step) {
 void present(OS_SURFACE* s) {
   if (s->front) s = s->front;
   if (!(s->flags & OS_SURFACE_PRIMARY) || s->lost) return;
+  g.last = s;
   SDL_Window* win = s->window ? os_window_sdl_handle(s->window) : nullptr;
   int ww = s->width, wh = s->height;
   if (win) SDL_GetWindowSize(win, &ww, &wh);
@@ -231,6 +233,7 @@ OS_SURFACE* os_surface_create(OS_WINDOW* window, int flags, int width, int heigh
 
 void os_surface_release(OS_SURFACE* s) {
   if (!s) return;
+  if (g.last == s) g.last = nullptr;
   if (s->front) s->front->back = nullptr;
   delete s->back;
   delete s;
@@ -344,6 +347,10 @@ void os_surface_client_size(OS_SURFACE* primary, int* width, int* height) {
   if (win) SDL_GetWindowSize(win, &w, &h);
   if (width) *width = w;
   if (height) *height = h;
+}
+
+void os_surface_present_again(OS_WINDOW* window) {
+  if (g.last && window && g.last->window == window) present(g.last);
 }
 
 void os_display_test_set_desktop(int width, int height, int bits) {

@@ -94,6 +94,10 @@ int os_surface_get_palette(OS_SURFACE* primary, uint8_t (*rgb)[3]);
 // The size of the window's client area the primary shows into.
 void os_surface_client_size(OS_SURFACE* primary, int* width, int* height);
 
+// Shows the primary presented last on this window again (the menu overlay
+// changed while the game draws nothing).
+void os_surface_present_again(OS_WINDOW* window);
+
 // Test hooks.
 // The desktop mode the layer reports (width 0: the real one).
 void os_display_test_set_desktop(int width, int height, int bits);
