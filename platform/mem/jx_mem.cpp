@@ -12,7 +12,15 @@ static int32_t g_node_size = 0;
 static JX_MEM_STATS_WRITER g_writer = nullptr;
 
 int jx_mem_init(JX_MEM_INIT*) { g_running = true; return 1; }
-int jx_mem_deinit() { g_running = false; return 1; }
+int jx_mem_deinit() {
+  g_running = false;
+  if (g_writer) {
+    JX_MEM_STATS s;
+    jx_mem_get_stats(&s);
+    g_writer(&s);
+  }
+  return 1;
+}
 void* jx_mem_malloc(int32_t size) { return size < 0 ? nullptr : malloc(size_t(size) ? size_t(size) : 1); }
 void* jx_mem_calloc(int32_t count, int32_t size) { return count < 0 || size < 0 ? nullptr : calloc(size_t(count) + 1, size_t(size) + 1); }
 void* jx_mem_realloc(void* p, int32_t size) { return size < 0 ? nullptr : realloc(p, size_t(size) ? size_t(size) : 1); }
@@ -37,4 +45,4 @@ void jx_mem_set_node_size(int32_t s) { g_node_size = s; }
 int32_t jx_mem_get_node_size() { return g_node_size; }
 bool jx_mem_running() { return g_running; }
 void jx_mem_get_stats(JX_MEM_STATS* out) { *out = JX_MEM_STATS{}; }
-void jx_mem_set_stats_writer(JX_MEM_STATS_WRITER w) { g_writer = w; (void)g_writer; }
+void jx_mem_set_stats_writer(JX_MEM_STATS_WRITER w) { g_writer = w; }

@@ -62,6 +62,8 @@ struct JX_MEM_STATS {
   int32_t total_size_heap;   // free heap
   uint64_t total_ram, free_ram;
   int32_t buffers;
+  int32_t number_alloc;  // allocation count now
+  int32_t used_heap;     // used heap now minus one block header per heap buffer
 };
 void jx_mem_get_stats(JX_MEM_STATS* out);
 typedef void (*JX_MEM_STATS_WRITER)(const JX_MEM_STATS* stats);
