@@ -102,7 +102,9 @@ bool fill_address(const std::string& path, sockaddr_un* addr) {
 void ask_first_to_raise(const std::string& path) {
   sockaddr_un addr;
   if (!fill_address(path, &addr)) return;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Non-blocking: a first instance that is not reading (a full backlog) must
+  // not hold this one up; the request is then simply lost.
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
     static const char kRaise[] = "raise\n";

@@ -190,7 +190,27 @@ uint32_t mouse_keys() {
   return mk;
 }
 
-void translate_window_event(OS_WINDOW* w, const SDL_WindowEvent& e) {
+// SDL queues window events, including the echoes of our own changes; by the
+// time they are read a later change may have superseded them. A real event is
+// taken only while it still describes the SDL window; scripted ones always are.
+bool still_true(OS_WINDOW* w, const SDL_WindowEvent& e) {
+  if (!w->sdl) return true;
+  int a = 0, b = 0;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: return SDL_GetKeyboardFocus() == w->sdl;
+    case SDL_WINDOWEVENT_FOCUS_LOST: return SDL_GetKeyboardFocus() != w->sdl;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: SDL_GetWindowSize(w->sdl, &a, &b); return a == e.data1 && b == e.data2;
+    case SDL_WINDOWEVENT_MOVED: SDL_GetWindowPosition(w->sdl, &a, &b); return a == e.data1 && b == e.data2;
+    case SDL_WINDOWEVENT_MINIMIZED: return (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+    case SDL_WINDOWEVENT_MAXIMIZED: return (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED) != 0;
+    case SDL_WINDOWEVENT_RESTORED:
+      return (SDL_GetWindowFlags(w->sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) == 0;
+    default: return true;
+  }
+}
+
+void translate_window_event(OS_WINDOW* w, const SDL_WindowEvent& e, bool scripted) {
+  if (!scripted && !still_true(w, e)) return;
   switch (e.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       if (!w->minimized) activate(w);
@@ -238,7 +258,7 @@ void translate_window_event(OS_WINDOW* w, const SDL_WindowEvent& e) {
   }
 }
 
-void translate(const SDL_Event& e) {
+void translate(const SDL_Event& e, bool scripted) {
   State& s = st();
   OS_WINDOW* w = nullptr;
   switch (e.type) {
@@ -275,7 +295,7 @@ void translate(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       w = os_window_from_sdl_id(e.window.windowID);
-      if (w) translate_window_event(w, e.window);
+      if (w) translate_window_event(w, e.window, scripted);
       break;
     default:
       break;
@@ -291,14 +311,14 @@ void pump() {
       SDL_PumpEvents();
       SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // only the script speaks
     } else {
-      while (SDL_PollEvent(&e)) translate(e);
+      while (SDL_PollEvent(&e)) translate(e, false);
     }
   }
   if (s.script_on) {
     while (!s.script.empty() && s.script.front().first <= s.script_now) {
       SDL_Event e = s.script.front().second;
       s.script.erase(s.script.begin());
-      translate(e);
+      translate(e, true);
     }
   }
 }
@@ -373,7 +393,7 @@ OS_WINDOW* os_create_window(const char* class_name, const char* title, uint32_t 
     return nullptr;
   }
   if (style & WS_VISIBLE) os_show_window(w, SW_SHOW);
-  return w;
+  return alive(w) ? w : nullptr;  // its WM_CREATE may have destroyed it
 }
 
 void os_destroy_window(OS_WINDOW* w) {
@@ -485,8 +505,8 @@ int os_wait_message(OS_MSG* msg, uint32_t timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (os_peek_message(msg, nullptr, PM_REMOVE)) return 1;
-    if (s.script_on && s.queue.empty() && std::chrono::steady_clock::now() >= deadline) return 0;
-    if (std::chrono::steady_clock::now() >= deadline) return 0;
+    // The virtual clock moves only when the test moves it: nothing to wait for.
+    if (s.script_on || std::chrono::steady_clock::now() >= deadline) return 0;
     std::unique_lock<std::mutex> g(s.lock);
     if (s.queue.empty()) s.posted.wait_for(g, std::chrono::milliseconds(5));
   }

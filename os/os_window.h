@@ -194,7 +194,8 @@ void os_post_quit_message(int exit_code);
 // the first message (of `window` when non-null; thread messages always pass).
 // Returns 1 and fills *msg when one is there (removed with PM_REMOVE), else 0.
 int os_peek_message(OS_MSG* msg, OS_WINDOW* window, uint32_t flags);
-// Waits for a message (up to timeout_ms; scripted events count) and takes it. 1 or 0.
+// Waits for a message (up to timeout_ms; while scripting, only what is due
+// now) and takes it. 1 or 0.
 int os_wait_message(OS_MSG* msg, uint32_t timeout_ms);
 // Hands a message to its window's procedure; 0 for a thread message.
 OS_LRESULT os_dispatch_message(const OS_MSG* msg);

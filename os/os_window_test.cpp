@@ -105,6 +105,25 @@ TEST_F(WindowTest, OuterRectangleLeavesTheClientAreaItsStyleAllows) {
   EXPECT_EQ(seen(WM_MOVE).size(), 1u);
 }
 
+TEST_F(WindowTest, EchoesOfOwnChangesDoNotComeBackAsSizeMessages) {
+  os_script_enable(0);  // real SDL events this time
+  os_show_window(w_, SW_SHOW);
+  os_set_window_pos(w_, 10, 10, 500, 400, SWP_NOZORDER);
+  os_set_window_pos(w_, 20, 30, 408, 323, SWP_NOZORDER);
+  os_show_window(w_, SW_MINIMIZE);
+  os_show_window(w_, SW_RESTORE);
+  g_seen.clear();
+  pump();
+  EXPECT_TRUE(seen(WM_SIZE).empty());
+  EXPECT_TRUE(seen(WM_MOVE).empty());
+  EXPECT_TRUE(seen(WM_SYSCOMMAND).empty());
+  OS_RECT c;
+  os_get_client_rect(w_, &c);
+  EXPECT_EQ(c.right, 400);
+  EXPECT_EQ(c.bottom, 296);
+  EXPECT_FALSE(os_is_iconic(w_));
+}
+
 TEST_F(WindowTest, QueueDeliversInOrderAndQuitCarriesItsCode) {
   EXPECT_TRUE(os_post_message(w_, WM_USER + 1, 7, 8));
   EXPECT_TRUE(os_post_message(w_, WM_USER + 2, 0, 0));

@@ -25,7 +25,7 @@ int add_mode(int32_t w, int32_t h, int16_t depth) {
 
 int default_directdraw_init() {
   g_dsp.ready = g_dsp.surfaces_ready = 0;
-  if (g_dsp.config && g_dsp.config->display_ready) *g_dsp.config->display_ready = 0;
+  if (g_dsp.config) jx_dsp_store_flag(g_dsp.config->display_ready, 0);
   if (!g_dsp.modes) return 0;
   int32_t sw, sh;
   os_get_screen_size(&sw, &sh);
@@ -46,7 +46,7 @@ int default_directdraw_init() {
 
 void default_directdraw_release() {
   g_dsp.ready = g_dsp.surfaces_ready = 0;
-  if (g_dsp.config && g_dsp.config->display_ready) *g_dsp.config->display_ready = 0;
+  if (g_dsp.config) jx_dsp_store_flag(g_dsp.config->display_ready, 0);
 }
 
 int default_mode_find(int32_t w, int32_t h, int16_t depth) {
@@ -76,16 +76,16 @@ int default_mode_set() {
   g_dsp.ready = 1;
   JX_DISPLAY_CONFIG* c = g_dsp.config;
   if (c) {
-    if (c->fullscreen) *c->fullscreen = g_dsp.fullscreen;
-    if (c->display_ready) *c->display_ready = 1;
+    jx_dsp_store_flag(c->fullscreen, g_dsp.fullscreen);
+    jx_dsp_store_flag(c->display_ready, 1);
     int lowres = 0, highres = 0;
     for (const JX_RESOLUTION* r = c->resolutions; r && r->width != 0; ++r) {
       const bool same = r->width == mode.width && r->height == mode.height;
       if (same && (r->flags & JX_RES_LOWRES)) lowres = 1;
       if (same && (r->flags & JX_RES_HIGHRES)) highres = 1;
     }
-    if (c->lowres) *c->lowres = lowres;
-    if (c->highres) *c->highres = highres;
+    jx_dsp_store_flag(c->lowres, lowres);
+    jx_dsp_store_flag(c->highres, highres);
   }
   return 1;
 }

@@ -1,9 +1,9 @@
 // The display module's private state and the hooks between its sources.
 //
 // One display per process: g_dsp holds everything the window, mode, format,
-// menu, message-box and resize sources share. Main thread only, except the
-// flags the timer thread may read (active, ready), which are plain int32 here
-// because the game's own copies are what the timer callback reads.
+// menu, message-box and resize sources share. Main thread only; the timer
+// callback reads only the game's own flags, which are written through
+// jx_dsp_store_flag.
 //
 // The start-up and the window calls reach the mode set, the screen formats and
 // the menus through JX_DSP_HOOKS: the sources that build those install their
@@ -11,6 +11,7 @@
 // windowed mode of the desktop's size, a virtual-screen resize that only
 // reallocates, no menu).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/dsp/jx_dsp.h"
@@ -108,7 +109,12 @@ int jx_dsp_window_create();
 void jx_dsp_shutdown();
 // Reads the window, client and client-in-screen rectangles back from the window.
 void jx_dsp_read_rects();
-// Writes the active flags (module and game) and the priority.
+// Writes one of the game's flags. The timer thread reads the active and
+// display-ready flags, so every write is atomic (the game reads them the same way).
+inline void jx_dsp_store_flag(int32_t* flag, int32_t value) {
+  if (flag) std::atomic_ref<int32_t>(*flag).store(value);
+}
+// Writes the active flags (module and game).
 void jx_dsp_write_active(int active);
 // 1 while OpenGL runs on a hardware renderer (or the test hook forces it).
 int jx_dsp_gl_hardware();

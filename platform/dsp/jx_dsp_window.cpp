@@ -45,6 +45,16 @@ const JX_VIDEO_MODE* current_mode() {
   return &g_dsp.modes[g_dsp.current_mode];
 }
 
+// The module's index with the error module; registered once per registry.
+int register_module() {
+  for (int i = 0; i < jx_error_module_count(); ++i) {
+    const char* name = jx_error_module_name(i);
+    if (name && strcmp(name, "JX_DSP") == 0) return i;
+  }
+  static const char* const kErrors[] = {nullptr};
+  return jx_error_register("JX_DSP", kErrors);
+}
+
 int keep_aspect() { return g_dsp.config && g_dsp.start && g_dsp.start->keep_aspect; }
 
 void take_menu_off() {
@@ -165,7 +175,7 @@ void jx_dsp_ini_read() {
     jx_dsp_window_set_rect(x, y, rw, rh, &g_dsp.window_rect);
 
   const char* full = ini_value("Display", "Fullscreen", buf);
-  g_dsp.fullscreen = full ? atoi(full) : c->default_fullscreen;
+  g_dsp.fullscreen = full ? int32_t(clamp_long(strtol(full, nullptr, 10), INT32_MIN, INT32_MAX)) : c->default_fullscreen;
 
   const char* fpos = ini_value("Display", "FullPosition", buf);
   if (parse_rect(fpos, &x, &y, &rw, &rh) || parse_rect(def, &x, &y, &rw, &rh))
@@ -249,8 +259,7 @@ int jx_dsp_window_init(JX_DISPLAY_CONFIG* config) {
   g_dsp.config = config;
   g_dsp.resolutions = config->resolutions;
   jx_dsp_set_debug(config->debug);
-  static const char* const kErrors[] = {nullptr};
-  g_dsp.error_module = jx_error_register("JX_DSP", kErrors);
+  g_dsp.error_module = register_module();
 
   bool ok = jx_dsp_buffers_init();
   if (ok) {
@@ -373,7 +382,7 @@ void jx_dsp_shutdown() {
   }
   g_dsp_hooks.directdraw_release();
   g_dsp.ready = g_dsp.surfaces_ready = 0;
-  if (g_dsp.config && g_dsp.config->display_ready) *g_dsp.config->display_ready = 0;
+  if (g_dsp.config) jx_dsp_store_flag(g_dsp.config->display_ready, 0);
   jx_dsp_buffers_free();
   jx_mem_free(g_dsp.modes);
   g_dsp.modes = nullptr;
@@ -389,7 +398,7 @@ int jx_dsp_deinit() {
 
 void jx_dsp_write_active(int active) {
   g_dsp.active = active;
-  if (g_dsp.config && g_dsp.config->active) *g_dsp.config->active = active;
+  if (g_dsp.config) jx_dsp_store_flag(g_dsp.config->active, active);
 }
 
 int jx_dsp_quit() {
@@ -521,8 +530,13 @@ void jx_dsp_on_size() {
     if (cw != s.line_width || ch != s.line_count) g_dsp_hooks.screen_resize(cw - s.line_width, ch - s.line_count, 0);
     g_dsp_hooks.present();
   } else {
+    // Guarded like the aspect re-fit: a work area below the minimum size cuts
+    // the window again, and an unguarded re-fit would recurse without end.
+    g_dsp.on_size_guard = 1;
     jx_dsp_window_set_rect(g_dsp.window_rect.left, g_dsp.window_rect.top, std::max(cw, int32_t(c->min_width)),
                            std::max(ch, int32_t(c->min_height)), nullptr);
+    jx_dsp_read_rects();
+    g_dsp.on_size_guard = 0;
     g_dsp_hooks.present();
   }
 }

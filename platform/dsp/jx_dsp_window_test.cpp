@@ -172,6 +172,31 @@ TEST_F(DisplayTest, ResolutionKeySelectsTheStartingMode) {
   EXPECT_NE(g_dsp.current_mode, g_dsp.desktop_mode);
 }
 
+// Runs once the INI layer writes (the stand-in of the file module only reads).
+TEST_F(DisplayTest, SettingsSayFullscreenWhileRunningAndTheRealStateAfterExit) {
+  jx_io_ini_write_string("Probe", "Key", "1", "probe.ini");
+  char probe[8] = "";
+  jx_io_ini_read_string("Probe", "Key", probe, sizeof probe, "probe.ini");
+  if (std::string(probe) != "1") GTEST_SKIP() << "the INI layer does not write yet";
+  auto key = [](const char* section, const char* name) {
+    char buf[256] = "";
+    jx_io_ini_read_string(section, name, buf, sizeof buf, "settings.ini");
+    return std::string(buf);
+  };
+  init();
+  EXPECT_EQ(key("Display", "Fullscreen"), "1");
+  ASSERT_EQ(jx_dsp_start(&s_), 1);
+  const OS_RECT r = window_rect();
+  const OS_RECT cl = client();
+  jx_dsp_deinit();
+  inited_ = false;
+  EXPECT_EQ(key("Display", "Fullscreen"), "0");
+  EXPECT_EQ(key("Display", "Resolution"), "1024x768x32");
+  EXPECT_EQ(key("Display", "WindowPosition"), std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                                                   std::to_string(cl.right) + "," + std::to_string(cl.bottom));
+  EXPECT_EQ(key("Display", "FullPosition"), "348,241,320,240");
+}
+
 TEST_F(DisplayTest, WindowGeometryKeepsAspectMinimumAndWorkArea) {
   start();
   struct Case {
@@ -229,6 +254,19 @@ TEST_F(DisplayTest, FrameResizeKeepsTheDesignRatioAndRectanglesFollow) {
   EXPECT_EQ(box.x, 10);
   EXPECT_EQ(box.w, 100);
   EXPECT_EQ(jx_dsp_rect_remove(&box), 1);
+}
+
+TEST_F(DisplayTest, AWorkAreaBelowTheMinimumSizeDoesNotLoop) {
+  OS_RECT work{0, 0, 300, 200};
+  os_screen_set_test_geometry(300, 200, &work);
+  start();
+  os_set_window_pos(jx_dsp_window(), 0, 0, 100, 100, SWP_NOZORDER);
+  jx_dsp_on_size();
+  // The window is cut to the work area; the virtual screen keeps the minimum.
+  EXPECT_EQ(window_rect().right, 300);
+  EXPECT_EQ(window_rect().bottom, 200);
+  EXPECT_EQ(g_dsp.screen.line_width, 320);
+  EXPECT_EQ(g_dsp.screen.line_count, 240);
 }
 
 TEST_F(DisplayTest, ASecondStartBringsTheFirstWindowToTheFront) {
