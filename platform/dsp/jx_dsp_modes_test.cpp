@@ -347,8 +347,8 @@ TEST_F(Display, HardwareOpenGlRefusesTheToggles) {
 
 TEST_F(Display, FirstStartWritesFullscreenWhileRunningAndTheRealStateAtExit) {
   start();
+  ASSERT_FALSE(jx_test::file_exists("settings.ini.bak"));
   const std::string running = jx_test::read_file("settings.ini");
-  if (running.empty()) GTEST_SKIP() << "the INI layer does not write yet";
   EXPECT_NE(running.find("Fullscreen=1"), std::string::npos);
   jx_dsp_deinit();
   inited_ = false;
