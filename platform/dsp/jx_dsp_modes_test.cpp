@@ -600,6 +600,20 @@ TEST_F(Display, ALostPrimaryIsRestoredByTheWindowedPresent) {
   EXPECT_EQ(jx_dsp_present(), 1);
 }
 
+TEST_F(Display, TheWindowMenuDrivesTheDisplayFromTheKeyboard) {
+  languages(kTwoLanguages);
+  start();
+  os_send_message(g_dsp.window, WM_SYSKEYDOWN, VK_MENU, 0);
+  ASSERT_TRUE(os_menu_is_open(g_dsp.window));
+  EXPECT_EQ(active_, 0);
+  // Display > Fullscreen: the third item of the second menu.
+  for (uint32_t vk : {VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) os_send_message(g_dsp.window, WM_KEYDOWN, vk, 0);
+  EXPECT_FALSE(os_menu_is_open(g_dsp.window));
+  pump();
+  EXPECT_EQ(fullscreen_, 1);
+  EXPECT_EQ(active_, 1);
+}
+
 TEST_F(Display, CardIdentificationByRendererName) {
   // The renderer string of the system decides: Mesa is neither card.
   start();
