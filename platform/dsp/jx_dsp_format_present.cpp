@@ -69,7 +69,7 @@ int jx_dsp_clear() {
   if (!g_dsp.fullscreen) {
     OS_SURFACE_DESC d;
     if (!jx_dsp_surface_lock(g_dsp.back, &d)) return 0;
-    if (g_dsp.palette_changed) r->palette(g_dsp.current_palette);
+    if (g_dsp.palette_changed || jx_dsp_palette_set_flag()) r->palette(g_dsp.current_palette);
     r->blit(&d, &g_dsp.screen);
     jx_dsp_surface_unlock(g_dsp.back);
     return 1;

@@ -12,6 +12,7 @@
 #include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/dsp/jx_dsp_screen.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/pal/jx_pal.h"
 
 namespace {
 
@@ -134,9 +135,10 @@ void jx_dsp_directdraw_release() {
   os_surface_release(g_dsp.primary);
   g_dsp.primary = nullptr;
   // The shutdown releases last, after the started flag went down: OpenGL
-  // ends with the display.
-  if (!g_dsp.started && g_gl_context) {
-    os_gl_destroy(g_gl_context);
+  // and the palette routines end with the display.
+  if (!g_dsp.started) {
+    jx_pal_set_screen_hook(nullptr, nullptr);
+    if (g_gl_context) os_gl_destroy(g_gl_context);
     g_gl_context = nullptr;
   }
 }
@@ -244,6 +246,10 @@ int jx_dsp_mode_set() {
   if (!pm || !g_dsp.config) return 0;
   const JX_VIDEO_MODE m = *pm;
   if (!(opengl_asked() ? mode_set_opengl(m) : mode_set_surfaces(m))) return 0;
+  // Palette changes of an 8-bit virtual screen go through the chosen family.
+  jx_pal_set_screen_hook(jx_dsp_routines()->palette, [](int i, uint8_t r, uint8_t g, uint8_t b) {
+    jx_dsp_routines()->entry(uint8_t(i), r, g, b);
+  });
 
   g_dsp.high_colors = m.depth == (opengl_asked() ? 16 : g_dsp.virtual_depth);
   jx_dsp_read_rects();

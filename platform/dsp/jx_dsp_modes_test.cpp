@@ -15,6 +15,7 @@
 #include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/dsp/jx_dsp_screen.h"
 #include "platform/io/jx_io.h"
+#include "platform/pal/jx_pal.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -87,6 +88,7 @@ class Display : public testing::Test {
       os_destroy_window(c_.window);
     }
     if (languages_) jx_dsp_language_list_free(languages_);
+    jx_pal_set_screen_hook(nullptr, nullptr);
     os_instance_release();
     jx_dsp_force_hardware_gl(0);
     jx_dsp_box_env_set(nullptr);
@@ -157,17 +159,14 @@ TEST_F(Display, EachDepthPairPutsTheKnownPictureOnTheSurface) {
     SCOPED_TRACE(std::to_string(pc.virtual_depth) + " onto " + std::to_string(pc.surface_depth));
     s_.virtual_depth = pc.virtual_depth;
     start();
-    JX_PALETTE* pal = g_dsp.current_palette;
-    pal->colors[5][0] = 10, pal->colors[5][1] = 20, pal->colors[5][2] = 30;
-    jx_dsp_screen_palette()->colors[5][0] = 10, jx_dsp_screen_palette()->colors[5][1] = 20;
-    jx_dsp_screen_palette()->colors[5][2] = 30;
-    jx_dsp_colors_rebuild();
-    g_dsp.palette_changed = 1;
     const int idx = jx_dsp_mode_find(640, 480, int16_t(pc.surface_depth));
     ASSERT_GE(idx, 0);
     ASSERT_EQ(jx_dsp_mode_switch(idx), 1);
     ASSERT_EQ(mode().depth, pc.surface_depth);
     ASSERT_EQ(g_dsp.screen.bits_per_pixel, pc.virtual_depth);
+    JX_PALETTE pal{1, {}};
+    pal.colors[5][0] = 10, pal.colors[5][1] = 20, pal.colors[5][2] = 30;
+    jx_pal_set(&pal);
     if (pc.virtual_depth == 8) {
       g_dsp.screen.pixels[0] = 5;
     } else {
