@@ -193,8 +193,13 @@ int jx_mem_deinit() {
     g.writer(&stats);
   }
   jx_mem_buffers_release(&g.heap);
+  // Nothing can raise a Memory error from here on; the record may not outlive us.
+  const JX_MEM_INIT* init = g.init;
+  g.init = nullptr;
+  g.module = -1;
+  const bool loud = jx_error_is_verbose(init);
   if (g.tracked > 0) {
-    if (verbose()) {
+    if (loud) {
       char text[96];
       snprintf(text, sizeof text, "Memory not all freed: %ld bytes left", long(g.tracked));
       jx_error_alert(text);
@@ -202,9 +207,9 @@ int jx_mem_deinit() {
     return 0;
   }
   if (g.tracked < 0) {
-    if (verbose()) {
+    if (loud) {
       char text[96];
-      snprintf(text, sizeof text, "More memory freed with jx_mem than allocated: %ld bytes", long(-g.tracked));
+      snprintf(text, sizeof text, "More memory freed with jx_mem than allocated: %ld bytes", long(g.tracked));
       jx_error_alert(text);
     }
     return 0;
