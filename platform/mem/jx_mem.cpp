@@ -82,18 +82,24 @@ JX_MEM_ELE* find_record(const void* p) {
   return b ? b->record : nullptr;
 }
 
-// A new record for payload p joins the end of the tracking list. False (and
-// the record unused) when no list node can be had.
-bool add_record(JX_MEM_ELE* rec, void* p, int32_t size) {
-  rec->pointer = p;
-  rec->size = size;
+// A new record joins the end of the tracking list. Its node is made before the
+// payload's block, so that record, node and payload header tend to share a
+// few cache lines. False (record not linked) when no list node can be had.
+bool link_record(JX_MEM_ELE* rec) {
+  rec->pointer = nullptr;
+  rec->size = 0;
   rec->name = nullptr;
   rec->prev_node = g.tail;
   rec->node = jx_list_append_after(g.tracking, g.tail, rec);
   if (rec->node == nullptr) return false;
   g.tail = rec->node;
-  jx_mem_block_of(&g.heap, p)->record = rec;
   return true;
+}
+
+void attach_record(JX_MEM_ELE* rec, void* p, int32_t size) {
+  rec->pointer = p;
+  rec->size = size;
+  jx_mem_block_of(&g.heap, p)->record = rec;
 }
 
 void drop_record(JX_MEM_ELE* rec) {
@@ -222,6 +228,10 @@ void* jx_mem_malloc(int32_t size) {
   JX_MEM_ELE* rec = nullptr;
   if (g.node_size == 0) {
     rec = static_cast<JX_MEM_ELE*>(jx_mem_block_alloc(&g.heap, JX_MEM_RECORD_SIZE));
+    if (rec && !link_record(rec)) {
+      jx_mem_block_free(&g.heap, rec);
+      rec = nullptr;
+    }
     if (rec == nullptr) {
       jx_mem_raise(ERR_RECORD);
       return nullptr;
@@ -229,18 +239,16 @@ void* jx_mem_malloc(int32_t size) {
   }
   void* p = jx_mem_block_alloc(&g.heap, size);
   if (p == nullptr) {
-    if (rec) jx_mem_block_free(&g.heap, rec);
+    if (rec) {
+      drop_record(rec);
+      jx_mem_block_free(&g.heap, rec);
+    }
     jx_error_set_detail("Heap Size = %d, Buffer Size = %d", int(g.tracked), int(size));
     jx_mem_raise(ERR_MALLOC);
     return nullptr;
   }
   if (rec) {
-    if (!add_record(rec, p, size)) {
-      jx_mem_block_free(&g.heap, p);
-      jx_mem_block_free(&g.heap, rec);
-      jx_mem_raise(ERR_RECORD);
-      return nullptr;
-    }
+    attach_record(rec, p, size);
     g.tracked += JX_MEM_RECORD_SIZE;
     g.count++;
   }
@@ -254,17 +262,22 @@ void* jx_mem_calloc(int32_t count, int32_t size) {
   const bool refused = count < 0 || size < 0 || total > JX_MEM_MAX_SIZE;
   if (g.tracking == nullptr) return refused ? nullptr : calloc(size_t(count), size_t(size));
   JX_MEM_ELE* rec = static_cast<JX_MEM_ELE*>(jx_mem_block_alloc(&g.heap, JX_MEM_RECORD_SIZE));
+  if (rec && !link_record(rec)) {
+    jx_mem_block_free(&g.heap, rec);
+    rec = nullptr;
+  }
   if (rec == nullptr) {
     jx_mem_raise(ERR_RECORD);
     return nullptr;
   }
   void* p = refused ? nullptr : jx_mem_block_alloc(&g.heap, total);
-  if (p == nullptr || !add_record(rec, p, int32_t(total))) {
-    if (p) jx_mem_block_free(&g.heap, p);
+  if (p == nullptr) {
+    drop_record(rec);
     jx_mem_block_free(&g.heap, rec);
     jx_mem_raise(ERR_CALLOC);
     return nullptr;
   }
+  attach_record(rec, p, int32_t(total));
   memset(p, 0, size_t(total));
   g.tracked += total + JX_MEM_RECORD_SIZE;
   g.count++;

@@ -27,21 +27,23 @@ constexpr uint32_t kBins = 1024;  // exact-size classes 0 .. (kBins-1)*A
 constexpr size_t kNone = ~size_t(0);
 
 // A bitmap with summary levels: set, clear and "highest set bit below i" in
-// O(log64 n).
+// O(log64 n). Level 0 interleaves each word with a word of a second, plain
+// bitmap (the block starts), so that checking a pointer touches one line.
 class LevelBits {
  public:
   explicit LevelBits(size_t nbits) {
     size_t n = nbits;
     do {
       size_t words = (n + 63) / 64;
-      lv_.emplace_back(words ? words : 1, 0);
+      if (words == 0) words = 1;
+      lv_.emplace_back(lv_.empty() ? 2 * words : words, 0);
       n = words;
     } while (n > 1);
   }
-  bool test(size_t i) const { return (lv_[0][i >> 6] >> (i & 63)) & 1; }
+  bool test(size_t i) const { return (lv_[0][2 * (i >> 6)] >> (i & 63)) & 1; }
   void set(size_t i) {
-    for (auto& level : lv_) {
-      uint64_t& w = level[i >> 6];
+    for (size_t level = 0; level < lv_.size(); ++level) {
+      uint64_t& w = word(level, i >> 6);
       const uint64_t was = w;
       w |= uint64_t(1) << (i & 63);
       if (was) return;
@@ -49,8 +51,8 @@ class LevelBits {
     }
   }
   void clear(size_t i) {
-    for (auto& level : lv_) {
-      uint64_t& w = level[i >> 6];
+    for (size_t level = 0; level < lv_.size(); ++level) {
+      uint64_t& w = word(level, i >> 6);
       w &= ~(uint64_t(1) << (i & 63));
       if (w) return;
       i >>= 6;
@@ -61,7 +63,7 @@ class LevelBits {
     for (;;) {
       if (level == lv_.size()) return kNone;
       const size_t w = i >> 6;
-      const uint64_t m = lv_[level][w] & ((uint64_t(1) << (i & 63)) - 1);
+      const uint64_t m = word(level, w) & ((uint64_t(1) << (i & 63)) - 1);
       if (m) {
         i = (w << 6) + 63 - size_t(__builtin_clzll(m));
         break;
@@ -71,12 +73,23 @@ class LevelBits {
     }
     while (level > 0) {
       --level;
-      i = (i << 6) + 63 - size_t(__builtin_clzll(lv_[level][i]));
+      i = (i << 6) + 63 - size_t(__builtin_clzll(word(level, i)));
     }
     return i;
   }
+  // The second bitmap of level 0.
+  bool test_aux(size_t i) const { return (lv_[0][2 * (i >> 6) + 1] >> (i & 63)) & 1; }
+  void set_aux(size_t i) { lv_[0][2 * (i >> 6) + 1] |= uint64_t(1) << (i & 63); }
+  void clear_aux(size_t i) { lv_[0][2 * (i >> 6) + 1] &= ~(uint64_t(1) << (i & 63)); }
+  size_t count_aux() const {
+    size_t n = 0;
+    for (size_t w = 1; w < lv_[0].size(); w += 2) n += size_t(__builtin_popcountll(lv_[0][w]));
+    return n;
+  }
 
  private:
+  uint64_t& word(size_t level, size_t w) { return level ? lv_[level][w] : lv_[0][2 * w]; }
+  uint64_t word(size_t level, size_t w) const { return level ? lv_[level][w] : lv_[0][2 * w]; }
   std::vector<std::vector<uint64_t>> lv_;
 };
 
@@ -85,12 +98,11 @@ class LevelBits {
 // Per buffer, one bit per JX_MEM_ALIGN granule of the area: block starts, and
 // free block starts.
 struct JxMemBufferIndex {
-  explicit JxMemBufferIndex(size_t granules) : starts((granules + 63) / 64 + 1, 0), free_starts(granules + 1) {}
-  std::vector<uint64_t> starts;
-  LevelBits free_starts;
-  bool is_start(size_t g) const { return (starts[g >> 6] >> (g & 63)) & 1; }
-  void set_start(size_t g) { starts[g >> 6] |= uint64_t(1) << (g & 63); }
-  void clear_start(size_t g) { starts[g >> 6] &= ~(uint64_t(1) << (g & 63)); }
+  explicit JxMemBufferIndex(size_t granules) : free_starts(granules + 1) {}
+  LevelBits free_starts;  // its second bitmap: the block starts
+  bool is_start(size_t g) const { return free_starts.test_aux(g); }
+  void set_start(size_t g) { free_starts.set_aux(g); }
+  void clear_start(size_t g) { free_starts.clear_aux(g); }
 };
 
 struct JxMemFitIndex {
@@ -107,7 +119,11 @@ struct JxMemFitIndex {
   std::vector<Entry> bins[kBins];  // min-heaps on key
   uint64_t nonempty[kBins / 64] = {};
   std::set<Large> large;
-  std::vector<JX_MEM_BUFFER*> by_address;  // buffers sorted by area address
+  struct Range {
+    uintptr_t area;
+    JX_MEM_BUFFER* buffer;
+  };
+  std::vector<Range> by_address;  // buffers sorted by area address
 };
 
 namespace {
@@ -270,11 +286,10 @@ void cut_tail(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b, uint32_t n) {
 
 JX_MEM_BUFFER* buffer_of(const JxMemFitIndex* x, uintptr_t p) {
   const auto& v = x->by_address;
-  auto it = std::upper_bound(v.begin(), v.end(), p, [](uintptr_t a, const JX_MEM_BUFFER* b) {
-    return a < reinterpret_cast<uintptr_t>(b->area);
-  });
+  auto it = std::upper_bound(v.begin(), v.end(), p,
+                             [](uintptr_t a, const JxMemFitIndex::Range& r) { return a < r.area; });
   if (it == v.begin()) return nullptr;
-  JX_MEM_BUFFER* buf = *(it - 1);
+  JX_MEM_BUFFER* buf = (it - 1)->buffer;
   return p <= reinterpret_cast<uintptr_t>(buf->area) + buf->size ? buf : nullptr;
 }
 
@@ -308,9 +323,10 @@ int jx_mem_buffer_add(JX_MEM_HEAP* heap, int64_t size) {
     heap->first = buf;
   heap->last = buf;
   auto& v = heap->index->by_address;
-  v.insert(std::upper_bound(v.begin(), v.end(), buf,
-                            [](const JX_MEM_BUFFER* a, const JX_MEM_BUFFER* c) { return a->area < c->area; }),
-           buf);
+  const JxMemFitIndex::Range range{reinterpret_cast<uintptr_t>(buf->area), buf};
+  v.insert(std::upper_bound(v.begin(), v.end(), range,
+                            [](const JxMemFitIndex::Range& a, const JxMemFitIndex::Range& c) { return a.area < c.area; }),
+           range);
   index_free(heap, b);
   heap->used_heap += H;
   heap->free_heap += area - H;
@@ -377,10 +393,13 @@ JX_MEM_BLOCK* jx_mem_block_of(const JX_MEM_HEAP* heap, const void* payload) {
   if (buf == nullptr) return nullptr;
   const uintptr_t area = reinterpret_cast<uintptr_t>(buf->area);
   if (p < area + H || (p - area) % A != 0) return nullptr;
-  const size_t g = size_t(p - area - H) / A;
-  if (!buf->index->is_start(g) || buf->index->free_starts.test(g)) return nullptr;
+  // The header lies inside the buffer, so it may be read before the bitmaps
+  // say whether it is a block; both loads then proceed together.
   JX_MEM_BLOCK* b = reinterpret_cast<JX_MEM_BLOCK*>(p - H);
-  return b->magic == JX_MEM_USED_MAGIC ? b : nullptr;
+  const uint32_t magic = b->magic;
+  const size_t g = size_t(p - area - H) / A;
+  const bool used_start = buf->index->is_start(g) & !buf->index->free_starts.test(g);
+  return used_start && magic == JX_MEM_USED_MAGIC ? b : nullptr;
 }
 
 int jx_mem_block_free(JX_MEM_HEAP* heap, void* payload) {
@@ -395,8 +414,11 @@ int jx_mem_block_free(JX_MEM_HEAP* heap, void* payload) {
   heap->used_heap -= b->size;
   const size_t pg = buf->index->free_starts.prev(granule(b));
   JX_MEM_BLOCK* p = pg == kNone ? nullptr : reinterpret_cast<JX_MEM_BLOCK*>(buf->area + pg * A);
+  // Both neighbours are read below; let their loads overlap.
+  if (p) __builtin_prefetch(p, 1);
+  if (b->next) __builtin_prefetch(b->next, 1);
   JX_MEM_BLOCK* cur = b;
-  if (p && p->next == b) {
+  if (p == b->previous && p) {
     unindex_free(heap, p);
     p->size += b->size + uint32_t(H);
     absorb_header(p, b);
@@ -478,8 +500,9 @@ bool header_inside(const JX_MEM_BUFFER* buf, const JX_MEM_BLOCK* b) {
 }
 
 bool known_buffer(const JX_MEM_HEAP* heap, const JX_MEM_BUFFER* buf) {
-  const auto& v = heap->index->by_address;
-  return std::find(v.begin(), v.end(), buf) != v.end();
+  for (const auto& r : heap->index->by_address)
+    if (r.buffer == buf) return true;
+  return false;
 }
 
 }  // namespace
@@ -567,9 +590,7 @@ bool jx_mem_heap_verify(const JX_MEM_HEAP* heap, std::string* why) {
     }
     if (reinterpret_cast<const uint8_t*>(expect) != buf->area + buf->size) return fail("blocks do not cover the area");
     if (free_it != nullptr) return fail("free list holds more than the free blocks");
-    size_t bits = 0;
-    for (uint64_t w : buf->index->starts) bits += size_t(__builtin_popcountll(w));
-    if (bits != starts) return fail("stray start bits");
+    if (buf->index->free_starts.count_aux() != starts) return fail("stray start bits");
   }
   if (heap->last != prevbuf) return fail("chain tail");
   if (buffers != heap->buffers) return fail("buffer count");
