@@ -1,0 +1,74 @@
+// jx_io: the file module: files by name, resource archive first, then the disk.
+//
+// A name is looked up (upper-cased) among the members of the resource archive
+// and only then opened as a plain path relative to the current directory
+// (through the os layer's resolver: '\' becomes '/', components match without
+// regard to case). Member reads are unscrambled with the member's key and
+// positions are member-relative; member lines end at LF, CR, CR LF or LF CR.
+// The module keeps the open files, reports those left open at deinit, counts
+// the bytes read, and carries the INI layer (jx_io_ini_*). Errors follow the
+// module pattern under "File I/O"; failure values are given per call.
+// Main thread, except that one stream may be read on the timer thread.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/error/jx_error.h"
+
+struct JX_IO_INIT {
+  int32_t verbose;
+  const char* archive_name;  // null: no archive
+  const char* ini_name;      // settings INI name, may be filled in after init
+};
+
+struct JX_FILE {
+  FILE* stream;
+  char* name;     // as given to jx_io_fopen (a jx_str string)
+  int32_t open;   // 1 once open
+  int32_t entry;  // archive entry index + 1; 0 for a plain file
+  int32_t mode;   // JX_IO_MODE_READ | JX_IO_MODE_WRITE
+};
+enum { JX_IO_MODE_READ = 1, JX_IO_MODE_WRITE = 2 };
+
+int jx_io_init(JX_IO_INIT* init);
+int jx_io_deinit();
+JX_FILE* jx_io_fopen(const char* name, const char* mode);
+int jx_io_fclose(JX_FILE* f);
+size_t jx_io_fread(void* buf, size_t item_size, size_t count, JX_FILE* f);
+int jx_io_fgetc(JX_FILE* f);                         // 0-255, -1 at the end
+char* jx_io_fgets(char* buf, int size, JX_FILE* f);  // line without its line end
+long jx_io_fwrite(const void* buf, size_t item_size, size_t count, JX_FILE* f);  // -1 in the archive
+int jx_io_fputc(int c, JX_FILE* f);
+int jx_io_fputs(const char* s, JX_FILE* f);
+int jx_io_fseek(JX_FILE* f, int32_t offset, int origin);  // origins 0 start, 1 current, 2 end
+long jx_io_ftell(JX_FILE* f);
+int jx_io_feof(JX_FILE* f);  // 16 at the end, else 0
+void jx_io_rewind(JX_FILE* f);
+int jx_io_flush(JX_FILE* f);
+int jx_io_is_open(JX_FILE* f);
+JX_FILE* jx_io_file_init();
+int jx_io_file_deinit(JX_FILE* f);
+void jx_io_parse_mode(JX_FILE* f, const char* mode);
+void jx_io_get_current_dir(char* buf, int size);
+const char* jx_io_get_ini_path();
+enum { JX_IO_EXISTS_ARCHIVE = 1, JX_IO_EXISTS_DISK = 2 };
+int jx_io_exists(const char* name, int flags);
+int jx_io_fgetdir(const char* path, char* buf, int size);
+int jx_io_copy_file(const char* destination, const char* source, int flags);
+uint32_t jx_io_get_bytes_read();
+void jx_io_set_bytes_read(uint32_t value);
+
+// Size of an open file or member in bytes (position kept); -1 when unknown.
+long jx_io_size(JX_FILE* f);
+
+// INI layer.
+enum { JX_INI_KEEP_OPEN = 1, JX_INI_KEEP_CLOSE = 2, JX_INI_QUIET_ON = 3, JX_INI_QUIET_FLIP = 4 };
+int jx_io_ini_read_string(const char* section, const char* key, char* out, int32_t size, const char* file);
+int jx_io_ini_read_int(const char* section, const char* key, int* value, const char* file);
+int jx_io_ini_read_float(const char* section, const char* key, float* value, const char* file);
+int jx_io_ini_read_failed(int32_t query);
+int jx_io_ini_set_mode(const char* file, uint8_t mode);
+int jx_io_ini_write_string(const char* section, const char* key, const char* value, const char* file);
+int jx_io_ini_write_int(const char* section, const char* key, int value, const char* file);
+int jx_io_ini_write_float(const char* section, const char* key, float value, const char* file);
+int jx_io_ini_replace(const char* section, const char* key, const char* value, const char* file);
