@@ -121,20 +121,23 @@ int main(int argc, char** argv) {
   jx_error_init(&quiet);
   jx_list_init(&quiet);
   double best_std = 1e9, best_jx = 1e9;
+  // One manager for all rounds, as a game keeps one for its whole run: every
+  // round releases all it allocated, so later rounds find the heap warm, as
+  // malloc finds its own.
+  JX_MEM_INIT init{0, 10485760};  // the main game's first heap
+  if (!jx_mem_init(&init)) return 1;
   for (int r = 0; r < rounds; ++r) {
     if (only != 2) best_std = std::min(best_std, replay<Std>(t, slot));
     if (only == 1) continue;
-    JX_MEM_INIT init{0, 10485760};  // the main game's first heap
-    if (!jx_mem_init(&init)) return 1;
     best_jx = std::min(best_jx, replay<Jx>(t, slot));
-    JX_MEM_STATS st;
-    jx_mem_get_stats(&st);
-    if (r == 0) printf("jx_mem: %d buffers, peak used heap %d bytes, peak count %d\n", st.buffers, st.max_used_heap,
-                       st.max_number_alloc);
-    if (jx_mem_deinit() != 1) {
-      fprintf(stderr, "jx_mem did not balance\n");
-      return 1;
-    }
+  }
+  JX_MEM_STATS st;
+  jx_mem_get_stats(&st);
+  printf("jx_mem: %d buffers, peak used heap %d bytes, peak count %d\n", st.buffers, st.max_used_heap,
+         st.max_number_alloc);
+  if (jx_mem_deinit() != 1) {
+    fprintf(stderr, "jx_mem did not balance\n");
+    return 1;
   }
   printf("malloc/free:       %.3f s (%.1f ns per operation)\n", best_std, best_std * 1e9 / double(t.ops.size()));
   printf("jx_mem_malloc/free: %.3f s (%.1f ns per operation)\n", best_jx, best_jx * 1e9 / double(t.ops.size()));

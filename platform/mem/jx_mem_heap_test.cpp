@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct FitCase {
   int chosen;              // index into free_sizes
   int64_t size_after;      // payload of the chosen block afterwards
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.what; }
 
 class BestFit : public ::testing::TestWithParam<FitCase> {};
 
@@ -99,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"zero-byte request fits an empty block", {0, A}, 0, 0, 0},
         FitCase{"too small blocks are skipped", {n - A, n + 2 * H}, n, 1, n},
         FitCase{"large sizes use the same rules", {300000, 200000 + 2 * H, 200000}, 200000, 2, 200000},
-        FitCase{"large splittable preferred", {200000 + A, 200000 + 3 * H}, 200000, 1, 200000}));
+        FitCase{"large splittable preferred", {200000 + A, 200000 + 3 * H}, 200000, 1, 200000}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(MemHeap, TiesAcrossBuffersGoToTheEarlierBufferInTheChain) {
   Heap h;
