@@ -105,10 +105,20 @@ struct JxMemBufferIndex {
   void clear_start(size_t g) { free_starts.clear_aux(g); }
 };
 
+// A size class is a min-heap on the order key with lazy removal: a free block
+// carries the stamp of its current entry, and a block that leaves the class
+// only loses its stamp; entries whose block no longer carries their stamp are
+// dropped when they reach the top, or all at once when they outnumber the live
+// ones. So removal touches nothing but the block itself.
 struct JxMemFitIndex {
   struct Entry {
     uint64_t key;
     JX_MEM_BLOCK* block;
+    uint64_t stamp;
+  };
+  struct Bin {
+    std::vector<Entry> heap;
+    uint32_t live = 0;
   };
   struct Large {
     uint64_t size;
@@ -116,8 +126,10 @@ struct JxMemFitIndex {
     JX_MEM_BLOCK* block;
     bool operator<(const Large& o) const { return size != o.size ? size < o.size : key < o.key; }
   };
-  std::vector<Entry> bins[kBins];  // min-heaps on key
-  uint64_t nonempty[kBins / 64] = {};
+  Bin bins[kBins];
+  uint64_t nonempty[kBins / 64] = {};  // classes with live entries
+  uint64_t next_stamp = 1;             // 0 marks a block with no entry
+  std::vector<JX_MEM_BUFFER*> by_seq;  // buffers by creation number
   std::set<Large> large;
   struct Range {
     uintptr_t area;
@@ -135,44 +147,31 @@ size_t granule(const JX_MEM_BLOCK* b) { return size_t(reinterpret_cast<const uin
 
 // ---- fit index ----
 
-void heap_place(std::vector<JxMemFitIndex::Entry>& h, size_t i, JxMemFitIndex::Entry e) {
-  h[i] = e;
-  e.block->slot = i;
+bool later(const JxMemFitIndex::Entry& a, const JxMemFitIndex::Entry& b) { return a.key > b.key; }
+
+// True while the entry's block is a free block carrying the entry's stamp. The
+// block may have been merged away: its header is read only when the bitmap
+// says a free block still starts there.
+bool entry_live(const JxMemFitIndex* x, const JxMemFitIndex::Entry& e) {
+  const JX_MEM_BUFFER* buf = x->by_seq[size_t(e.key >> 32)];
+  return buf->index->free_starts.test(size_t(uint32_t(e.key)) / A) && e.block->slot == e.stamp;
 }
 
-void sift_up(std::vector<JxMemFitIndex::Entry>& h, size_t i) {
-  JxMemFitIndex::Entry e = h[i];
-  while (i > 0) {
-    size_t p = (i - 1) / 2;
-    if (h[p].key <= e.key) break;
-    heap_place(h, i, h[p]);
-    i = p;
-  }
-  heap_place(h, i, e);
-}
-
-void sift_down(std::vector<JxMemFitIndex::Entry>& h, size_t i) {
-  JxMemFitIndex::Entry e = h[i];
-  const size_t n = h.size();
-  for (;;) {
-    size_t c = 2 * i + 1;
-    if (c >= n) break;
-    if (c + 1 < n && h[c + 1].key < h[c].key) ++c;
-    if (e.key <= h[c].key) break;
-    heap_place(h, i, h[c]);
-    i = c;
-  }
-  heap_place(h, i, e);
+void bin_rebuild(JxMemFitIndex* x, JxMemFitIndex::Bin& bin) {
+  std::erase_if(bin.heap, [&](const JxMemFitIndex::Entry& e) { return !entry_live(x, e); });
+  std::make_heap(bin.heap.begin(), bin.heap.end(), later);
 }
 
 void fit_insert(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
   const uint64_t key = order_key(b);
   if (b->size / A < kBins) {
     const uint32_t c = b->size / A;
-    auto& h = x->bins[c];
-    h.push_back({key, b});
-    sift_up(h, h.size() - 1);
-    x->nonempty[c >> 6] |= uint64_t(1) << (c & 63);
+    JxMemFitIndex::Bin& bin = x->bins[c];
+    b->slot = x->next_stamp++;
+    bin.heap.push_back({key, b, b->slot});
+    std::push_heap(bin.heap.begin(), bin.heap.end(), later);
+    if (bin.live++ == 0) x->nonempty[c >> 6] |= uint64_t(1) << (c & 63);
+    if (bin.heap.size() > 2 * size_t(bin.live) + 64) bin_rebuild(x, bin);
   } else {
     x->large.insert({b->size, key, b});
   }
@@ -181,31 +180,34 @@ void fit_insert(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
 void fit_erase(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
   if (b->size / A < kBins) {
     const uint32_t c = b->size / A;
-    auto& h = x->bins[c];
-    const size_t i = size_t(b->slot);
-    const JxMemFitIndex::Entry last = h.back();
-    h.pop_back();
-    if (i < h.size()) {
-      heap_place(h, i, last);
-      if (i > 0 && h[(i - 1) / 2].key > last.key)
-        sift_up(h, i);
-      else
-        sift_down(h, i);
+    JxMemFitIndex::Bin& bin = x->bins[c];
+    b->slot = 0;
+    if (--bin.live == 0) {
+      bin.heap.clear();
+      x->nonempty[c >> 6] &= ~(uint64_t(1) << (c & 63));
     }
-    if (h.empty()) x->nonempty[c >> 6] &= ~(uint64_t(1) << (c & 63));
   } else {
     x->large.erase({b->size, order_key(b), b});
   }
 }
 
+// The first live entry of a class that has one.
+JX_MEM_BLOCK* bin_top(JxMemFitIndex* x, JxMemFitIndex::Bin& bin) {
+  while (!entry_live(x, bin.heap.front())) {
+    std::pop_heap(bin.heap.begin(), bin.heap.end(), later);
+    bin.heap.pop_back();
+  }
+  return bin.heap.front().block;
+}
+
 // The first free block (in fit order) of size >= s.
-JX_MEM_BLOCK* fit_at_least(const JxMemFitIndex* x, uint64_t s) {
+JX_MEM_BLOCK* fit_at_least(JxMemFitIndex* x, uint64_t s) {
   uint64_t c = s / A;
   if (c < kBins) {
     for (size_t w = c >> 6; w < kBins / 64; ++w) {
       uint64_t m = x->nonempty[w];
       if (w == (c >> 6)) m &= ~((uint64_t(1) << (c & 63)) - 1);
-      if (m) return x->bins[(w << 6) + size_t(__builtin_ctzll(m))][0].block;
+      if (m) return bin_top(x, x->bins[(w << 6) + size_t(__builtin_ctzll(m))]);
     }
     s = uint64_t(kBins) * A;
   }
@@ -240,9 +242,10 @@ void unindex_free(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b) {
   b->buffer->index->free_starts.clear(granule(b));
 }
 
+// The free bit goes first: the fit index judges its entries by it.
 void index_free(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b) {
-  fit_insert(heap->index, b);
   b->buffer->index->free_starts.set(granule(b));
+  fit_insert(heap->index, b);
 }
 
 // A fresh header at `at` inside `buf`, linked after `prev` in address order.
@@ -323,6 +326,7 @@ int jx_mem_buffer_add(JX_MEM_HEAP* heap, int64_t size) {
     heap->first = buf;
   heap->last = buf;
   auto& v = heap->index->by_address;
+  heap->index->by_seq.push_back(buf);
   const JxMemFitIndex::Range range{reinterpret_cast<uintptr_t>(buf->area), buf};
   v.insert(std::upper_bound(v.begin(), v.end(), range,
                             [](const JxMemFitIndex::Range& a, const JxMemFitIndex::Range& c) { return a.area < c.area; }),
@@ -342,7 +346,7 @@ int jx_mem_buffer_grow(JX_MEM_HEAP* heap, int64_t request) {
 
 JX_MEM_BLOCK* jx_mem_find_block(JX_MEM_HEAP* heap, uint32_t n) {
   if (heap->index == nullptr) return nullptr;
-  const JxMemFitIndex* x = heap->index;
+  JxMemFitIndex* x = heap->index;
   JX_MEM_BLOCK* b = fit_at_least(x, n);
   if (b == nullptr || b->size == n) return b;    // exact, or nothing large enough
   if (JX_MEM_BLOCK* s = fit_at_least(x, uint64_t(n) + H + A)) return s;  // splittable
@@ -575,9 +579,10 @@ bool jx_mem_heap_verify(const JX_MEM_HEAP* heap, std::string* why) {
         ++nfree;
         const JxMemFitIndex* x = heap->index;
         if (b->size / A < kBins) {
-          const auto& h = x->bins[b->size / A];
-          if (b->slot >= h.size() || h[b->slot].block != b || h[b->slot].key != order_key(b))
-            return fail("fit index entry");
+          if (b->slot == 0) return fail("free block without a fit entry");
+          bool found = false;
+          for (const auto& e : x->bins[b->size / A].heap) found |= e.block == b && e.stamp == b->slot && e.key == order_key(b);
+          if (!found) return fail("fit index entry");
         } else {
           auto it = x->large.find(JxMemFitIndex::Large{b->size, order_key(b), nullptr});
           if (it == x->large.end() || it->block != b) return fail("fit index entry (large)");
@@ -600,11 +605,13 @@ bool jx_mem_heap_verify(const JX_MEM_HEAP* heap, std::string* why) {
   if (heap->index) {
     size_t indexed = heap->index->large.size();
     for (uint32_t c = 0; c < kBins; ++c) {
-      const auto& h = heap->index->bins[c];
-      indexed += h.size();
-      if (bool((heap->index->nonempty[c >> 6] >> (c & 63)) & 1) != !h.empty()) return fail("bin bitmap");
-      for (size_t i = 1; i < h.size(); ++i)
-        if (h[(i - 1) / 2].key > h[i].key) return fail("bin heap order");
+      const auto& bin = heap->index->bins[c];
+      size_t live = 0;
+      for (const auto& e : bin.heap) live += entry_live(heap->index, e);
+      if (live != bin.live) return fail("bin live count");
+      indexed += live;
+      if (bool((heap->index->nonempty[c >> 6] >> (c & 63)) & 1) != (bin.live != 0)) return fail("bin bitmap");
+      if (!std::is_heap(bin.heap.begin(), bin.heap.end(), later)) return fail("bin heap order");
     }
     if (indexed != nfree) return fail("fit index size");
   }

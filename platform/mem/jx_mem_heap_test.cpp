@@ -246,6 +246,27 @@ TEST(MemHeap, PointersThatAreNotLiveBlocksAreRefusedUnread) {
   expect_sound(h.get());
 }
 
+// Blocks that leave a size class by merging leave entries behind in it; when
+// those outnumber the live ones the class is rebuilt, and nothing live may be
+// lost on the way.
+TEST(MemHeap, SizeClassKeepsItsLiveBlocksThroughManyMerges) {
+  Heap h;
+  std::vector<int64_t> sizes(600, A);
+  sizes.push_back(2 * A);
+  sizes.push_back(A);  // an isolated block of the same class
+  sizes.push_back(2 * A);
+  std::vector<void*> p = lay_out(h.get(), sizes);
+  for (size_t i = 0; i < 600; i += 2) jx_mem_block_free(h.get(), p[i]);  // 300 free blocks of one size
+  for (size_t i = 599; i > 200; i -= 2) jx_mem_block_free(h.get(), p[i]);  // all but 100 merge away
+  expect_sound(h.get());
+  jx_mem_block_free(h.get(), p[601]);  // joins the thinned class
+  expect_sound(h.get());
+  // Every block of the class is still found, lowest address first.
+  for (size_t i = 0; i < 200; i += 2) ASSERT_EQ(jx_mem_block_alloc(h.get(), A), p[i]);
+  EXPECT_EQ(jx_mem_block_alloc(h.get(), A), p[601]);
+  expect_sound(h.get());
+}
+
 TEST(MemHeap, HeapCheckReportsDamageInEitherPass) {
   os_msgbox_sink_clear();
   Heap empty;
