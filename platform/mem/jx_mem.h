@@ -10,9 +10,15 @@
 //
 // Failures: allocations return null (a negative size, a count x size product
 // or a rounded size beyond JX_MEM_MAX_SIZE is refused the same way); a pointer
-// that is not a live block of the heap is refused with "Memory" error 9 and
-// nothing is read or freed. A failed resize leaves the block, its record and the
-// counters as they were.
+// that is not a live block of the heap is refused with "Memory" error 9: no
+// memory outside the heap's buffers is read and nothing is freed. A failed
+// resize leaves the block, its record and the counters as they were. The
+// allocation count is the number of live records: releasing an untracked
+// block does not lower it.
+//
+// Tracked bytes: the requested sizes, one record per tracked allocation, and
+// whatever is allocated under the node-size word (names, and the nodes of the
+// tracking list itself while their records live).
 //
 // Threads: the heap and its counters are used from the main thread only; no
 // call may run on the timer thread.
