@@ -51,7 +51,7 @@ struct MemState {
   int module = -1;
   JX_MEM_HEAP heap{};
   JX_LIST* tracking = nullptr;
-  JX_LIST_NODE* tail = nullptr;  // last node of the tracking list
+  JX_MEM_ELE* tail = nullptr;  // record of the tracking list's last node
   int64_t tracked = 0;
   int64_t peak_tracked = 0;
   int32_t count = 0;
@@ -89,11 +89,18 @@ bool link_record(JX_MEM_ELE* rec) {
   rec->pointer = nullptr;
   rec->size = 0;
   rec->name = nullptr;
-  rec->prev_node = g.tail;
-  rec->node = jx_list_append_after(g.tracking, g.tail, rec);
+  rec->prev = g.tail;
+  rec->next = nullptr;
+  rec->node = jx_list_append_after(g.tracking, g.tail ? g.tail->node : nullptr, rec);
   if (rec->node == nullptr) return false;
-  g.tail = rec->node;
+  if (g.tail) g.tail->next = rec;
+  g.tail = rec;
   return true;
+}
+
+// Records are blocks of this heap that no caller has seen: released unchecked.
+void release_record_block(JX_MEM_ELE* rec) {
+  jx_mem_block_release(&g.heap, reinterpret_cast<JX_MEM_BLOCK*>(reinterpret_cast<uint8_t*>(rec) - JX_MEM_BLOCK_HEADER));
 }
 
 void attach_record(JX_MEM_ELE* rec, void* p, int32_t size) {
@@ -103,12 +110,14 @@ void attach_record(JX_MEM_ELE* rec, void* p, int32_t size) {
 }
 
 void drop_record(JX_MEM_ELE* rec) {
-  JX_LIST_NODE* next = rec->node->next;
+  JX_MEM_ELE* prev = rec->prev;
+  JX_MEM_ELE* next = rec->next;
   if (next)
-    static_cast<JX_MEM_ELE*>(next->data)->prev_node = rec->prev_node;
+    next->prev = prev;
   else
-    g.tail = rec->prev_node;
-  jx_list_unlink_node(g.tracking, rec->prev_node, rec->node);
+    g.tail = prev;
+  if (prev) prev->next = next;
+  jx_list_unlink_node(g.tracking, prev ? prev->node : nullptr, rec->node);
 }
 
 // Untracked allocations (names, their temporaries) go through the node-size word.
@@ -229,7 +238,7 @@ void* jx_mem_malloc(int32_t size) {
   if (g.node_size == 0) {
     rec = static_cast<JX_MEM_ELE*>(jx_mem_block_alloc(&g.heap, JX_MEM_RECORD_SIZE));
     if (rec && !link_record(rec)) {
-      jx_mem_block_free(&g.heap, rec);
+      release_record_block(rec);
       rec = nullptr;
     }
     if (rec == nullptr) {
@@ -241,7 +250,7 @@ void* jx_mem_malloc(int32_t size) {
   if (p == nullptr) {
     if (rec) {
       drop_record(rec);
-      jx_mem_block_free(&g.heap, rec);
+      release_record_block(rec);
     }
     jx_error_set_detail("Heap Size = %d, Buffer Size = %d", int(g.tracked), int(size));
     jx_mem_raise(ERR_MALLOC);
@@ -263,7 +272,7 @@ void* jx_mem_calloc(int32_t count, int32_t size) {
   if (g.tracking == nullptr) return refused ? nullptr : calloc(size_t(count), size_t(size));
   JX_MEM_ELE* rec = static_cast<JX_MEM_ELE*>(jx_mem_block_alloc(&g.heap, JX_MEM_RECORD_SIZE));
   if (rec && !link_record(rec)) {
-    jx_mem_block_free(&g.heap, rec);
+    release_record_block(rec);
     rec = nullptr;
   }
   if (rec == nullptr) {
@@ -273,7 +282,7 @@ void* jx_mem_calloc(int32_t count, int32_t size) {
   void* p = refused ? nullptr : jx_mem_block_alloc(&g.heap, total);
   if (p == nullptr) {
     drop_record(rec);
-    jx_mem_block_free(&g.heap, rec);
+    release_record_block(rec);
     jx_mem_raise(ERR_CALLOC);
     return nullptr;
   }
@@ -322,17 +331,22 @@ int jx_mem_free(void* p) {
     jx_mem_raise(ERR_FREE_NULL);
     return 1;
   }
+  // The pointer is checked once; record and block are released from that.
+  JX_MEM_BLOCK* block = jx_mem_block_of(&g.heap, p);
   JX_MEM_ELE* rec = nullptr;
-  if (g.node_size == 0) {
-    rec = find_record(p);
+  if (g.node_size == 0 && block) {
+    rec = block->record;
     if (rec) {
       free_untracked(rec->name);
       g.tracked -= rec->size + JX_MEM_RECORD_SIZE;
       drop_record(rec);
-      jx_mem_block_free(&g.heap, rec);
+      release_record_block(rec);
     }
   }
-  jx_mem_block_free(&g.heap, p);
+  if (block)
+    jx_mem_block_release(&g.heap, block);
+  else
+    jx_mem_raise(9);
   if (g.node_size) {
     g.tracked -= g.node_size;
     return 0;

@@ -33,7 +33,7 @@ enum : int32_t {
   JX_MEM_ALIGN = 16,
   JX_MEM_BLOCK_HEADER = 64,
   JX_MEM_BUFFER_HEADER = 80,
-  JX_MEM_RECORD_SIZE = 40,
+  JX_MEM_RECORD_SIZE = 48,
   JX_MEM_DEFAULT_HEAP = 5242880,  // first buffer when the init record says 0
   JX_MEM_GROW_MIN = 1048576,      // a grown buffer has at least this much
   JX_MEM_NAME_BUFFER_SIZE = 256,

@@ -284,7 +284,7 @@ void cut_tail(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b, uint32_t n) {
   const uint32_t tail_size = uint32_t(b->size - n - H);
   JX_MEM_BLOCK* t = make_block(b->buffer, b->payload + n, tail_size, JX_MEM_USED_MAGIC, b);
   b->size = n;
-  jx_mem_block_free(heap, t->payload);
+  jx_mem_block_release(heap, t);
 }
 
 JX_MEM_BUFFER* buffer_of(const JxMemFitIndex* x, uintptr_t p) {
@@ -413,6 +413,11 @@ int jx_mem_block_free(JX_MEM_HEAP* heap, void* payload) {
     jx_mem_raise(9);
     return 0;
   }
+  jx_mem_block_release(heap, b);
+  return 1;
+}
+
+void jx_mem_block_release(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b) {
   JX_MEM_BUFFER* buf = b->buffer;
   heap->free_heap += b->size;
   heap->used_heap -= b->size;
@@ -443,7 +448,6 @@ int jx_mem_block_free(JX_MEM_HEAP* heap, void* payload) {
     heap->used_heap -= H;
   }
   index_free(heap, cur);
-  return 1;
 }
 
 void* jx_mem_block_realloc(JX_MEM_HEAP* heap, void* payload, int64_t size) {
@@ -476,7 +480,7 @@ void* jx_mem_block_realloc(JX_MEM_HEAP* heap, void* payload, int64_t size) {
   void* moved = jx_mem_block_alloc(heap, n);
   if (moved == nullptr) return nullptr;
   memcpy(moved, payload, s);
-  jx_mem_block_free(heap, payload);
+  jx_mem_block_release(heap, b);
   return moved;
 }
 

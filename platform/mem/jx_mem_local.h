@@ -56,14 +56,16 @@ struct JX_MEM_BLOCK {
 static_assert(sizeof(JX_MEM_BLOCK) == JX_MEM_BLOCK_HEADER);
 
 // One tracked allocation; an item of the tracking list. `node` is the list
-// node holding it and `prev_node` that node's predecessor (null for the first),
-// so that a record leaves the list in constant time.
+// node holding it; `prev` and `next` are the records of the neighbouring nodes,
+// so that a record leaves the list in constant time, its neighbours' lines
+// being fetched side by side rather than one after another.
 struct JX_MEM_ELE {
   void* pointer;
   int32_t size;  // as the caller asked
   char* name;    // owned, untracked; or null
   JX_LIST_NODE* node;
-  JX_LIST_NODE* prev_node;
+  JX_MEM_ELE* prev;
+  JX_MEM_ELE* next;
 };
 static_assert(sizeof(JX_MEM_ELE) == JX_MEM_RECORD_SIZE);
 
@@ -92,6 +94,8 @@ void* jx_mem_block_alloc(JX_MEM_HEAP* heap, int64_t size);       // payload or n
 // payload raises error 9.
 void* jx_mem_block_realloc(JX_MEM_HEAP* heap, void* payload, int64_t size);
 int jx_mem_block_free(JX_MEM_HEAP* heap, void* payload);  // 1 freed (or null), 0 invalid (error 9)
+// Releases a block already known to be a used block of this heap.
+void jx_mem_block_release(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b);
 void jx_mem_buffers_release(JX_MEM_HEAP* heap);
 // The used block whose payload is `payload`, or null; reads no memory outside
 // the heap's buffers and no header that is not a block start.
