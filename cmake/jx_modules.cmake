@@ -24,8 +24,6 @@ function(jx_add_tests target dir deps)
   if(TARGET GTest::gmock)
     target_link_libraries(${target} PRIVATE GTest::gmock)
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;JX_SOURCE_DIR=${CMAKE_SOURCE_DIR};JX_BINARY_DIR=${CMAKE_BINARY_DIR}"
-               TIMEOUT 300)
+  # The test main sets the headless environment itself (SDL offscreen, dummy audio).
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()

@@ -1,6 +1,744 @@
-#include <SDL.h>
-
+// Windows, the message queue and the translation of SDL events into messages.
 #include "os/os_window.h"
 
-// Windows arrive with the window services; until then no window has a handle.
-SDL_Window* os_window_sdl_handle(OS_WINDOW*) { return nullptr; }
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "os/os_sys.h"
+#include "os/os_window_local.h"
+
+struct OS_WINDOW {
+  std::string class_name;
+  std::string title;
+  OS_WNDPROC proc = nullptr;
+  uint32_t style = 0;
+  OS_RECT rect{};        // outer, screen coordinates
+  int32_t client_w = 0;  // client size follows rect, style and menu
+  int32_t client_h = 0;
+  OS_MENU* menu = nullptr;
+  SDL_Window* sdl = nullptr;
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+};
+
+namespace {
+
+struct ClassRow {
+  OS_WINDOW_CLASS cls;
+  std::string class_name, menu_name, icon_name;
+};
+
+// Windows live in `windows` (guarded by `lock` so any thread may post); the
+// rest is main-thread state.
+struct State {
+  std::mutex lock;
+  std::condition_variable posted;
+  std::vector<OS_WINDOW*> windows;
+  std::deque<OS_MSG> queue;
+
+  std::map<std::string, ClassRow> classes;
+  OS_WINDOW* foreground = nullptr;
+  OS_DEF_HOOK def_hook = nullptr;
+  bool key_down[256] = {};
+
+  int32_t test_screen_w = 0, test_screen_h = 0;
+  OS_RECT test_work{};
+
+  std::atomic<bool> script_on{false};  // read by os_post_message on any thread
+  std::atomic<uint32_t> script_now{0};
+  std::vector<std::pair<uint32_t, SDL_Event>> script;  // kept in time order
+};
+
+State& st() {
+  static State s;
+  return s;
+}
+
+bool alive_locked(State& s, OS_WINDOW* w) {
+  return w && std::find(s.windows.begin(), s.windows.end(), w) != s.windows.end();
+}
+
+bool alive(OS_WINDOW* w) {
+  State& s = st();
+  std::lock_guard<std::mutex> g(s.lock);
+  return alive_locked(s, w);
+}
+
+OS_LPARAM make_lparam(int32_t lo, int32_t hi) { return OS_LPARAM((uint32_t(lo) & 0xFFFF) | (uint32_t(hi) & 0xFFFF) << 16); }
+
+// Frame widths of a style, in the order left, top, right, bottom.
+OS_RECT frame_of(uint32_t style, bool has_menu) {
+  int32_t border = 0;
+  if (style & WS_THICKFRAME)
+    border = 4;
+  else if (style & WS_DLGFRAME)
+    border = 3;
+  else if (style & WS_BORDER)
+    border = 1;
+  int32_t top = border;
+  if ((style & WS_CAPTION) == WS_CAPTION) top += 19;
+  if (has_menu) top += 19;
+  return OS_RECT{border, top, border, border};
+}
+
+void client_origin(const OS_WINDOW* w, int32_t* x, int32_t* y) {
+  OS_RECT f = frame_of(w->style, w->menu != nullptr);
+  *x = w->rect.left + f.left;
+  *y = w->rect.top + f.top;
+}
+
+void sync_sdl(OS_WINDOW* w) {
+  if (!w->sdl) return;
+  int32_t x, y;
+  client_origin(w, &x, &y);
+  SDL_SetWindowPosition(w->sdl, x, y);
+  SDL_SetWindowSize(w->sdl, std::max(1, w->client_w), std::max(1, w->client_h));
+}
+
+// Sets the outer rectangle (or keeps it) and recomputes the client area;
+// sends WM_MOVE and WM_SIZE for what changed when `notify`.
+void apply_geometry(OS_WINDOW* w, const OS_RECT& rect, bool notify) {
+  int32_t old_x, old_y;
+  client_origin(w, &old_x, &old_y);
+  const int32_t old_w = w->client_w, old_h = w->client_h;
+  w->rect = rect;
+  OS_RECT f = frame_of(w->style, w->menu != nullptr);
+  w->client_w = std::max(0, (rect.right - rect.left) - f.left - f.right);
+  w->client_h = std::max(0, (rect.bottom - rect.top) - f.top - f.bottom);
+  int32_t x, y;
+  client_origin(w, &x, &y);
+  sync_sdl(w);
+  if (!notify || w->minimized) return;
+  if (x != old_x || y != old_y) os_send_message(w, WM_MOVE, 0, make_lparam(x, y));
+  if (alive(w) && (w->client_w != old_w || w->client_h != old_h))
+    os_send_message(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(w->client_w, w->client_h));
+}
+
+void post_locked(State& s, OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
+  s.queue.push_back(OS_MSG{w, m, wp, lp, s.script_on ? s.script_now.load() : os_tick_count()});
+  s.posted.notify_all();
+}
+
+void activate(OS_WINDOW* w) {
+  State& s = st();
+  if (s.foreground == w) return;
+  OS_WINDOW* old = s.foreground;
+  s.foreground = w;
+  if (old && alive(old)) {
+    os_send_message(old, WM_ACTIVATE, WA_INACTIVE, 0);
+    if (alive(old)) os_send_message(old, WM_KILLFOCUS, 0, 0);
+  }
+  if (w && alive(w)) {
+    os_send_message(w, WM_ACTIVATE, WA_ACTIVE, 0);
+    if (alive(w)) os_send_message(w, WM_SETFOCUS, 0, 0);
+  }
+}
+
+// --- SDL events into messages ---------------------------------------------
+
+void translate_key(OS_WINDOW* w, const SDL_KeyboardEvent& e) {
+  State& s = st();
+  const OS_KEY_ROW* row = os_key_row(e.keysym.scancode);
+  if (!row) return;
+  const bool down = e.type == SDL_KEYDOWN;
+  const bool alt = (e.keysym.mod & KMOD_ALT) != 0 || row->vk == VK_MENU;
+  const bool was_down = s.key_down[row->vk] || (down && e.repeat);
+  s.key_down[row->vk] = down;
+  uint32_t lp = 1u | uint32_t(row->scan) << 16 | uint32_t(row->extended) << 24;
+  if (alt && (e.keysym.mod & KMOD_ALT)) lp |= 1u << 29;
+  if (down ? was_down : true) lp |= 1u << 30;
+  if (!down) lp |= 1u << 31;
+  const bool sys = alt || row->vk == VK_F10;
+  const uint32_t msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  std::lock_guard<std::mutex> g(s.lock);
+  post_locked(s, w, msg, row->vk, OS_LPARAM(lp));
+  // The characters the text input does not deliver.
+  if (down && !sys && (row->vk == VK_RETURN || row->vk == VK_BACK || row->vk == VK_ESCAPE || row->vk == VK_TAB))
+    post_locked(s, w, WM_CHAR, row->vk == VK_RETURN ? 13 : row->vk, OS_LPARAM(lp));
+}
+
+void translate_text(OS_WINDOW* w, const char* text) {
+  State& s = st();
+  std::lock_guard<std::mutex> g(s.lock);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  while (*p) {
+    uint32_t cp = *p++;
+    int more = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+    if (more) cp &= 0x3F >> more;
+    for (; more > 0 && (*p & 0xC0) == 0x80; --more) cp = cp << 6 | (*p++ & 0x3F);
+    if (more == 0 && cp >= 0x20 && cp < 0x100 && cp != 0x7F) post_locked(s, w, WM_CHAR, cp, 1);
+  }
+}
+
+uint32_t mouse_keys() {
+  uint32_t b = SDL_GetMouseState(nullptr, nullptr);
+  uint32_t mk = 0;
+  if (b & SDL_BUTTON_LMASK) mk |= MK_LBUTTON;
+  if (b & SDL_BUTTON_RMASK) mk |= MK_RBUTTON;
+  if (b & SDL_BUTTON_MMASK) mk |= MK_MBUTTON;
+  return mk;
+}
+
+// SDL queues window events, including the echoes of our own changes; by the
+// time they are read a later change may have superseded them. A real event is
+// taken only while it still describes the SDL window; scripted ones always are.
+bool still_true(OS_WINDOW* w, const SDL_WindowEvent& e) {
+  if (!w->sdl) return true;
+  int a = 0, b = 0;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: return SDL_GetKeyboardFocus() == w->sdl;
+    case SDL_WINDOWEVENT_FOCUS_LOST: return SDL_GetKeyboardFocus() != w->sdl;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: SDL_GetWindowSize(w->sdl, &a, &b); return a == e.data1 && b == e.data2;
+    case SDL_WINDOWEVENT_MOVED: SDL_GetWindowPosition(w->sdl, &a, &b); return a == e.data1 && b == e.data2;
+    case SDL_WINDOWEVENT_MINIMIZED: return (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+    case SDL_WINDOWEVENT_MAXIMIZED: return (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED) != 0;
+    case SDL_WINDOWEVENT_RESTORED:
+      return (SDL_GetWindowFlags(w->sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) == 0;
+    default: return true;
+  }
+}
+
+void translate_window_event(OS_WINDOW* w, const SDL_WindowEvent& e, bool scripted) {
+  if (!scripted && !still_true(w, e)) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (!w->minimized) activate(w);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (st().foreground == w) activate(nullptr);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      if (w->minimized || (e.data1 == w->client_w && e.data2 == w->client_h)) break;
+      OS_RECT f = frame_of(w->style, w->menu != nullptr);
+      OS_RECT r = w->rect;
+      r.right = r.left + e.data1 + f.left + f.right;
+      r.bottom = r.top + e.data2 + f.top + f.bottom;
+      apply_geometry(w, r, true);
+      break;
+    }
+    case SDL_WINDOWEVENT_MOVED: {
+      int32_t x, y;
+      client_origin(w, &x, &y);
+      if (w->minimized || (e.data1 == x && e.data2 == y)) break;
+      OS_RECT r = w->rect;
+      const int32_t dx = e.data1 - x, dy = e.data2 - y;
+      r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
+      apply_geometry(w, r, true);
+      break;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (w->minimized) break;
+      os_send_message(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      if (alive(w) && !w->minimized && w->sdl) SDL_RestoreWindow(w->sdl);  // refused by the chain
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      if (w->maximized) break;
+      os_send_message(w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+      if (alive(w) && !w->maximized && w->sdl) SDL_RestoreWindow(w->sdl);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      if (w->minimized || w->maximized) os_send_message(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      os_post_message(w, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void translate(const SDL_Event& e, bool scripted) {
+  State& s = st();
+  OS_WINDOW* w = nullptr;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      w = os_window_from_sdl_id(e.key.windowID);
+      if (!w) w = s.foreground;
+      if (w) translate_key(w, e.key);
+      break;
+    case SDL_TEXTINPUT:
+      w = os_window_from_sdl_id(e.text.windowID);
+      if (!w) w = s.foreground;
+      if (w) translate_text(w, e.text.text);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      w = os_window_from_sdl_id(e.button.windowID);
+      if (!w) break;
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      uint32_t m = 0;
+      if (e.button.button == SDL_BUTTON_LEFT) m = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      if (e.button.button == SDL_BUTTON_RIGHT) m = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      if (e.button.button == SDL_BUTTON_MIDDLE) m = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      if (m) os_post_message(w, m, mouse_keys(), make_lparam(e.button.x, e.button.y));
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      w = os_window_from_sdl_id(e.motion.windowID);
+      if (w) os_post_message(w, WM_MOUSEMOVE, mouse_keys(), make_lparam(e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEWHEEL:
+      w = os_window_from_sdl_id(e.wheel.windowID);
+      if (w) os_post_message(w, WM_MOUSEWHEEL, OS_WPARAM(uint32_t(int16_t(e.wheel.y * 120)) << 16), 0);
+      break;
+    case SDL_WINDOWEVENT:
+      w = os_window_from_sdl_id(e.window.windowID);
+      if (w) translate_window_event(w, e.window, scripted);
+      break;
+    default:
+      break;
+  }
+}
+
+void pump() {
+  State& s = st();
+  os_instance_poll();
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_Event e;
+    if (s.script_on) {
+      SDL_PumpEvents();
+      SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // only the script speaks
+    } else {
+      while (SDL_PollEvent(&e)) translate(e, false);
+    }
+  }
+  if (s.script_on) {
+    while (!s.script.empty() && s.script.front().first <= s.script_now) {
+      SDL_Event e = s.script.front().second;
+      s.script.erase(s.script.begin());
+      translate(e, true);
+    }
+  }
+}
+
+bool take(OS_MSG* msg, OS_WINDOW* filter, uint32_t flags) {
+  State& s = st();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+    if (filter && it->window && it->window != filter) continue;
+    if (msg) *msg = *it;
+    if (flags & PM_REMOVE) s.queue.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool ensure_video() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // Keep the OpenGL library loaded for the whole run: SDL would unload it with
+  // the last OpenGL window, and loading the driver again for every window
+  // costs time and leaves the driver's own allocations orphaned.
+  SDL_GL_LoadLibrary(nullptr);
+  return true;
+}
+
+}  // namespace
+
+// --- Classes and windows ------------------------------------------------
+
+int os_register_class(const OS_WINDOW_CLASS* c) {
+  if (!c || !c->proc || !c->class_name || !c->class_name[0]) return 0;
+  ClassRow row;
+  row.cls = *c;
+  row.class_name = c->class_name;
+  row.menu_name = c->menu_name ? c->menu_name : "";
+  row.icon_name = c->icon_name ? c->icon_name : "";
+  st().classes[row.class_name] = row;
+  return 1;
+}
+
+OS_WINDOW* os_create_window(const char* class_name, const char* title, uint32_t style, int32_t x, int32_t y,
+                            int32_t width, int32_t height, OS_WINDOW*) {
+  State& s = st();
+  if (!class_name) return nullptr;
+  auto it = s.classes.find(class_name);
+  if (it == s.classes.end()) return nullptr;
+  OS_WINDOW* w = new OS_WINDOW;
+  w->class_name = class_name;
+  w->title = title ? title : "";
+  w->proc = it->second.cls.proc;
+  w->style = style & ~WS_VISIBLE;
+  w->rect = OS_RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  OS_RECT f = frame_of(w->style, false);
+  w->client_w = std::max(0, width - f.left - f.right);
+  w->client_h = std::max(0, height - f.top - f.bottom);
+  if (ensure_video()) {
+    int32_t cx, cy;
+    client_origin(w, &cx, &cy);
+    const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    w->sdl = SDL_CreateWindow(w->title.c_str(), cx, cy, std::max(1, w->client_w), std::max(1, w->client_h),
+                              flags | SDL_WINDOW_OPENGL);
+    if (!w->sdl)
+      w->sdl = SDL_CreateWindow(w->title.c_str(), cx, cy, std::max(1, w->client_w), std::max(1, w->client_h), flags);
+  }
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.windows.push_back(w);
+  }
+  if (os_send_message(w, WM_CREATE, 0, 0) == -1) {
+    os_destroy_window(w);
+    return nullptr;
+  }
+  if (style & WS_VISIBLE) os_show_window(w, SW_SHOW);
+  return alive(w) ? w : nullptr;  // its WM_CREATE may have destroyed it
+}
+
+void os_destroy_window(OS_WINDOW* w) {
+  State& s = st();
+  if (!alive(w)) return;
+  if (s.foreground == w) s.foreground = nullptr;
+  os_send_message(w, WM_DESTROY, 0, 0);
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = std::find(s.windows.begin(), s.windows.end(), w);
+    if (it == s.windows.end()) return;  // destroyed from its own WM_DESTROY
+    s.windows.erase(it);
+    for (auto q = s.queue.begin(); q != s.queue.end();) q = q->window == w ? s.queue.erase(q) : q + 1;
+  }
+  const bool last_of_class = os_find_window(w->class_name.c_str(), nullptr) == nullptr;
+  if (w->sdl) SDL_DestroyWindow(w->sdl);
+  if (last_of_class) {
+    // The single-instance key of the games is their class: it ends with the window.
+    os_instance_release_key(w->class_name.c_str());
+  }
+  delete w;
+}
+
+int os_is_window(OS_WINDOW* w) { return alive(w) ? 1 : 0; }
+
+OS_WINDOW* os_find_window(const char* class_name, const char* title) {
+  State& s = st();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (OS_WINDOW* w : s.windows) {
+    if (class_name && w->class_name != class_name) continue;
+    if (title && w->title != title) continue;
+    return w;
+  }
+  return nullptr;
+}
+
+const char* os_window_class_name(OS_WINDOW* w) { return alive(w) ? w->class_name.c_str() : nullptr; }
+
+OS_WNDPROC os_window_get_proc(OS_WINDOW* w) { return alive(w) ? w->proc : nullptr; }
+
+OS_WNDPROC os_window_set_proc(OS_WINDOW* w, OS_WNDPROC proc) {
+  if (!alive(w) || !proc) return nullptr;
+  OS_WNDPROC old = w->proc;
+  w->proc = proc;
+  return old;
+}
+
+OS_LRESULT os_call_window_proc(OS_WNDPROC proc, OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
+  if (!proc) return os_def_window_proc(w, m, wp, lp);
+  return proc(w, m, wp, lp);
+}
+
+void os_set_def_window_hook(OS_DEF_HOOK hook) { st().def_hook = hook; }
+
+OS_LRESULT os_def_window_proc(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
+  State& s = st();
+  OS_LRESULT result = 0;
+  if (s.def_hook && s.def_hook(w, m, wp, lp, &result)) return result;
+  switch (m) {
+    case WM_CLOSE:
+      os_destroy_window(w);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wp & 0xFFF0) {
+        case SC_MINIMIZE: os_show_window(w, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: os_show_window(w, SW_SHOWMAXIMIZED); break;
+        case SC_RESTORE: os_show_window(w, SW_RESTORE); break;
+        case SC_CLOSE: os_send_message(w, WM_CLOSE, 0, 0); break;
+        default: break;
+      }
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wp == VK_F4 && (lp & (1 << 29))) os_send_message(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// --- Queue --------------------------------------------------------------
+
+OS_LRESULT os_send_message(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
+  if (!alive(w)) return 0;
+  return os_call_window_proc(w->proc, w, m, wp, lp);
+}
+
+int os_post_message(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
+  State& s = st();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (!alive_locked(s, w)) return 0;
+  post_locked(s, w, m, wp, lp);
+  return 1;
+}
+
+void os_post_quit_message(int code) {
+  State& s = st();
+  std::lock_guard<std::mutex> g(s.lock);
+  post_locked(s, nullptr, WM_QUIT, OS_WPARAM(intptr_t(code)), 0);
+}
+
+int os_peek_message(OS_MSG* msg, OS_WINDOW* window, uint32_t flags) {
+  if (take(msg, window, flags)) return 1;
+  pump();
+  return take(msg, window, flags) ? 1 : 0;
+}
+
+int os_wait_message(OS_MSG* msg, uint32_t timeout_ms) {
+  State& s = st();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (os_peek_message(msg, nullptr, PM_REMOVE)) return 1;
+    // The virtual clock moves only when the test moves it: nothing to wait for.
+    if (s.script_on || std::chrono::steady_clock::now() >= deadline) return 0;
+    std::unique_lock<std::mutex> g(s.lock);
+    if (s.queue.empty()) s.posted.wait_for(g, std::chrono::milliseconds(5));
+  }
+}
+
+OS_LRESULT os_dispatch_message(const OS_MSG* msg) {
+  if (!msg || !msg->window) return 0;
+  return os_send_message(msg->window, msg->message, msg->wparam, msg->lparam);
+}
+
+int os_queue_length() {
+  State& s = st();
+  std::lock_guard<std::mutex> g(s.lock);
+  return int(s.queue.size());
+}
+
+// --- Geometry and state ---------------------------------------------------
+
+void os_adjust_window_rect(OS_RECT* r, uint32_t style, int has_menu) {
+  if (!r) return;
+  OS_RECT f = frame_of(style, has_menu != 0);
+  r->left -= f.left;
+  r->top -= f.top;
+  r->right += f.right;
+  r->bottom += f.bottom;
+}
+
+int os_get_window_rect(OS_WINDOW* w, OS_RECT* r) {
+  if (!alive(w) || !r) return 0;
+  *r = w->rect;
+  return 1;
+}
+
+int os_get_client_rect(OS_WINDOW* w, OS_RECT* r) {
+  if (!alive(w) || !r) return 0;
+  *r = OS_RECT{0, 0, w->minimized ? 0 : w->client_w, w->minimized ? 0 : w->client_h};
+  return 1;
+}
+
+int os_client_to_screen(OS_WINDOW* w, int32_t* x, int32_t* y) {
+  if (!alive(w) || !x || !y) return 0;
+  int32_t cx, cy;
+  client_origin(w, &cx, &cy);
+  *x += cx;
+  *y += cy;
+  return 1;
+}
+
+int os_set_window_pos(OS_WINDOW* w, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+  if (!alive(w)) return 0;
+  OS_RECT r = w->rect;
+  if (!(flags & SWP_NOMOVE)) {
+    r.right += x - r.left, r.bottom += y - r.top;
+    r.left = x, r.top = y;
+  }
+  if (!(flags & SWP_NOSIZE)) {
+    r.right = r.left + std::max(0, width);
+    r.bottom = r.top + std::max(0, height);
+  }
+  apply_geometry(w, r, true);
+  if (alive(w) && !(flags & SWP_NOACTIVATE) && w->visible && !w->minimized) activate(w);
+  return 1;
+}
+
+uint32_t os_get_window_style(OS_WINDOW* w) {
+  if (!alive(w)) return 0;
+  uint32_t style = w->style;
+  if (w->visible) style |= WS_VISIBLE;
+  if (w->minimized) style |= WS_MINIMIZE;
+  if (w->maximized) style |= WS_MAXIMIZE;
+  return style;
+}
+
+void os_set_window_style(OS_WINDOW* w, uint32_t style) {
+  if (!alive(w)) return;
+  w->style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+  apply_geometry(w, w->rect, false);
+}
+
+void os_set_window_title(OS_WINDOW* w, const char* title) {
+  if (!alive(w)) return;
+  w->title = title ? title : "";
+  if (w->sdl) SDL_SetWindowTitle(w->sdl, w->title.c_str());
+}
+
+const char* os_get_window_title(OS_WINDOW* w) { return alive(w) ? w->title.c_str() : nullptr; }
+
+int os_show_window(OS_WINDOW* w, int command) {
+  if (!alive(w)) return 0;
+  const int was_visible = w->visible ? 1 : 0;
+  switch (command) {
+    case SW_HIDE:
+      w->visible = false;
+      if (w->sdl) SDL_HideWindow(w->sdl);
+      if (st().foreground == w) activate(nullptr);
+      break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+      w->visible = true;
+      if (w->minimized) break;
+      w->minimized = true;
+      if (w->sdl) SDL_MinimizeWindow(w->sdl);
+      os_send_message(w, WM_SIZE, SIZE_MINIMIZED, 0);
+      if (alive(w) && st().foreground == w) activate(nullptr);
+      break;
+    case SW_SHOWMAXIMIZED: {
+      w->visible = true;
+      w->minimized = false;
+      w->maximized = true;
+      if (w->sdl) SDL_ShowWindow(w->sdl);
+      OS_RECT work;
+      os_get_work_area(&work);
+      apply_geometry(w, work, false);
+      os_send_message(w, WM_SIZE, SIZE_MAXIMIZED, make_lparam(w->client_w, w->client_h));
+      if (alive(w)) activate(w);
+      break;
+    }
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    case SW_SHOW:
+    default: {
+      const bool restore = (command != SW_SHOW) && (w->minimized || w->maximized);
+      w->visible = true;
+      if (w->sdl) SDL_ShowWindow(w->sdl);
+      if (restore) {
+        w->minimized = false;
+        w->maximized = false;
+        if (w->sdl) SDL_RestoreWindow(w->sdl);
+        sync_sdl(w);
+        os_send_message(w, WM_SIZE, SIZE_RESTORED, make_lparam(w->client_w, w->client_h));
+      }
+      if (alive(w) && !w->minimized) activate(w);
+      break;
+    }
+  }
+  return was_visible;
+}
+
+int os_is_iconic(OS_WINDOW* w) { return alive(w) && w->minimized ? 1 : 0; }
+
+int os_set_foreground_window(OS_WINDOW* w) {
+  if (!alive(w)) return 0;
+  if (w->sdl) SDL_RaiseWindow(w->sdl);
+  if (!w->minimized) activate(w);
+  return 1;
+}
+
+OS_WINDOW* os_get_foreground_window() { return st().foreground; }
+
+int os_bring_window_to_top(OS_WINDOW* w) {
+  if (!alive(w)) return 0;
+  if (w->sdl) SDL_RaiseWindow(w->sdl);
+  return 1;
+}
+
+OS_MENU* os_get_menu(OS_WINDOW* w) { return alive(w) ? w->menu : nullptr; }
+
+void os_set_menu(OS_WINDOW* w, OS_MENU* menu) {
+  if (!alive(w) || w->menu == menu) return;
+  w->menu = menu;
+  apply_geometry(w, w->rect, true);
+}
+
+void os_get_screen_size(int32_t* width, int32_t* height) {
+  State& s = st();
+  int32_t sw = 1024, sh = 768;
+  if (s.test_screen_w > 0) {
+    sw = s.test_screen_w, sh = s.test_screen_h;
+  } else if (ensure_video()) {
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) == 0 && m.w > 0 && m.h > 0) sw = m.w, sh = m.h;
+  }
+  if (width) *width = sw;
+  if (height) *height = sh;
+}
+
+void os_get_work_area(OS_RECT* r) {
+  if (!r) return;
+  State& s = st();
+  if (s.test_screen_w > 0) {
+    *r = s.test_work;
+    return;
+  }
+  int32_t sw, sh;
+  os_get_screen_size(&sw, &sh);
+  *r = OS_RECT{0, 0, sw, sh};
+  SDL_Rect u;
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayUsableBounds(0, &u) == 0 && u.w > 0 && u.h > 0)
+    *r = OS_RECT{u.x, u.y, u.x + u.w, u.y + u.h};
+}
+
+void os_screen_set_test_geometry(int32_t width, int32_t height, const OS_RECT* work) {
+  State& s = st();
+  s.test_screen_w = width > 0 ? width : 0;
+  s.test_screen_h = width > 0 ? height : 0;
+  s.test_work = work ? *work : OS_RECT{0, 0, width, height};
+}
+
+SDL_Window* os_window_sdl_handle(OS_WINDOW* w) { return alive(w) ? w->sdl : nullptr; }
+
+OS_WINDOW* os_window_from_sdl_id(uint32_t id) {
+  State& s = st();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (OS_WINDOW* w : s.windows)
+    if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
+  return nullptr;
+}
+
+// --- Script ----------------------------------------------------------------
+
+void os_script_enable(int on) {
+  State& s = st();
+  s.script_on = on != 0;
+  s.script_now = 0;
+  s.script.clear();
+  std::fill(std::begin(s.key_down), std::end(s.key_down), false);
+}
+
+void os_script_push(uint32_t at_ms, const SDL_Event* e) {
+  if (!e) return;
+  State& s = st();
+  auto it = std::upper_bound(s.script.begin(), s.script.end(), at_ms,
+                             [](uint32_t t, const std::pair<uint32_t, SDL_Event>& p) { return t < p.first; });
+  s.script.insert(it, {at_ms, *e});
+}
+
+void os_script_advance(uint32_t ms) { st().script_now += ms; }
+uint32_t os_script_now() { return st().script_now; }
+
+int os_script_pending() {
+  State& s = st();
+  int n = 0;
+  for (auto& p : s.script) n += p.first > s.script_now ? 1 : 0;
+  return n;
+}

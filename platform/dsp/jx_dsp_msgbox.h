@@ -15,7 +15,8 @@ int jx_dsp_message_box_fl(const char* file, int32_t line, const char* text, cons
 
 // What the box needs of the display and input modules at the moment it is
 // called. Before the display starts every member is null and the box is a
-// plain system-modal box owned by no window.
+// plain system-modal box owned by no window; the display installs its answers
+// at window start-up (and jx_dsp_force_hardware_gl installs them too).
 struct OS_WINDOW;
 struct JX_DSP_BOX_ENV {
   int (*gl_hardware)();           // 1 while OpenGL runs on a hardware renderer

@@ -6,7 +6,7 @@ struct ScreenColors {
   uint16_t c16[256] = {};
   uint32_t c24[256] = {};
   uint32_t c32[256] = {};
-  JX_DSP_LAYOUT16 layout{{5, 6, 5}, {3, 3, -3}};
+  JX_DSP_LAYOUT16 layout{{5, 6, 5}, {8, 3, -3}};
   uint16_t key16 = 0xF81F;
   int palette_set = 0;
   int virtual_depth = 0;

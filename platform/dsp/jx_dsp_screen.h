@@ -12,7 +12,7 @@
 
 struct JX_DSP_LAYOUT16 {
   uint8_t width[3];  // red, green, blue: bits in the mask
-  int16_t shift[3];  // see above; 5-6-5 gives 3, 3 and -3
+  int16_t shift[3];  // see above; 5-6-5 gives 8, 3 and -3
 };
 
 JX_PALETTE* jx_dsp_screen_palette();

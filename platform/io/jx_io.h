@@ -1,14 +1,24 @@
 // jx_io: the file module: files by name, resource archive first, then the disk.
 //
-// A name is looked up (upper-cased) among the members of the resource archive
-// and only then opened as a plain path relative to the current directory
-// (through the os layer's resolver: '\' becomes '/', components match without
-// regard to case). Member reads are unscrambled with the member's key and
+// A name is looked up (upper-cased, at most 263 characters) among the members
+// of the resource archive and only then opened as a plain path relative to the
+// current directory, through the os layer's resolver ('\' becomes '/', each
+// component matches without regard to case). A member has a stream of its own
+// on the archive, opened read-only whatever mode the caller asks for; its reads
+// are unscrambled with the member's key, stop at the member's end, and its
 // positions are member-relative; member lines end at LF, CR, CR LF or LF CR.
-// The module keeps the open files, reports those left open at deinit, counts
-// the bytes read, and carries the INI layer (jx_io_ini_*). Errors follow the
-// module pattern under "File I/O"; failure values are given per call.
-// Main thread, except that one stream may be read on the timer thread.
+// Writes into a member are refused (File I/O error 25, always shown), except in
+// the fourth game's build, where they are scrambled and kept inside the member.
+// A bad archive is refused whole (error 9) and the disk still works.
+// The module owns the JX_FILE records it returns (jx_io_fclose frees them),
+// keeps the list of open files and reports those left open at deinit, counts
+// the bytes read, and carries the INI layer (jx_io_ini_*): reads from the
+// archive or the disk, files kept open across reads, and writes that rewrite
+// the file into a temporary beside it, renamed over the old one (lines end in
+// CR LF), so a failed write never loses the file. Errors follow the module
+// pattern under "File I/O"; failure values are given per call.
+// Main thread, except that one stream may be read on the timer thread
+// (jx_io_fread, jx_io_feof; the bytes-read counter is atomic).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -27,13 +37,16 @@ struct JX_FILE {
   int32_t open;   // 1 once open
   int32_t entry;  // archive entry index + 1; 0 for a plain file
   int32_t mode;   // JX_IO_MODE_READ | JX_IO_MODE_WRITE
+  // Member-relative position, kept by the module so member reads need no
+  // system call per byte: move a member's stream only through jx_io_*.
+  int64_t member_pos;
 };
 enum { JX_IO_MODE_READ = 1, JX_IO_MODE_WRITE = 2 };
 
 int jx_io_init(JX_IO_INIT* init);
 int jx_io_deinit();
-JX_FILE* jx_io_fopen(const char* name, const char* mode);
-int jx_io_fclose(JX_FILE* f);
+JX_FILE* jx_io_fopen(const char* name, const char* mode);  // null: error 1 (17 for a name too long)
+int jx_io_fclose(JX_FILE* f);  // frees the record even when the close fails
 size_t jx_io_fread(void* buf, size_t item_size, size_t count, JX_FILE* f);
 int jx_io_fgetc(JX_FILE* f);                         // 0-255, -1 at the end
 char* jx_io_fgets(char* buf, int size, JX_FILE* f);  // line without its line end
@@ -49,17 +62,22 @@ int jx_io_is_open(JX_FILE* f);
 JX_FILE* jx_io_file_init();
 int jx_io_file_deinit(JX_FILE* f);
 void jx_io_parse_mode(JX_FILE* f, const char* mode);
-void jx_io_get_current_dir(char* buf, int size);
+void jx_io_get_current_dir(char* buf, int size);  // trailing '\\'; too small: empty, error 17
 const char* jx_io_get_ini_path();
 enum { JX_IO_EXISTS_ARCHIVE = 1, JX_IO_EXISTS_DISK = 2 };
 int jx_io_exists(const char* name, int flags);
-int jx_io_fgetdir(const char* path, char* buf, int size);
+int jx_io_fgetdir(const char* path, char* buf, int size);  // up to the last '\\', '/' or ':'
 int jx_io_copy_file(const char* destination, const char* source, int flags);
 uint32_t jx_io_get_bytes_read();
 void jx_io_set_bytes_read(uint32_t value);
 
 // Size of an open file or member in bytes (position kept); -1 when unknown.
 long jx_io_size(JX_FILE* f);
+
+// The memory statistics writer jx_io_init installs in the memory manager:
+// the eight [System] keys of the settings INI, figures clamped to int32.
+struct JX_MEM_STATS;
+void jx_io_write_mem_stats(const JX_MEM_STATS* stats);
 
 // INI layer.
 enum { JX_INI_KEEP_OPEN = 1, JX_INI_KEEP_CLOSE = 2, JX_INI_QUIET_ON = 3, JX_INI_QUIET_FLIP = 4 };

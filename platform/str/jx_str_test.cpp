@@ -50,7 +50,9 @@ TEST_F(StrTest, CreateTakesLengthPlusOneFromTheHeap) {
   int32_t grown = jx_mem_get_used() - before;
   jx_str_destroy(s);
   jx_mem_deinit();
-  if (grown != 0) EXPECT_GE(grown, 5);  // 5 bytes requested (plus its record)
+  if (grown != 0) {
+    EXPECT_GE(grown, 5);  // 5 bytes requested (plus its record)
+  }
 }
 
 TEST_F(StrTest, CopyOnlyIntoAnEqualOrLongerText) {

@@ -1,0 +1,120 @@
+// Engine information record, fatal errors, history.txt and the message box.
+#include "engine3d/gen_info.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/jx_base.h"
+#include "platform/dsp/jx_dsp_msgbox.h"
+
+namespace {
+
+gen_information g_info{};
+bool g_info_set = false;
+bool g_error_happened = false;
+bool g_error_file_started = false;
+bool g_history_started = false;
+GEN_CLOSE_REQUEST g_close_request = nullptr;
+GEN_EXIT_HOOK g_exit_hook = nullptr;
+
+const char kDashes[] = "---------------------------------------------------------------";
+static_assert(sizeof kDashes == 64, "63 minus signs");
+
+}  // namespace
+
+void gen_set_close_request(GEN_CLOSE_REQUEST hook) { g_close_request = hook; }
+void gen_set_exit_hook(GEN_EXIT_HOOK hook) { g_exit_hook = hook; }
+
+void gen_exit(int code) {
+  fflush(nullptr);
+  if (g_exit_hook) {
+    g_exit_hook(code);
+    return;
+  }
+  exit(code);
+}
+
+void gen_info_reset() {
+  g_info = gen_information{};
+  g_info_set = false;
+  g_error_happened = false;
+  g_error_file_started = false;
+  g_history_started = false;
+}
+
+void gen_information_set(const gen_information* info) {
+  if (!info) {
+    gen_fatal_error("you cant send a NULL pointer to gen_information_set");
+    return;
+  }
+  g_info = *info;
+  g_info_set = true;
+}
+
+void gen_information_get(gen_information* out) {
+  if (!out) {
+    gen_fatal_error("you cant send a NULL pointer to gen_information_get");
+    return;
+  }
+  if (!g_info_set) gen_fatal_error("gen_information_get: you have to init gen_information!");
+  *out = g_info;
+}
+
+void gen_fatal_error(const char* format, ...) {
+  char text[500] = "Error: ";  // 499 characters with the prefix
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text + 7, sizeof text - 7, format, ap);
+  va_end(ap);
+
+  const char* eol = jx_profile_is_vk() ? "\n" : "\r\n";
+  FILE* f = fopen("error.txt", g_error_file_started ? "ab" : "wb");
+  if (f) {
+    fprintf(f, "* * * E R R O R ! * * *%s%s%s%s%s%s%s", eol, kDashes, eol, text, eol, kDashes, eol);
+    fclose(f);
+  }
+  g_error_happened = true;
+  g_error_file_started = true;
+  if (g_close_request) g_close_request();
+}
+
+uint8_t gen_error_happened() { return g_error_happened ? 1 : 0; }
+
+void gen_error_file_delete() {
+  if (jx_profile_is_vk()) {
+    if (!g_error_happened) {
+      FILE* f = fopen("error.txt", "wb");
+      if (f) fclose(f);
+    }
+  } else if (!g_error_happened) {
+    remove("error.txt");
+  }
+  g_error_file_started = true;
+}
+
+int gen_message(const char* format, ...) {
+  char text[500];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  return jx_dsp_message_box(text, "Message", 0);
+}
+
+void gen_history(const char* format, ...) {
+  FILE* f = fopen("history.txt", g_history_started ? "ab" : "wb");
+  if (!f) {
+    gen_fatal_error("Cant create or modify history file: %s", "history.txt");
+    return;
+  }
+  char text[1500];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  fputs(text, f);
+  fclose(f);
+  g_history_started = true;
+}

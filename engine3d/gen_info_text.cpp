@@ -1,0 +1,164 @@
+// Text parsing of the engine's text files: strings, lines, tokens, keys, numbers.
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+#include "engine3d/gen_info.h"
+
+namespace {
+
+bool in_set(char c, const char* set) { return c != 0 && set && strchr(set, c) != nullptr; }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+void gen_string_upper(char* text) {
+  if (!text) return;
+  for (; *text; text++) *text = upper(*text);
+}
+
+int gen_string_equal(const char* a, const char* b) {
+  if (!a || !b) return 0;
+  size_t la = strlen(a);
+  return la == strlen(b) && memcmp(a, b, la) == 0 ? 1 : 0;
+}
+
+int32_t gen_string_find(const char* text, const char* pattern) {
+  if (!text || !pattern || !*pattern) return -1;
+  const char* p = strstr(text, pattern);
+  return p ? int32_t(p - text) : -1;
+}
+
+int32_t gen_string_find_last(const char* text, char c) {
+  if (!text) return -1;
+  const char* p = strrchr(text, c);
+  return (p && c) ? int32_t(p - text) : -1;
+}
+
+int gen_is_power_of_two(int32_t value) {
+  for (int i = 1; i <= 15; i++)
+    if (value == (1 << i)) return 1;
+  return 0;
+}
+
+int32_t gen_byte_sum(const uint8_t* bytes, int32_t count) {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < count; i++) sum += bytes[i];
+  return sum;
+}
+
+void gen_check_number(const char* text, const char* key) {
+  for (const char* p = text; *p; p++) {
+    char c = *p;
+    if ((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-') continue;
+    gen_fatal_error("%s can only contain numbers, not this -> %s", key, text);
+  }
+}
+
+int32_t gen_read_line(JX_FILE* file, char* buffer) {
+  int32_t count = 0, stored = 0;
+  int c = -1;
+  while ((c = jx_io_fgetc(file)) != -1 && c != 13) {
+    if (++count > GEN_LINE_SIZE - 1) {
+      buffer[stored] = 0;
+      gen_fatal_error("Line is too long! -> %i", count);
+      gen_exit(1);
+      return -1;  // only when the exit hook returns
+    }
+    if (c >= 32) buffer[stored++] = char(c);
+  }
+  buffer[stored] = 0;
+  if (count == 0 && c == -1) return -1;
+  if (c == 13) {
+    // The LF after the CR; a line ending in a lone CR keeps the next byte.
+    int next = jx_io_fgetc(file);
+    if (next != 10 && next != -1) jx_io_fseek(file, -1, 1);
+  }
+  return count;
+}
+
+void gen_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,
+                   int upper_case) {
+  const char* p = *cursor;
+  while (in_set(*p, skip)) p++;
+  int32_t n = 0;
+  for (; *p && !in_set(*p, stop); p++)
+    if (n < out_size - 1) out[n++] = *p;
+  if (out_size > 0) out[n] = 0;
+  *cursor = p;
+  if (upper_case && out_size > 0) gen_string_upper(out);
+}
+
+static int read_key(const char* text, const char* key, char* token) {
+  int32_t at = gen_string_find(text, key);
+  if (at < 0) return -1;
+  const char* cursor = text + at + strlen(key);
+  gen_get_token(&cursor, token, GEN_KEY_VALUE_SIZE, " =", " ", 1);
+  gen_check_number(token, key);
+  return 0;
+}
+
+int gen_get_key_int(const char* text, const char* key, int32_t* out) {
+  char token[GEN_KEY_VALUE_SIZE];
+  if (read_key(text, key, token) < 0) return -1;
+  *out = gen_parse_int(token);
+  return 0;
+}
+
+int gen_get_key_float(const char* text, const char* key, float* out) {
+  char token[GEN_KEY_VALUE_SIZE];
+  if (read_key(text, key, token) < 0) return -1;
+  *out = float(gen_parse_float(token));
+  return 0;
+}
+
+int32_t gen_parse_int(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  int64_t v = 0;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    v = v * 10 + (*p - '0');
+    if (v > int64_t(INT32_MAX) + 1) v = int64_t(INT32_MAX) + 1;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) v = INT32_MAX;
+  return int32_t(v);
+}
+
+double gen_parse_float(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  // Only digits and one point: no exponent, hex, inf or nan.
+  const char* end = p;
+  while (*end >= '0' && *end <= '9') end++;
+  if (*end == '.') {
+    end++;
+    while (*end >= '0' && *end <= '9') end++;
+  }
+  double v = 0;
+  if (end > p && !(end == p + 1 && *p == '.')) std::from_chars(p, end, v, std::chars_format::fixed);
+  return negative ? -v : v;
+}
+
+void gen_swap_short(int16_t* a, int16_t* b) {
+  int16_t t = *a;
+  *a = *b;
+  *b = t;
+}
+void gen_swap_short2(int16_t* a, int16_t* b) { gen_swap_short(a, b); }
+void gen_swap_int(int32_t* a, int32_t* b) {
+  int32_t t = *a;
+  *a = *b;
+  *b = t;
+}
+void gen_swap_int2(int32_t* a, int32_t* b) { gen_swap_int(a, b); }
+void gen_swap_float(float* a, float* b) {
+  float t = *a;
+  *a = *b;
+  *b = t;
+}
+float gen_float_value(float value) { return value; }

@@ -1,0 +1,46 @@
+// Shared set-up of the file module's fuzz targets: a private working folder,
+// the message-box sink, fresh module registrations each run.
+#pragma once
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "os/os_window.h"
+#include "platform/error/jx_error.h"
+#include "platform/list/jx_list.h"
+#include "platform/str/jx_str.h"
+
+namespace io_fuzz {
+
+// The fuzzer keeps its own working folder (it writes its corpus there), so the
+// files go to a private folder by absolute path.
+inline std::string path(const char* name) {
+  static std::string dir = [] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "jxfuzz.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) abort();
+    os_msgbox_sink_enable(1);
+    return tmpl;
+  }();
+  return dir + "/" + name;
+}
+
+inline void start() {
+  static JX_MODULE_INIT quiet{0};
+  jx_error_init(&quiet);
+  jx_list_init(&quiet);
+  jx_str_init(&quiet);
+  os_msgbox_sink_clear();
+}
+
+inline void write(const std::string& name, const uint8_t* data, size_t size) {
+  FILE* f = fopen(name.c_str(), "wb");
+  if (!f) abort();
+  if (size) fwrite(data, 1, size, f);
+  fclose(f);
+}
+
+}  // namespace io_fuzz

@@ -1,0 +1,94 @@
+#include "os/os_timer.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timer {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool stop = false;
+  std::thread thread;
+};
+
+struct Registry {
+  std::mutex lock;
+  std::map<uint32_t, std::shared_ptr<Timer>> timers;
+  uint32_t next_id = 1;
+};
+
+Registry& reg() {
+  static Registry r;
+  return r;
+}
+
+void run(std::shared_ptr<Timer> t, uint32_t id, uint32_t period_ms, OS_TIMER_CALLBACK cb, void* user) {
+  const auto period = std::chrono::milliseconds(period_ms);
+  auto deadline = Clock::now() + period;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> g(t->lock);
+      if (t->wake.wait_until(g, deadline, [&] { return t->stop; })) return;
+    }
+    cb(id, user);
+    deadline += period;
+    const auto now = Clock::now();
+    if (now - deadline > period * 100) deadline = now + period;
+  }
+}
+
+}  // namespace
+
+uint32_t os_timer_min_period() { return 1; }
+
+uint32_t os_timer_start(uint32_t period_ms, OS_TIMER_CALLBACK cb, void* user) {
+  if (!cb) return 0;
+  if (period_ms < os_timer_min_period()) period_ms = os_timer_min_period();
+  Registry& r = reg();
+  auto t = std::make_shared<Timer>();
+  std::lock_guard<std::mutex> g(r.lock);
+  uint32_t id = r.next_id++;
+  if (id == 0) id = r.next_id++;
+  try {
+    t->thread = std::thread(run, t, id, period_ms, cb, user);
+  } catch (const std::system_error&) {
+    return 0;
+  }
+  r.timers[id] = t;
+  return id;
+}
+
+void os_timer_stop(uint32_t id) {
+  Registry& r = reg();
+  std::shared_ptr<Timer> t;
+  {
+    std::lock_guard<std::mutex> g(r.lock);
+    auto it = r.timers.find(id);
+    if (it == r.timers.end()) return;
+    t = it->second;
+    r.timers.erase(it);
+  }
+  {
+    std::lock_guard<std::mutex> g(t->lock);
+    t->stop = true;
+  }
+  t->wake.notify_all();
+  if (t->thread.get_id() == std::this_thread::get_id())
+    t->thread.detach();  // stopped from its own callback: it ends when the callback returns
+  else
+    t->thread.join();
+}
+
+int os_timer_count() {
+  Registry& r = reg();
+  std::lock_guard<std::mutex> g(r.lock);
+  return int(r.timers.size());
+}

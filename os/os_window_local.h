@@ -1,0 +1,20 @@
+// Private parts of the window services shared by their sources.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+// One key: its SDL scancode, virtual-key code, set-1 scan code and extended flag.
+struct OS_KEY_ROW {
+  SDL_Scancode sdl;
+  uint8_t vk;
+  uint8_t scan;
+  uint8_t extended;
+};
+// The row of an SDL scancode; null for keys the games have no code for.
+const OS_KEY_ROW* os_key_row(SDL_Scancode sc);
+
+// Answers the raise requests of later instances (called by the message pump).
+void os_instance_poll();
+// Releases the instance key when this process holds exactly that key.
+void os_instance_release_key(const char* key);
