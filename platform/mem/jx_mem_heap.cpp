@@ -288,11 +288,18 @@ void cut_tail(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b, uint32_t n) {
 }
 
 JX_MEM_BUFFER* buffer_of(const JxMemFitIndex* x, uintptr_t p) {
+  // The last buffer starting at or below p, by a search without branches on
+  // the data (frees come in no order a predictor could follow).
   const auto& v = x->by_address;
-  auto it = std::upper_bound(v.begin(), v.end(), p,
-                             [](uintptr_t a, const JxMemFitIndex::Range& r) { return a < r.area; });
-  if (it == v.begin()) return nullptr;
-  JX_MEM_BUFFER* buf = (it - 1)->buffer;
+  if (v.empty()) return nullptr;
+  const JxMemFitIndex::Range* base = v.data();
+  for (size_t n = v.size(); n > 1;) {
+    const size_t half = n / 2;
+    base = base[half].area <= p ? base + half : base;
+    n -= half;
+  }
+  if (base->area > p) return nullptr;
+  JX_MEM_BUFFER* buf = base->buffer;
   return p <= reinterpret_cast<uintptr_t>(buf->area) + buf->size ? buf : nullptr;
 }
 
@@ -348,8 +355,10 @@ JX_MEM_BLOCK* jx_mem_find_block(JX_MEM_HEAP* heap, uint32_t n) {
   if (heap->index == nullptr) return nullptr;
   JxMemFitIndex* x = heap->index;
   JX_MEM_BLOCK* b = fit_at_least(x, n);
-  if (b == nullptr || b->size == n) return b;    // exact, or nothing large enough
-  if (JX_MEM_BLOCK* s = fit_at_least(x, uint64_t(n) + H + A)) return s;  // splittable
+  if (b == nullptr || b->size == n) return b;  // exact, or nothing large enough
+  const uint64_t splittable = uint64_t(n) + H + A;
+  if (b->size >= splittable) return b;  // the closest fit can be split itself
+  if (JX_MEM_BLOCK* s = fit_at_least(x, splittable)) return s;
   return b;  // the closest of those that cannot be split
 }
 
