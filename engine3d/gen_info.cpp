@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/base/jx_base.h"
+#include "platform/dsp/jx_dsp.h"
 #include "platform/dsp/jx_dsp_msgbox.h"
 
 namespace {
@@ -16,7 +17,9 @@ bool g_info_set = false;
 bool g_error_happened = false;
 bool g_error_file_started = false;
 bool g_history_started = false;
-GEN_CLOSE_REQUEST g_close_request = nullptr;
+// Asks the main window to close (clears the active flags, posts WM_CLOSE).
+void close_main_window() { jx_dsp_quit(); }
+GEN_CLOSE_REQUEST g_close_request = close_main_window;
 GEN_EXIT_HOOK g_exit_hook = nullptr;
 
 const char kDashes[] = "---------------------------------------------------------------";
@@ -24,7 +27,7 @@ static_assert(sizeof kDashes == 64, "63 minus signs");
 
 }  // namespace
 
-void gen_set_close_request(GEN_CLOSE_REQUEST hook) { g_close_request = hook; }
+void gen_set_close_request(GEN_CLOSE_REQUEST hook) { g_close_request = hook ? hook : close_main_window; }
 void gen_set_exit_hook(GEN_EXIT_HOOK hook) { g_exit_hook = hook; }
 
 void gen_exit(int code) {

@@ -11,11 +11,16 @@
 #include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/dsp/jx_dsp_local.h"
+#include "platform/dsp/jx_dsp_modes.h"
 #include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/dsp/jx_dsp_screen.h"
 #include "platform/error/jx_error.h"
 #include "platform/io/jx_io.h"
 #include "platform/mem/jx_mem.h"
+
+// The video modes install their routines into the display hooks when their
+// object is linked in; this reference makes every program with the window link it.
+__attribute__((used)) static void (*const g_video_routines)() = jx_dsp_video_install;
 
 JX_DSP_STATE g_dsp{};
 

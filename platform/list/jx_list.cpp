@@ -225,3 +225,20 @@ void* jx_list_next(JX_LIST* list) {
   list->cursor = n->next;
   return n->data;
 }
+
+JX_LIST_NODE* jx_list_append_after(JX_LIST* list, JX_LIST_NODE* tail, void* item) {
+  if (null_list(list)) return nullptr;
+  JX_LIST_NODE* node = new_node(item);
+  if (node == nullptr) return nullptr;
+  if (tail)
+    tail->next = node;
+  else
+    list->first = node;
+  list->count++;
+  return node;
+}
+
+void jx_list_unlink_node(JX_LIST* list, JX_LIST_NODE* prev, JX_LIST_NODE* node) {
+  if (null_list(list) || node == nullptr) return;
+  unlink(list, prev, node);
+}

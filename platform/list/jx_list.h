@@ -46,3 +46,12 @@ void jx_list_validate(JX_LIST* list, int32_t unused);
 void jx_list_rewind(JX_LIST* list);
 int jx_list_has_next(JX_LIST* list);
 void* jx_list_next(JX_LIST* list);  // null when the walk is over
+
+// Constant-time helpers for a caller that keeps its own bookkeeping of nodes
+// (the memory manager's record list, one node per live allocation).
+// Appends after `tail`, which must be the list's last node (null when empty);
+// returns the new node, or null when none can be had (list unchanged).
+JX_LIST_NODE* jx_list_append_after(JX_LIST* list, JX_LIST_NODE* tail, void* item);
+// Unlinks and releases `node`, whose predecessor is `prev` (null for the first
+// node); the item is not released. The cursor moves on as jx_list_remove does.
+void jx_list_unlink_node(JX_LIST* list, JX_LIST_NODE* prev, JX_LIST_NODE* node);

@@ -7,10 +7,39 @@
 // statistics written to the settings INI at deinit, and each allocation still
 // held at deinit gets a leak box when the module is verbose. Before init and
 // after deinit every operation goes to the standard heap untracked.
-// Main thread only.
+//
+// Failures: allocations return null (a negative size, a count x size product
+// or a rounded size beyond JX_MEM_MAX_SIZE is refused the same way); a pointer
+// that is not a live block of the heap is refused with "Memory" error 9: no
+// memory outside the heap's buffers is read and nothing is freed. A failed
+// resize leaves the block, its record and the counters as they were. The
+// allocation count is the number of live records: releasing an untracked
+// block does not lower it.
+//
+// Tracked bytes: the requested sizes, one record per tracked allocation, and
+// whatever is allocated under the node-size word (names, and the nodes of the
+// tracking list itself while their records live).
+//
+// Threads: the heap and its counters are used from the main thread only; no
+// call may run on the timer thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+// Heap geometry on this machine: payloads and headers are rounded to
+// JX_MEM_ALIGN bytes; a block costs JX_MEM_BLOCK_HEADER bytes of header; each
+// tracked allocation also counts one record of JX_MEM_RECORD_SIZE bytes.
+enum : int32_t {
+  JX_MEM_ALIGN = 16,
+  JX_MEM_BLOCK_HEADER = 64,
+  JX_MEM_BUFFER_HEADER = 80,
+  JX_MEM_RECORD_SIZE = 48,
+  JX_MEM_DEFAULT_HEAP = 5242880,  // first buffer when the init record says 0
+  JX_MEM_GROW_MIN = 1048576,      // a grown buffer has at least this much
+  JX_MEM_NAME_BUFFER_SIZE = 256,
+  // Largest request: its rounded size plus the headers stays within int32.
+  JX_MEM_MAX_SIZE = (INT32_MAX - JX_MEM_BUFFER_HEADER - JX_MEM_BLOCK_HEADER) & ~(JX_MEM_ALIGN - 1),
+};
 
 struct JX_MEM_INIT {
   int32_t verbose;    // the module's verbose switch
@@ -56,16 +85,18 @@ bool jx_mem_running();
 // Statistics for the settings INI (written at deinit through the writer the
 // file module installs; none is installed before it runs).
 struct JX_MEM_STATS {
-  int32_t used_ram;          // peak tracked bytes
-  int32_t max_number_alloc;  // peak allocation count
-  int32_t max_used_heap;     // peak used heap
-  int32_t total_size_heap;   // free heap
-  uint64_t total_ram, free_ram;
-  int32_t buffers;
-  int32_t number_alloc;  // allocation count now
-  int32_t used_heap;     // used heap now minus one block header per heap buffer
+  int32_t used_ram;          // UsedRAM: peak tracked bytes
+  int32_t max_number_alloc;  // MaxNumberAlloc: peak allocation count
+  int32_t max_used_heap;     // MaxUsedHeap: peak used heap
+  int32_t total_size_heap;   // TotalSizeHeap: free heap now
+  uint64_t total_ram, free_ram;  // TotalRAM, FreeRAM: physical bytes read at init
+  int32_t buffers;           // heap buffers now
+  int32_t number_alloc;      // NumberAlloc: live records now
+  int32_t used_heap;         // UsedHeap: used heap now minus one block header per buffer
 };
 void jx_mem_get_stats(JX_MEM_STATS* out);
+// Called once at deinit, after the tracking list is gone and before the
+// buffers are returned; whatever it allocates goes to the standard heap.
 typedef void (*JX_MEM_STATS_WRITER)(const JX_MEM_STATS* stats);
 void jx_mem_set_stats_writer(JX_MEM_STATS_WRITER writer);
 

@@ -1,0 +1,94 @@
+#include "os/os_gl.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <gtest/gtest.h>
+
+#include "os/os_menu.h"
+
+namespace {
+
+TEST(Gl, SoftwareRenderersAreKnownByName) {
+  const struct {
+    const char* renderer;
+    int software;
+  } rows[] = {{"GDI Generic", 1}, {"llvmpipe (LLVM 15.0.6, 256 bits)", 1}, {"softpipe", 1},
+              {"Mesa DRI Intel swrast", 1}, {"NVIDIA GeForce 256/AGP", 0}, {"", 0}};
+  for (const auto& r : rows) EXPECT_EQ(os_gl_renderer_is_software(r.renderer), r.software) << r.renderer;
+}
+
+const OS_MENU_DEF kRows[] = {{0, OS_MF_POPUP, 0, "Game"}, {1, 0, 1, "Quit"}, {-1, 0, 0, nullptr}};
+
+TEST(Gl, ContextReportsItsBitsAndTheOverlayLeavesStateAsFound) {
+  OS_WINDOW_CLASS c{0, os_def_window_proc, nullptr, nullptr, "gl-test"};
+  ASSERT_TRUE(os_register_class(&c));
+  OS_WINDOW* win = os_create_window("gl-test", "t", WS_POPUP, 0, 0, 64, 48, nullptr);
+  ASSERT_NE(win, nullptr);
+  OS_GL_GRANTED granted{};
+  OS_GL_CONTEXT* ctx = os_gl_create(win, 16, 16, &granted);
+  if (!ctx) GTEST_SKIP() << "no OpenGL here";
+  EXPECT_GE(granted.color_bits, 15);
+  EXPECT_EQ(os_gl_current(), ctx);
+  EXPECT_NE(os_gl_proc_address("glVertexPointerEXT"), nullptr);
+  EXPECT_NE(std::string(os_gl_renderer()), "");
+
+  GLuint tex;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glViewport(8, 4, 32, 24);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 2, 0, 2, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(1, 2, 3);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  OS_MENU* menu = os_menu_load(kRows);
+  os_menu_attach(win, menu);
+  os_menu_draw_gl(win);
+
+  GLint bound, src, dst, depth_func, mode, vp[4];
+  GLboolean mask;
+  GLfloat proj[16], model[16];
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetIntegerv(GL_BLEND_SRC, &src);
+  glGetIntegerv(GL_BLEND_DST, &dst);
+  glGetIntegerv(GL_DEPTH_FUNC, &depth_func);
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+  glGetFloatv(GL_PROJECTION_MATRIX, proj);
+  glGetFloatv(GL_MODELVIEW_MATRIX, model);
+  EXPECT_EQ(GLuint(bound), tex);
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D) && glIsEnabled(GL_BLEND) && glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_EQ(std::tuple(src, dst, depth_func, mode), std::tuple(GL_SRC_ALPHA, GL_ONE, GL_LEQUAL, GL_MODELVIEW));
+  EXPECT_EQ(std::vector<GLint>(vp, vp + 4), (std::vector<GLint>{8, 4, 32, 24}));
+  EXPECT_EQ(mask, GL_TRUE);
+  EXPECT_FLOAT_EQ(proj[0], 1.0f);
+  EXPECT_FLOAT_EQ(model[12], 1.0f);
+  EXPECT_FLOAT_EQ(model[14], 3.0f);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  // The bar is in the frame: the top-left pixel (GL rows count from the bottom).
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(os_window_sdl_handle(win), &dw, &dh);
+  GLubyte px[4];
+  glReadPixels(1, dh - 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  EXPECT_EQ(std::tuple(px[0], px[1], px[2]), std::tuple(0xC0, 0xC0, 0xC0));
+  os_gl_swap(win);
+
+  os_menu_attach(win, nullptr);
+  os_menu_destroy(menu);
+  glDeleteTextures(1, &tex);
+  os_gl_destroy(ctx);
+  os_destroy_window(win);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "os/os_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "os/os_surface.h"
+
+namespace {
+
+// Menu "GAME": File(New 100, separator, Quit 101), View(Zoom > (In 200, Out 201), Grid 202 greyed).
+const OS_MENU_DEF kRows[] = {
+    {0, OS_MF_POPUP, 0, "File"}, {1, 0, 100, "New"}, {1, OS_MF_SEPARATOR, 0, nullptr}, {1, 0, 101, "Quit"},
+    {0, OS_MF_POPUP, 0, "View"}, {1, OS_MF_POPUP, 0, "Zoom"}, {2, 0, 200, "In"}, {2, 0, 201, "Out"},
+    {1, OS_MF_GRAYED, 202, "Grid"}, {-1, 0, 0, nullptr}};
+
+TEST(MenuModel, LoadsTemplatesAndEditsItemsByCommandOrPosition) {
+  os_menu_resource_clear();
+  os_menu_resource_add("GAME", 0x0401, kRows);
+  const OS_MENU_DEF bad[] = {{0, 0, 1, "a"}, {2, 0, 2, "skips a level"}, {-1, 0, 0, nullptr}};
+  os_menu_resource_add("GAME", 0x0802, bad);
+  std::vector<uint16_t> langs;
+  EXPECT_EQ(os_menu_resource_enum_languages("game", [](const char*, uint16_t l, intptr_t u) {
+              reinterpret_cast<std::vector<uint16_t>*>(u)->push_back(l);
+              return 1;
+            }, reinterpret_cast<intptr_t>(&langs)), 1);
+  EXPECT_EQ(langs, (std::vector<uint16_t>{0x0401, 0x0802}));
+  EXPECT_EQ(os_menu_resource_enum_languages("OTHER", nullptr, 0), 0);
+  EXPECT_EQ(os_menu_load(os_menu_resource_find("GAME", 0x0802)), nullptr);
+
+  OS_MENU* m = os_menu_load(os_menu_resource_find("GAME", 0x0401));
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(os_menu_count(m), 2);
+  OS_MENU* view = os_menu_submenu(m, 1);
+  ASSERT_EQ(os_menu_count(view), 2);
+  EXPECT_EQ(os_menu_count(os_menu_submenu(view, 0)), 2);
+  EXPECT_EQ(os_menu_state(m, 202, OS_MF_BYCOMMAND), int(OS_MF_GRAYED));
+  EXPECT_EQ(os_menu_check(m, 201, OS_MF_CHECKED), 0);  // found two levels down
+  EXPECT_EQ(os_menu_state(m, 201, 0) & OS_MF_CHECKED, int(OS_MF_CHECKED));
+  EXPECT_EQ(os_menu_enable(m, 202, OS_MF_ENABLED), int(OS_MF_GRAYED));
+  EXPECT_EQ(os_menu_check(m, 999, OS_MF_CHECKED), -1);
+  EXPECT_TRUE(os_menu_set_text(m, 101, 0, "Exit\tAlt+X"));
+  char text[32];
+  EXPECT_EQ(os_menu_text(m, 2, OS_MF_BYPOSITION, text, sizeof text), -1);
+  EXPECT_EQ(os_menu_text(os_menu_submenu(m, 0), 2, OS_MF_BYPOSITION, text, sizeof text), 10);
+  EXPECT_STREQ(text, "Exit\tAlt+X");
+  EXPECT_EQ(os_menu_id(os_menu_submenu(m, 0), 1), -1);  // separator
+  EXPECT_TRUE(os_menu_delete(view, 0));                 // the Zoom submenu goes with its item
+  EXPECT_EQ(os_menu_state(m, 200, 0), -1);
+  EXPECT_FALSE(os_menu_remove(view, 5));
+  EXPECT_TRUE(os_menu_append(view, OS_MF_CHECKED, 203, "Fit"));
+  EXPECT_EQ(os_menu_id(view, 1), 203);
+  os_menu_destroy(m);
+}
+
+// A window whose procedure logs messages and hands them to the default procedure,
+// unless told to swallow Alt.
+struct Log {
+  std::vector<uint32_t> messages;
+  bool swallow_alt = false;
+} g_log;
+
+OS_LRESULT logging_proc(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
+  g_log.messages.push_back(m);
+  if (m == WM_SYSKEYDOWN && wp == VK_MENU && g_log.swallow_alt) return 1;
+  return os_def_window_proc(w, m, wp, lp);
+}
+
+struct MenuLoop : testing::Test {
+  OS_WINDOW* win = nullptr;
+  void SetUp() override {
+    g_log = Log{};
+    OS_WINDOW_CLASS c{0, logging_proc, nullptr, nullptr, "menu-test"};
+    ASSERT_TRUE(os_register_class(&c));
+    win = os_create_window("menu-test", "t", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr);
+    ASSERT_NE(win, nullptr);
+    os_menu_attach(win, os_menu_load(kRows));
+    OS_MSG msg;
+    while (os_peek_message(&msg, nullptr, PM_REMOVE)) {
+    }
+    g_log.messages.clear();
+  }
+  void TearDown() override {
+    OS_MENU* m = os_menu_attached(win);
+    os_menu_attach(win, nullptr);
+    os_menu_destroy(m);
+    os_destroy_window(win);
+  }
+  // The WM_COMMAND ids waiting in the queue.
+  std::vector<uintptr_t> commands() {
+    std::vector<uintptr_t> ids;
+    OS_MSG msg;
+    while (os_peek_message(&msg, nullptr, PM_REMOVE))
+      if (msg.message == WM_COMMAND) ids.push_back(msg.wparam);
+    return ids;
+  }
+  void key(uint32_t vk) { os_send_message(win, WM_KEYDOWN, vk, 0); }
+};
+
+TEST_F(MenuLoop, AltOpensTheMenuOnlyFromTheDefaultProcedureAndKeysChooseAnItem) {
+  g_log.swallow_alt = true;
+  os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+  EXPECT_FALSE(os_menu_is_open(win));
+  g_log.swallow_alt = false;
+  os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+  ASSERT_TRUE(os_menu_is_open(win));
+  EXPECT_EQ(std::count(g_log.messages.begin(), g_log.messages.end(), WM_ENTERMENULOOP), 1);
+  // View > Zoom > Out: right to View, down opens it, Return opens Zoom, down, Return.
+  for (uint32_t vk : {VK_RIGHT, VK_DOWN, VK_RETURN, VK_DOWN, VK_RETURN}) key(vk);
+  EXPECT_FALSE(os_menu_is_open(win));
+  EXPECT_EQ(std::count(g_log.messages.begin(), g_log.messages.end(), WM_EXITMENULOOP), 1);
+  EXPECT_EQ(commands(), (std::vector<uintptr_t>{201}));
+
+  // F10 opens too; the greyed Grid is skipped, Escape backs out level by level.
+  os_send_message(win, WM_SYSKEYDOWN, VK_F10, 0);
+  for (uint32_t vk : {VK_LEFT, VK_DOWN, VK_UP, VK_ESCAPE}) key(vk);
+  EXPECT_TRUE(os_menu_is_open(win));
+  key(VK_ESCAPE);
+  EXPECT_FALSE(os_menu_is_open(win));
+  EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(MenuLoop, MouseChoosesAndTheBarIsDrawnOverThePicture) {
+  os_display_set_mode(win, 320, 200, 32, 0);
+  OS_SURFACE* p = os_surface_create(win, OS_SURFACE_PRIMARY, 0, 0);
+  os_surface_fill(p, nullptr, 0x102030);
+  int w = 0, h = 0;
+  const auto& frame = os_display_test_frame(&w, &h);
+  ASSERT_GT(w, 0);
+  EXPECT_EQ(frame[1 * w + 2], 0xC0C0C0u);  // the bar
+  EXPECT_EQ(frame[(os_menu_bar_height(win) + 2) * w + 2], 0x102030u);
+
+  ASSERT_TRUE(os_menu_open(win));
+  EXPECT_EQ(frame[1 * w + 2], 0x000080u);  // shown at once: the first bar item lit
+  auto click = [&](int x, int y) { os_send_message(win, WM_LBUTTONDOWN, 0, OS_LPARAM(y << 16 | x)); };
+  click(3, 3);                             // File
+  click(10, os_menu_bar_height(win) + 3);  // New, the first row
+  EXPECT_FALSE(os_menu_is_open(win));
+  EXPECT_EQ(commands(), (std::vector<uintptr_t>{100}));
+  os_surface_release(p);
+  os_display_test_reset();
+}
+
+}  // namespace
