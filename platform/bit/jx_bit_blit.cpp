@@ -1,25 +1,31 @@
 #include "platform/bit/jx_bit_blit.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "platform/bit/jx_bit_blit_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
-#include "platform/dsp/jx_dsp_screen.h"
-#include "platform/mem/jx_mem.h"
 
 namespace {
 
-uint8_t* g_line = nullptr;  // the scale line buffer
-int32_t g_line_bytes = 0;
+// The scale line buffer: the last destination row scaled or doubled (key
+// pixels keep the key). It lives on the standard heap, so that its life does
+// not depend on the memory manager's or the display's: a copy may run before
+// the display starts and after it ends.
+std::vector<uint8_t> g_row;
+uint8_t* g_line = nullptr;
 
 // Grows the scale line buffer to `bytes`; false when it cannot.
 bool line_reserve(int32_t bytes) {
-  if (bytes <= g_line_bytes) return true;
-  void* p = g_line ? jx_mem_realloc(g_line, bytes) : jx_mem_malloc(bytes);
-  if (!p) return false;
-  g_line = static_cast<uint8_t*>(p);
-  g_line_bytes = bytes;
-  if (jx_dsp_debug()) jx_mem_name(g_line, "JX_DSP bit_copy_transp_soft realloc scale line buffer");
+  if (bytes <= 0) return false;
+  if (size_t(bytes) > g_row.size()) {
+    try {
+      g_row.resize(size_t(bytes));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  g_line = g_row.data();
   return true;
 }
 
@@ -226,17 +232,3 @@ template void jx_bit_blit_core<1>(PCX_BITMAP*, PCX_BITMAP*, const JX_RECT*, cons
 template void jx_bit_blit_core<2>(PCX_BITMAP*, PCX_BITMAP*, const JX_RECT*, const JX_RECT*, uint8_t, bool, uint32_t);
 template void jx_bit_blit_core<3>(PCX_BITMAP*, PCX_BITMAP*, const JX_RECT*, const JX_RECT*, uint8_t, bool, uint32_t);
 template void jx_bit_blit_core<4>(PCX_BITMAP*, PCX_BITMAP*, const JX_RECT*, const JX_RECT*, uint8_t, bool, uint32_t);
-
-int jx_bit_scale_buffer_alloc(int32_t bytes) {
-  jx_bit_scale_buffer_free();
-  if (bytes <= 0) return 0;
-  g_line = static_cast<uint8_t*>(jx_mem_malloc(bytes));
-  g_line_bytes = g_line ? bytes : 0;
-  return g_line != nullptr;
-}
-
-void jx_bit_scale_buffer_free() {
-  if (g_line) jx_mem_free(g_line);
-  g_line = nullptr;
-  g_line_bytes = 0;
-}

@@ -60,8 +60,3 @@ void jx_bit_copy_set_display_up(int up);
 // The pair for a virtual depth (8, 16, 24, 32; 15 gives the 16-bit pair);
 // 0 for another depth.
 int jx_bit_copy_members_for_depth(int bits, JX_BIT_COPY_FN* opaque, JX_BIT_COPY_FN* transparent);
-
-// The scale line buffer the members share (one destination row); the display
-// makes it with 3000 bytes and frees it at shutdown. The members grow it.
-int jx_bit_scale_buffer_alloc(int32_t bytes);
-void jx_bit_scale_buffer_free();
