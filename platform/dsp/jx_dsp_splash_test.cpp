@@ -197,6 +197,17 @@ TEST_F(Splash, RefusesWhatItCannotShow) {
   EXPECT_EQ(cw, 16);
   Rgb c = colour_at(3, 4);
   EXPECT_EQ((*px)[4 * 16 + 3], uint32_t(c.r) << 16 | c.g << 8 | c.b);
+  // A 16-colour picture (four bit planes) is widened to 8 bits and shown.
+  write_ppm("four.ppm", 10, 4, [](int x, int y) { return Rgb{(x % 4) * 80, (y % 4) * 80, 0}; });
+  ASSERT_EQ(jx_test::run("ppmtopcx four.ppm > FOUR.PCX 2>/dev/null"), 0);
+  jx_test::write_file("FOUR.INI", "[Four]\r\nBitmap=FOUR.PCX\r\n");
+  ASSERT_EQ(jx_splashon("FOUR.INI", "Four", &c_), 1);
+  px = os_canvas_pixels(jx_splash_window(), &cw, &ch);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(cw, 12);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 10; ++x)
+      EXPECT_EQ((*px)[size_t(y) * 12 + x], uint32_t((x % 4) * 80) << 16 | uint32_t((y % 4) * 80) << 8) << x << "," << y;
 }
 
 TEST_F(Splash, SnapshotFillsTheFirstHoleAndDecodesInNetpbm) {
