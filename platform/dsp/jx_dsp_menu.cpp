@@ -6,6 +6,7 @@
 #include "platform/base/jx_base.h"
 #include "platform/dsp/jx_dsp_format.h"
 #include "platform/dsp/jx_dsp_local.h"
+#include "platform/dsp/jx_dsp_splash.h"
 #include "platform/dsp/jx_dsp_modes.h"
 #include "platform/dsp/jx_dsp_modes_local.h"
 #include "platform/dsp/jx_dsp_msgbox.h"
@@ -340,6 +341,8 @@ OS_LRESULT jx_dsp_window_proc(OS_WINDOW* w, uint32_t msg, OS_WPARAM wp, OS_LPARA
       } else if (wp == VK_F4) {
         os_post_message(w, WM_SYSKEYUP, VK_RETURN, 0);
         post_click();
+      } else if (wp == VK_F9) {
+        jx_dsp_snapshot();
       }
       break;
     case WM_SYSKEYDOWN:

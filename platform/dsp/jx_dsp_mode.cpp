@@ -5,6 +5,7 @@
 
 #include "os/os_gl.h"
 #include "os/os_menu.h"
+#include "platform/dsp/jx_dsp_copy.h"
 #include "platform/dsp/jx_dsp_format.h"
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_modes.h"
@@ -451,5 +452,6 @@ void jx_dsp_video_install() {
     if (g_dsp.config) jx_dsp_language_save(g_dsp.config->languages);
   };
   h.gl_renderer = gl_renderer;
+  h.select_copy_routines = jx_dsp_copy_select;
   jx_dsp_hooks_set(&h);
 }

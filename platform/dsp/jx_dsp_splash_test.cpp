@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "os/os_canvas.h"
+#include "os/os_menu.h"
 #include "platform/dsp/jx_dsp.h"
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_copy.h"
+#include "platform/dsp/jx_dsp_modes.h"
 #include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/dsp/jx_dsp_screen.h"
 #include "platform/bit/jx_bit.h"
@@ -256,6 +258,38 @@ TEST_F(Splash, SnapshotFillsTheFirstHoleAndDecodesInNetpbm) {
   EXPECT_EQ(log[0].text,
             "Sorry, there are already 10000 snapshots in this directory. Please delete a few of them if you want to "
             "take new ones.");
+}
+
+// F9 through the display's window procedure, with the video modes installed.
+class SnapshotKey : public Splash {
+ protected:
+  void SetUp() override {
+    Splash::SetUp();
+    jx_dsp_video_install();
+    static const OS_MENU_DEF kMenu[] = {{0, OS_MF_POPUP, 0, "Game"}, {1, 0, 40000, "Quit"}, {-1, 0, 0, nullptr}};
+    os_menu_resource_clear();
+    os_menu_resource_add("MENU", 0, kMenu);
+    c_.window_proc = [](OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) { return jx_dsp_window_proc(w, m, wp, lp); };
+  }
+  void TearDown() override {
+    if (c_.window) {
+      OS_MENU* m = os_get_menu(c_.window);
+      os_set_menu(c_.window, nullptr);
+      if (g_dsp.remembered_menu != m) os_menu_destroy(g_dsp.remembered_menu);
+      os_menu_destroy(m);
+      g_dsp.remembered_menu = nullptr;
+    }
+    Splash::TearDown();
+    os_menu_resource_clear();
+  }
+};
+
+TEST_F(SnapshotKey, F9WritesSnap0000) {
+  start();
+  os_send_message(g_dsp.window, WM_KEYDOWN, VK_F9, 0);
+  EXPECT_TRUE(jx_test::file_exists("Snap0000.pcx"));
+  os_send_message(g_dsp.window, WM_KEYDOWN, VK_F9, 0);
+  EXPECT_TRUE(jx_test::file_exists("Snap0001.pcx"));
 }
 
 TEST_F(Splash, PicturesDrawnOntoASixteenBitScreenAreConverted) {
