@@ -147,12 +147,17 @@ size_t granule(const JX_MEM_BLOCK* b) { return size_t(reinterpret_cast<const uin
 
 // ---- fit index ----
 
-bool later(const JxMemFitIndex::Entry& a, const JxMemFitIndex::Entry& b) { return a.key > b.key; }
+// Heap order of a class (a min-heap on the key); a type rather than a function
+// so that the heap algorithms inline it.
+struct Later {
+  bool operator()(const JxMemFitIndex::Entry& a, const JxMemFitIndex::Entry& b) const { return a.key > b.key; }
+};
+constexpr Later later{};
 
 // True while the entry's block is a free block carrying the entry's stamp. The
 // block may have been merged away: its header is read only when the bitmap
 // says a free block still starts there.
-bool entry_live(const JxMemFitIndex* x, const JxMemFitIndex::Entry& e) {
+inline __attribute__((always_inline)) bool entry_live(const JxMemFitIndex* x, const JxMemFitIndex::Entry& e) {
   const JX_MEM_BUFFER* buf = x->by_seq[size_t(e.key >> 32)];
   return buf->index->free_starts.test(size_t(uint32_t(e.key)) / A) && e.block->slot == e.stamp;
 }
