@@ -32,17 +32,27 @@ constexpr size_t kNone = ~size_t(0);
 class LevelBits {
  public:
   explicit LevelBits(size_t nbits) {
+    size_t sizes[kMaxLevels];
+    size_t total = 0;
     size_t n = nbits;
     do {
       size_t words = (n + 63) / 64;
       if (words == 0) words = 1;
-      lv_.emplace_back(lv_.empty() ? 2 * words : words, 0);
+      sizes[levels_] = levels_ == 0 ? 2 * words : words;
+      total += sizes[levels_++];
       n = words;
     } while (n > 1);
+    store_.assign(total, 0);
+    words0_ = sizes[0];
+    uint64_t* at = store_.data();
+    for (size_t level = 0; level < levels_; ++level) {
+      lv_[level] = at;
+      at += sizes[level];
+    }
   }
   bool test(size_t i) const { return (lv_[0][2 * (i >> 6)] >> (i & 63)) & 1; }
   void set(size_t i) {
-    for (size_t level = 0; level < lv_.size(); ++level) {
+    for (size_t level = 0; level < levels_; ++level) {
       uint64_t& w = word(level, i >> 6);
       const uint64_t was = w;
       w |= uint64_t(1) << (i & 63);
@@ -51,7 +61,7 @@ class LevelBits {
     }
   }
   void clear(size_t i) {
-    for (size_t level = 0; level < lv_.size(); ++level) {
+    for (size_t level = 0; level < levels_; ++level) {
       uint64_t& w = word(level, i >> 6);
       w &= ~(uint64_t(1) << (i & 63));
       if (w) return;
@@ -61,7 +71,7 @@ class LevelBits {
   size_t prev(size_t i) const {
     size_t level = 0;
     for (;;) {
-      if (level == lv_.size()) return kNone;
+      if (level == levels_) return kNone;
       const size_t w = i >> 6;
       const uint64_t m = word(level, w) & ((uint64_t(1) << (i & 63)) - 1);
       if (m) {
@@ -83,14 +93,20 @@ class LevelBits {
   void clear_aux(size_t i) { lv_[0][2 * (i >> 6) + 1] &= ~(uint64_t(1) << (i & 63)); }
   size_t count_aux() const {
     size_t n = 0;
-    for (size_t w = 1; w < lv_[0].size(); w += 2) n += size_t(__builtin_popcountll(lv_[0][w]));
+    for (size_t w = 1; w < words0_; w += 2) n += size_t(__builtin_popcountll(lv_[0][w]));
     return n;
   }
+  // Level 0: word pairs (free starts, block starts), one pair per 64 bits.
+  const uint64_t* level0() const { return lv_[0]; }
 
  private:
+  static constexpr size_t kMaxLevels = 8;  // 64^8 bits: beyond any buffer
   uint64_t& word(size_t level, size_t w) { return level ? lv_[level][w] : lv_[0][2 * w]; }
   uint64_t word(size_t level, size_t w) const { return level ? lv_[level][w] : lv_[0][2 * w]; }
-  std::vector<std::vector<uint64_t>> lv_;
+  std::vector<uint64_t> store_;  // all levels, one allocation
+  uint64_t* lv_[kMaxLevels] = {};
+  size_t levels_ = 0;
+  size_t words0_ = 0;
 };
 
 }  // namespace
