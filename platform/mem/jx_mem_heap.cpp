@@ -202,11 +202,16 @@ void fit_erase(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
   if (b->size / A < kBins) {
     const uint32_t c = b->size / A;
     JxMemFitIndex::Bin& bin = x->bins[c];
-    b->slot = 0;
     if (--bin.live == 0) {
       bin.heap.clear();
       x->nonempty[c >> 6] &= ~(uint64_t(1) << (c & 63));
+    } else if (bin.heap.front().block == b && bin.heap.front().stamp == b->slot) {
+      // The block an allocation just took from the top: its entry goes now,
+      // while its lines are at hand, rather than being judged stale later.
+      std::pop_heap(bin.heap.begin(), bin.heap.end(), later);
+      bin.heap.pop_back();
     }
+    b->slot = 0;
   } else {
     x->large.erase({b->size, order_key(b), b});
   }
