@@ -303,10 +303,16 @@ void* jx_mem_realloc(void* p, int32_t size) {
     g.had_name = 0;
     return jx_mem_malloc(size);
   }
-  JX_MEM_ELE* rec = find_record(p);
+  // One lookup serves the record and the resize.
+  JX_MEM_BLOCK* block = jx_mem_block_of(&g.heap, p);
+  JX_MEM_ELE* rec = block ? block->record : nullptr;
   g.had_name = rec && rec->name ? 1 : 0;
+  if (block == nullptr) {
+    jx_mem_raise(9);
+    return nullptr;
+  }
   if (rec) g.tracked -= rec->size + JX_MEM_RECORD_SIZE;
-  void* np = jx_mem_block_realloc(&g.heap, p, size);
+  void* np = jx_mem_block_resize(&g.heap, block, size);
   if (np == nullptr) {
     // The block stays allocated and valid, so it keeps its record.
     if (rec) g.tracked += rec->size + JX_MEM_RECORD_SIZE;

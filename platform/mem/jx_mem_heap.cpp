@@ -491,6 +491,11 @@ void* jx_mem_block_realloc(JX_MEM_HEAP* heap, void* payload, int64_t size) {
     jx_mem_raise(9);
     return nullptr;
   }
+  return jx_mem_block_resize(heap, b, size);
+}
+
+void* jx_mem_block_resize(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b, int64_t size) {
+  void* const payload = b->payload;
   if (size == int64_t(b->size)) return payload;
   if (size < 0 || size > JX_MEM_MAX_SIZE) return nullptr;
   const uint32_t n = uint32_t(jx_mem_round(size));
