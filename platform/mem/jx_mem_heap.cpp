@@ -23,7 +23,7 @@ namespace {
 
 constexpr int64_t A = JX_MEM_ALIGN;
 constexpr int64_t H = JX_MEM_BLOCK_HEADER;
-constexpr uint32_t kBins = 1024;  // exact-size classes 0 .. (kBins-1)*A
+constexpr uint32_t kBins = 4096;  // exact-size classes 0 .. (kBins-1)*A
 constexpr size_t kNone = ~size_t(0);
 
 // A bitmap with summary levels: set, clear and "highest set bit below i" in
