@@ -96,8 +96,6 @@ class LevelBits {
     for (size_t w = 1; w < words0_; w += 2) n += size_t(__builtin_popcountll(lv_[0][w]));
     return n;
   }
-  // Level 0: word pairs (free starts, block starts), one pair per 64 bits.
-  const uint64_t* level0() const { return lv_[0]; }
 
  private:
   static constexpr size_t kMaxLevels = 8;  // 64^8 bits: beyond any buffer
@@ -125,7 +123,9 @@ struct JxMemBufferIndex {
 // carries the stamp of its current entry, and a block that leaves the class
 // only loses its stamp; entries whose block no longer carries their stamp are
 // dropped when they reach the top, or all at once when they outnumber the live
-// ones. So removal touches nothing but the block itself.
+// ones. So removal touches nothing but the block itself, except that an
+// allocation taking the top block drops its entry at once (the lines are at
+// hand then, and the next search need not judge it).
 struct JxMemFitIndex {
   struct Entry {
     uint64_t key;
