@@ -163,12 +163,56 @@ size_t granule(const JX_MEM_BLOCK* b) { return size_t(reinterpret_cast<const uin
 
 // ---- fit index ----
 
-// Heap order of a class (a min-heap on the key); a type rather than a function
-// so that the heap algorithms inline it.
-struct Later {
-  bool operator()(const JxMemFitIndex::Entry& a, const JxMemFitIndex::Entry& b) const { return a.key > b.key; }
-};
-constexpr Later later{};
+// A class is a 4-ary min-heap on the key: half the depth of a binary heap,
+// and the four children of a node lie side by side.
+using Entries = std::vector<JxMemFitIndex::Entry>;
+constexpr size_t kWays = 4;
+
+void sift_down(Entries& h, size_t i) {
+  const size_t n = h.size();
+  const JxMemFitIndex::Entry v = h[i];
+  for (;;) {
+    const size_t first = kWays * i + 1;
+    if (first >= n) break;
+    size_t best = first;
+    const size_t end = std::min(first + kWays, n);
+    for (size_t c = first + 1; c < end; ++c)
+      if (h[c].key < h[best].key) best = c;
+    if (h[best].key >= v.key) break;
+    h[i] = h[best];
+    i = best;
+  }
+  h[i] = v;
+}
+
+void heap_push(Entries& h, const JxMemFitIndex::Entry& e) {
+  size_t i = h.size();
+  h.push_back(e);
+  while (i > 0) {
+    const size_t parent = (i - 1) / kWays;
+    if (h[parent].key <= e.key) break;
+    h[i] = h[parent];
+    i = parent;
+  }
+  h[i] = e;
+}
+
+void heap_pop(Entries& h) {
+  h.front() = h.back();
+  h.pop_back();
+  if (!h.empty()) sift_down(h, 0);
+}
+
+void heap_make(Entries& h) {
+  for (size_t i = h.size() / kWays + 1; i-- > 0;)
+    if (i < h.size()) sift_down(h, i);
+}
+
+bool heap_ordered(const Entries& h) {
+  for (size_t i = 1; i < h.size(); ++i)
+    if (h[(i - 1) / kWays].key > h[i].key) return false;
+  return true;
+}
 
 // True while the entry's block is a free block carrying the entry's stamp. The
 // block may have been merged away: its header is read only when the bitmap
@@ -180,7 +224,7 @@ inline __attribute__((always_inline)) bool entry_live(const JxMemFitIndex* x, co
 
 void bin_rebuild(JxMemFitIndex* x, JxMemFitIndex::Bin& bin) {
   std::erase_if(bin.heap, [&](const JxMemFitIndex::Entry& e) { return !entry_live(x, e); });
-  std::make_heap(bin.heap.begin(), bin.heap.end(), later);
+  heap_make(bin.heap);
 }
 
 void fit_insert(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
@@ -189,8 +233,7 @@ void fit_insert(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
     const uint32_t c = b->size / A;
     JxMemFitIndex::Bin& bin = x->bins[c];
     b->slot = x->next_stamp++;
-    bin.heap.push_back({key, b, b->slot});
-    std::push_heap(bin.heap.begin(), bin.heap.end(), later);
+    heap_push(bin.heap, {key, b, b->slot});
     if (bin.live++ == 0) x->nonempty[c >> 6] |= uint64_t(1) << (c & 63);
     if (bin.heap.size() > 2 * size_t(bin.live) + 64) bin_rebuild(x, bin);
   } else {
@@ -208,8 +251,7 @@ void fit_erase(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
     } else if (bin.heap.front().block == b && bin.heap.front().stamp == b->slot) {
       // The block an allocation just took from the top: its entry goes now,
       // while its lines are at hand, rather than being judged stale later.
-      std::pop_heap(bin.heap.begin(), bin.heap.end(), later);
-      bin.heap.pop_back();
+      heap_pop(bin.heap);
     }
     b->slot = 0;
   } else {
@@ -220,8 +262,7 @@ void fit_erase(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
 // The first live entry of a class that has one.
 JX_MEM_BLOCK* bin_top(JxMemFitIndex* x, JxMemFitIndex::Bin& bin) {
   while (!entry_live(x, bin.heap.front())) {
-    std::pop_heap(bin.heap.begin(), bin.heap.end(), later);
-    bin.heap.pop_back();
+    heap_pop(bin.heap);
   }
   return bin.heap.front().block;
 }
@@ -655,7 +696,7 @@ bool jx_mem_heap_verify(const JX_MEM_HEAP* heap, std::string* why) {
       if (live != bin.live) return fail("bin live count");
       indexed += live;
       if (bool((heap->index->nonempty[c >> 6] >> (c & 63)) & 1) != (bin.live != 0)) return fail("bin bitmap");
-      if (!std::is_heap(bin.heap.begin(), bin.heap.end(), later)) return fail("bin heap order");
+      if (!heap_ordered(bin.heap)) return fail("bin heap order");
     }
     if (indexed != nfree) return fail("fit index size");
   }
