@@ -103,10 +103,13 @@ void release_record_block(JX_MEM_ELE* rec) {
   jx_mem_block_release(&g.heap, reinterpret_cast<JX_MEM_BLOCK*>(reinterpret_cast<uint8_t*>(rec) - JX_MEM_BLOCK_HEADER));
 }
 
+// The header of a payload this module has just had from the heap layer.
+JX_MEM_BLOCK* header_of(void* p) { return reinterpret_cast<JX_MEM_BLOCK*>(static_cast<uint8_t*>(p) - JX_MEM_BLOCK_HEADER); }
+
 void attach_record(JX_MEM_ELE* rec, void* p, int32_t size) {
   rec->pointer = p;
   rec->size = size;
-  jx_mem_block_of(&g.heap, p)->record = rec;
+  header_of(p)->record = rec;
 }
 
 void drop_record(JX_MEM_ELE* rec) {
@@ -300,10 +303,16 @@ void* jx_mem_realloc(void* p, int32_t size) {
     g.had_name = 0;
     return jx_mem_malloc(size);
   }
-  JX_MEM_ELE* rec = find_record(p);
+  // One lookup serves the record and the resize.
+  JX_MEM_BLOCK* block = jx_mem_block_of(&g.heap, p);
+  JX_MEM_ELE* rec = block ? block->record : nullptr;
   g.had_name = rec && rec->name ? 1 : 0;
+  if (block == nullptr) {
+    jx_mem_raise(9);
+    return nullptr;
+  }
   if (rec) g.tracked -= rec->size + JX_MEM_RECORD_SIZE;
-  void* np = jx_mem_block_realloc(&g.heap, p, size);
+  void* np = jx_mem_block_resize(&g.heap, block, size);
   if (np == nullptr) {
     // The block stays allocated and valid, so it keeps its record.
     if (rec) g.tracked += rec->size + JX_MEM_RECORD_SIZE;
@@ -314,7 +323,7 @@ void* jx_mem_realloc(void* p, int32_t size) {
     rec->pointer = np;
     rec->size = size;
     g.tracked += JX_MEM_RECORD_SIZE;
-    jx_mem_block_of(&g.heap, np)->record = rec;
+    header_of(np)->record = rec;
   } else {
     jx_error_alert("Trying to jx_mem_realloc() something that did not add with jx_mem_malloc");
   }
@@ -332,21 +341,29 @@ int jx_mem_free(void* p) {
     return 1;
   }
   // The pointer is checked once; record and block are released from that.
+  // Record, its neighbours and its node lie apart from the payload: their
+  // lines are asked for early and arrive while the payload's block is
+  // released (the order of the releases changes nothing: merging is complete
+  // after each).
   JX_MEM_BLOCK* block = jx_mem_block_of(&g.heap, p);
-  JX_MEM_ELE* rec = nullptr;
-  if (g.node_size == 0 && block) {
-    rec = block->record;
-    if (rec) {
-      free_untracked(rec->name);
-      g.tracked -= rec->size + JX_MEM_RECORD_SIZE;
-      drop_record(rec);
-      release_record_block(rec);
-    }
+  JX_MEM_ELE* rec = g.node_size == 0 && block ? block->record : nullptr;
+  if (rec) {
+    __builtin_prefetch(rec, 1);
+    __builtin_prefetch(header_of(rec), 1);
   }
   if (block)
     jx_mem_block_release(&g.heap, block);
   else
     jx_mem_raise(9);
+  if (rec) {
+    __builtin_prefetch(rec->prev, 1);
+    __builtin_prefetch(rec->next, 1);
+    __builtin_prefetch(rec->node, 1);
+    free_untracked(rec->name);
+    g.tracked -= rec->size + JX_MEM_RECORD_SIZE;
+    drop_record(rec);
+    release_record_block(rec);
+  }
   if (g.node_size) {
     g.tracked -= g.node_size;
     return 0;

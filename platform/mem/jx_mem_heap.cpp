@@ -23,7 +23,7 @@ namespace {
 
 constexpr int64_t A = JX_MEM_ALIGN;
 constexpr int64_t H = JX_MEM_BLOCK_HEADER;
-constexpr uint32_t kBins = 1024;  // exact-size classes 0 .. (kBins-1)*A
+constexpr uint32_t kBins = 4096;  // exact-size classes 0 .. (kBins-1)*A
 constexpr size_t kNone = ~size_t(0);
 
 // A bitmap with summary levels: set, clear and "highest set bit below i" in
@@ -32,17 +32,27 @@ constexpr size_t kNone = ~size_t(0);
 class LevelBits {
  public:
   explicit LevelBits(size_t nbits) {
+    size_t sizes[kMaxLevels];
+    size_t total = 0;
     size_t n = nbits;
     do {
       size_t words = (n + 63) / 64;
       if (words == 0) words = 1;
-      lv_.emplace_back(lv_.empty() ? 2 * words : words, 0);
+      sizes[levels_] = levels_ == 0 ? 2 * words : words;
+      total += sizes[levels_++];
       n = words;
     } while (n > 1);
+    store_.assign(total, 0);
+    words0_ = sizes[0];
+    uint64_t* at = store_.data();
+    for (size_t level = 0; level < levels_; ++level) {
+      lv_[level] = at;
+      at += sizes[level];
+    }
   }
   bool test(size_t i) const { return (lv_[0][2 * (i >> 6)] >> (i & 63)) & 1; }
   void set(size_t i) {
-    for (size_t level = 0; level < lv_.size(); ++level) {
+    for (size_t level = 0; level < levels_; ++level) {
       uint64_t& w = word(level, i >> 6);
       const uint64_t was = w;
       w |= uint64_t(1) << (i & 63);
@@ -51,7 +61,7 @@ class LevelBits {
     }
   }
   void clear(size_t i) {
-    for (size_t level = 0; level < lv_.size(); ++level) {
+    for (size_t level = 0; level < levels_; ++level) {
       uint64_t& w = word(level, i >> 6);
       w &= ~(uint64_t(1) << (i & 63));
       if (w) return;
@@ -61,7 +71,7 @@ class LevelBits {
   size_t prev(size_t i) const {
     size_t level = 0;
     for (;;) {
-      if (level == lv_.size()) return kNone;
+      if (level == levels_) return kNone;
       const size_t w = i >> 6;
       const uint64_t m = word(level, w) & ((uint64_t(1) << (i & 63)) - 1);
       if (m) {
@@ -83,14 +93,18 @@ class LevelBits {
   void clear_aux(size_t i) { lv_[0][2 * (i >> 6) + 1] &= ~(uint64_t(1) << (i & 63)); }
   size_t count_aux() const {
     size_t n = 0;
-    for (size_t w = 1; w < lv_[0].size(); w += 2) n += size_t(__builtin_popcountll(lv_[0][w]));
+    for (size_t w = 1; w < words0_; w += 2) n += size_t(__builtin_popcountll(lv_[0][w]));
     return n;
   }
 
  private:
+  static constexpr size_t kMaxLevels = 8;  // 64^8 bits: beyond any buffer
   uint64_t& word(size_t level, size_t w) { return level ? lv_[level][w] : lv_[0][2 * w]; }
   uint64_t word(size_t level, size_t w) const { return level ? lv_[level][w] : lv_[0][2 * w]; }
-  std::vector<std::vector<uint64_t>> lv_;
+  std::vector<uint64_t> store_;  // all levels, one allocation
+  uint64_t* lv_[kMaxLevels] = {};
+  size_t levels_ = 0;
+  size_t words0_ = 0;
 };
 
 }  // namespace
@@ -109,7 +123,9 @@ struct JxMemBufferIndex {
 // carries the stamp of its current entry, and a block that leaves the class
 // only loses its stamp; entries whose block no longer carries their stamp are
 // dropped when they reach the top, or all at once when they outnumber the live
-// ones. So removal touches nothing but the block itself.
+// ones. So removal touches nothing but the block itself, except that an
+// allocation taking the top block drops its entry at once (the lines are at
+// hand then, and the next search need not judge it).
 struct JxMemFitIndex {
   struct Entry {
     uint64_t key;
@@ -147,19 +163,68 @@ size_t granule(const JX_MEM_BLOCK* b) { return size_t(reinterpret_cast<const uin
 
 // ---- fit index ----
 
-bool later(const JxMemFitIndex::Entry& a, const JxMemFitIndex::Entry& b) { return a.key > b.key; }
+// A class is a 4-ary min-heap on the key: half the depth of a binary heap,
+// and the four children of a node lie side by side.
+using Entries = std::vector<JxMemFitIndex::Entry>;
+constexpr size_t kWays = 4;
+
+void sift_down(Entries& h, size_t i) {
+  const size_t n = h.size();
+  const JxMemFitIndex::Entry v = h[i];
+  for (;;) {
+    const size_t first = kWays * i + 1;
+    if (first >= n) break;
+    size_t best = first;
+    const size_t end = std::min(first + kWays, n);
+    for (size_t c = first + 1; c < end; ++c)
+      if (h[c].key < h[best].key) best = c;
+    if (h[best].key >= v.key) break;
+    h[i] = h[best];
+    i = best;
+  }
+  h[i] = v;
+}
+
+void heap_push(Entries& h, const JxMemFitIndex::Entry& e) {
+  size_t i = h.size();
+  h.push_back(e);
+  while (i > 0) {
+    const size_t parent = (i - 1) / kWays;
+    if (h[parent].key <= e.key) break;
+    h[i] = h[parent];
+    i = parent;
+  }
+  h[i] = e;
+}
+
+void heap_pop(Entries& h) {
+  h.front() = h.back();
+  h.pop_back();
+  if (!h.empty()) sift_down(h, 0);
+}
+
+void heap_make(Entries& h) {
+  for (size_t i = h.size() / kWays + 1; i-- > 0;)
+    if (i < h.size()) sift_down(h, i);
+}
+
+bool heap_ordered(const Entries& h) {
+  for (size_t i = 1; i < h.size(); ++i)
+    if (h[(i - 1) / kWays].key > h[i].key) return false;
+  return true;
+}
 
 // True while the entry's block is a free block carrying the entry's stamp. The
 // block may have been merged away: its header is read only when the bitmap
 // says a free block still starts there.
-bool entry_live(const JxMemFitIndex* x, const JxMemFitIndex::Entry& e) {
+inline __attribute__((always_inline)) bool entry_live(const JxMemFitIndex* x, const JxMemFitIndex::Entry& e) {
   const JX_MEM_BUFFER* buf = x->by_seq[size_t(e.key >> 32)];
   return buf->index->free_starts.test(size_t(uint32_t(e.key)) / A) && e.block->slot == e.stamp;
 }
 
 void bin_rebuild(JxMemFitIndex* x, JxMemFitIndex::Bin& bin) {
   std::erase_if(bin.heap, [&](const JxMemFitIndex::Entry& e) { return !entry_live(x, e); });
-  std::make_heap(bin.heap.begin(), bin.heap.end(), later);
+  heap_make(bin.heap);
 }
 
 void fit_insert(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
@@ -168,8 +233,7 @@ void fit_insert(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
     const uint32_t c = b->size / A;
     JxMemFitIndex::Bin& bin = x->bins[c];
     b->slot = x->next_stamp++;
-    bin.heap.push_back({key, b, b->slot});
-    std::push_heap(bin.heap.begin(), bin.heap.end(), later);
+    heap_push(bin.heap, {key, b, b->slot});
     if (bin.live++ == 0) x->nonempty[c >> 6] |= uint64_t(1) << (c & 63);
     if (bin.heap.size() > 2 * size_t(bin.live) + 64) bin_rebuild(x, bin);
   } else {
@@ -181,11 +245,15 @@ void fit_erase(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
   if (b->size / A < kBins) {
     const uint32_t c = b->size / A;
     JxMemFitIndex::Bin& bin = x->bins[c];
-    b->slot = 0;
     if (--bin.live == 0) {
       bin.heap.clear();
       x->nonempty[c >> 6] &= ~(uint64_t(1) << (c & 63));
+    } else if (bin.heap.front().block == b && bin.heap.front().stamp == b->slot) {
+      // The block an allocation just took from the top: its entry goes now,
+      // while its lines are at hand, rather than being judged stale later.
+      heap_pop(bin.heap);
     }
+    b->slot = 0;
   } else {
     x->large.erase({b->size, order_key(b), b});
   }
@@ -194,8 +262,7 @@ void fit_erase(JxMemFitIndex* x, JX_MEM_BLOCK* b) {
 // The first live entry of a class that has one.
 JX_MEM_BLOCK* bin_top(JxMemFitIndex* x, JxMemFitIndex::Bin& bin) {
   while (!entry_live(x, bin.heap.front())) {
-    std::pop_heap(bin.heap.begin(), bin.heap.end(), later);
-    bin.heap.pop_back();
+    heap_pop(bin.heap);
   }
   return bin.heap.front().block;
 }
@@ -465,6 +532,11 @@ void* jx_mem_block_realloc(JX_MEM_HEAP* heap, void* payload, int64_t size) {
     jx_mem_raise(9);
     return nullptr;
   }
+  return jx_mem_block_resize(heap, b, size);
+}
+
+void* jx_mem_block_resize(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b, int64_t size) {
+  void* const payload = b->payload;
   if (size == int64_t(b->size)) return payload;
   if (size < 0 || size > JX_MEM_MAX_SIZE) return nullptr;
   const uint32_t n = uint32_t(jx_mem_round(size));
@@ -624,7 +696,7 @@ bool jx_mem_heap_verify(const JX_MEM_HEAP* heap, std::string* why) {
       if (live != bin.live) return fail("bin live count");
       indexed += live;
       if (bool((heap->index->nonempty[c >> 6] >> (c & 63)) & 1) != (bin.live != 0)) return fail("bin bitmap");
-      if (!std::is_heap(bin.heap.begin(), bin.heap.end(), later)) return fail("bin heap order");
+      if (!heap_ordered(bin.heap)) return fail("bin heap order");
     }
     if (indexed != nfree) return fail("fit index size");
   }

@@ -105,6 +105,74 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"large splittable preferred", {200000 + A, 200000 + 3 * H}, 200000, 1, 200000}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return "case" + std::to_string(info.index); });
 
+// The rules applied by a plain walk of every free list, as the reference for
+// the indexed search.
+JX_MEM_BLOCK* best_fit_by_walk(JX_MEM_HEAP* h, int64_t request) {
+  const int64_t n = jx_mem_round(request);
+  JX_MEM_BLOCK* split = nullptr;
+  JX_MEM_BLOCK* whole = nullptr;
+  for (JX_MEM_BUFFER* buf = h->first; buf; buf = buf->next) {
+    for (JX_MEM_BLOCK* b = buf->free_list; b; b = b->next_free) {
+      const int64_t s = b->size;
+      if (s == n) return b;
+      if (s > n + H) {
+        if (split == nullptr || s < int64_t(split->size)) split = b;
+      } else if (s > n) {
+        if (whole == nullptr || s < int64_t(whole->size)) whole = b;
+      }
+    }
+  }
+  return split ? split : whole;
+}
+
+// A long seeded run over sizes from nothing to well past the exact-size
+// classes: every allocation lands where the walk says, through merges, splits,
+// resizes and growth.
+TEST(MemHeap, IndexedSearchAgreesWithAWalkOfTheFreeLists) {
+  Heap h;
+  ASSERT_EQ(jx_mem_buffer_add(h.get(), 2 * JX_MEM_GROW_MIN), 1);
+  uint32_t seed = 7;
+  auto rnd = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  auto size_of = [&]() -> int64_t {
+    const uint32_t k = rnd(100);
+    if (k < 50) return rnd(20) * A;  // exact classes that repeat a lot
+    if (k < 80) return rnd(600);
+    if (k < 95) return rnd(20000);
+    return 40000 + rnd(160000);
+  };
+  std::vector<void*> live;
+  for (int step = 0; step < 20000; ++step) {
+    const uint32_t op = rnd(100);
+    if (op < 50 || live.empty()) {
+      const int64_t size = size_of();
+      JX_MEM_BLOCK* want = best_fit_by_walk(h.get(), size);
+      void* got = jx_mem_block_alloc(h.get(), size);
+      ASSERT_NE(got, nullptr);
+      if (want) {
+        ASSERT_EQ(got, want->payload) << "step " << step << " size " << size;
+      }
+      live.push_back(got);
+    } else {
+      const size_t i = rnd(uint32_t(live.size()));
+      if (op < 60) {
+        void* q = jx_mem_block_realloc(h.get(), live[i], size_of());
+        ASSERT_NE(q, nullptr);
+        live[i] = q;
+      } else {
+        ASSERT_EQ(jx_mem_block_free(h.get(), live[i]), 1);
+        live[i] = live.back();
+        live.pop_back();
+      }
+    }
+    if (step % 1000 == 0) expect_sound(h.get());
+  }
+  expect_sound(h.get());
+  EXPECT_GT(h->buffers, 1);
+}
+
 TEST(MemHeap, TiesAcrossBuffersGoToTheEarlierBufferInTheChain) {
   Heap h;
   // First buffer: [used, free n]; second buffer: [free n, used]. Whatever the

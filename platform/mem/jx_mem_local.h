@@ -93,6 +93,8 @@ void* jx_mem_block_alloc(JX_MEM_HEAP* heap, int64_t size);       // payload or n
 // Payload (maybe moved) or null; on null the old block stays valid. An invalid
 // payload raises error 9.
 void* jx_mem_block_realloc(JX_MEM_HEAP* heap, void* payload, int64_t size);
+// The same for a block already known to be a used block of this heap.
+void* jx_mem_block_resize(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b, int64_t size);
 int jx_mem_block_free(JX_MEM_HEAP* heap, void* payload);  // 1 freed (or null), 0 invalid (error 9)
 // Releases a block already known to be a used block of this heap.
 void jx_mem_block_release(JX_MEM_HEAP* heap, JX_MEM_BLOCK* b);
