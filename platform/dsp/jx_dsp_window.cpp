@@ -10,6 +10,7 @@
 #include "os/os_timer.h"
 #include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
+#include "platform/bit/jx_bit_blit.h"
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_modes.h"
 #include "platform/dsp/jx_dsp_msgbox.h"
@@ -398,6 +399,7 @@ int jx_dsp_deinit() {
   g_dsp.started = 0;
   jx_dsp_shutdown();
   g_dsp.ready = g_dsp.surfaces_ready = 0;
+  jx_bit_copy_set_display_up(0);  // copies route to software again
   return 1;
 }
 
