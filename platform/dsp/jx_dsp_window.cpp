@@ -37,9 +37,12 @@ void name_block(void* p, const char* name) {
 
 // The state a fresh start-up begins from (the test hook survives it).
 void state_reset() {
+  // The splash comes up before the window and keeps owning the boxes until it goes.
   const int32_t force = g_dsp.force_hardware_gl;
+  auto* const owner = g_dsp.box_owner;
   g_dsp = JX_DSP_STATE{};
   g_dsp.force_hardware_gl = force;
+  g_dsp.box_owner = owner;
   g_dsp.error_module = -1;
   g_dsp.virtual_depth = 8;
   g_dsp.bytes_per_pixel = 1;
@@ -400,6 +403,7 @@ int jx_dsp_deinit() {
   jx_dsp_shutdown();
   g_dsp.ready = g_dsp.surfaces_ready = 0;
   jx_bit_copy_set_display_up(0);  // copies route to software again
+  if (g_dsp.box_owner == g_dsp.window) g_dsp.box_owner = nullptr;  // the window goes next
   return 1;
 }
 
