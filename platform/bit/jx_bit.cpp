@@ -113,3 +113,14 @@ uint8_t* jx_bit_alloc_pixels(size_t bytes, const char* path) {
   if (p && jx_dsp_debug() && path) jx_mem_name(p, path);
   return p;
 }
+
+int jx_bit_load_with(JX_BIT_DECODER decode, PCX_BITMAP* b, const char* path, uint32_t options) {
+  if (!b) return 0;
+  memset(b, 0, sizeof *b);
+  size_t size = 0;
+  uint8_t* data = jx_bit_read_file(path, &size);
+  if (!data) return 0;
+  const int ok = decode(b, data, size, options, path);
+  jx_mem_free(data);
+  return ok;
+}

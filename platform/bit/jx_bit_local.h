@@ -65,6 +65,9 @@ constexpr size_t JX_BIT_MAX_BYTES = 0x7FFFFFFF;
 // Reads a whole file through the file module into a tracked block; null when
 // the file is missing, unreadable, or larger than the memory manager allows.
 uint8_t* jx_bit_read_file(const char* path, size_t* size);
+// Reads the whole file and decodes it; the record is zeroed first.
+typedef int (*JX_BIT_DECODER)(PCX_BITMAP*, const uint8_t*, size_t, uint32_t, const char*);
+int jx_bit_load_with(JX_BIT_DECODER decode, PCX_BITMAP* b, const char* path, uint32_t options);
 
 // Shows "<fmt> (File %s)"-style refusals through the display's message box.
 void jx_bit_refuse(const char* fmt, const char* path);

@@ -347,12 +347,5 @@ int jx_bit_decode_png(PCX_BITMAP* b, const uint8_t* data, size_t size, uint32_t 
 }
 
 int jx_bit_load_png(PCX_BITMAP* b, const char* path, uint32_t options) {
-  if (!b) return 0;
-  memset(b, 0, sizeof *b);
-  size_t size = 0;
-  uint8_t* data = jx_bit_read_file(path, &size);
-  if (!data) return 0;
-  const int ok = jx_bit_decode_png(b, data, size, options, path);
-  jx_mem_free(data);
-  return ok;
+  return jx_bit_load_with(jx_bit_decode_png, b, path, options);
 }
