@@ -16,6 +16,7 @@
 #include "platform/dsp/jx_dsp_screen.h"
 #include "platform/io/jx_io.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/dsp/jx_dsp_test_rig.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -43,11 +44,11 @@ JX_RESOLUTION g_resolutions[] = {{320, 240, JX_RES_LOWRES}, {640, 480, JX_RES_HI
 const OS_MENU_DEF kMenuEnglish[] = {JX_MENU_ROWS("1")};
 const OS_MENU_DEF kMenuGerman[] = {JX_MENU_ROWS("2")};
 
-class Display : public testing::Test {
+class Display : public JxDspRig {
  protected:
   void SetUp() override {
-    OS_RECT work{0, 0, 1024, 738};
-    os_screen_set_test_geometry(1024, 768, &work);
+    rig_setup("JXMODES", "Test Game", g_resolutions, game_proc, on_resize);
+    rig_menu_positions();
     os_display_test_reset();
     jx_dsp_hooks_reset();
     jx_dsp_video_install();
@@ -55,27 +56,7 @@ class Display : public testing::Test {
     os_menu_resource_add("MENU", 0, kMenuEnglish);  // no language list: language id 0
     os_menu_resource_add("MENU", 1025, kMenuEnglish);
     os_menu_resource_add("MENU", 2050, kMenuGerman);
-    io_ = JX_IO_INIT{0, nullptr, "settings.ini"};
-    jx_io_init(&io_);
     g_resizes = g_language_calls = 0;
-    c_ = JX_DISPLAY_CONFIG{};
-    c_.class_name = "JXMODES";
-    c_.title = "Test Game";
-    c_.menu_name = "MENU";
-    c_.resolutions = g_resolutions;
-    c_.window_x = c_.window_y = -1;
-    c_.design_width = c_.min_width = 320;
-    c_.design_height = c_.min_height = 240;
-    c_.display_menu_pos = 1;
-    c_.resolution_submenu_pos = 7;
-    c_.first_mode_item = 2;
-    c_.active = &active_;
-    c_.display_ready = &ready_;
-    c_.fullscreen = &fullscreen_;
-    c_.lowres = &lowres_;
-    c_.highres = &highres_;
-    c_.window_proc = game_proc;
-    s_ = JX_DISPLAY_START{0, &mode_copy_, &screen_copy_, on_resize, 1, 0, 8};
   }
   void TearDown() override {
     if (inited_) jx_dsp_deinit();
@@ -91,11 +72,8 @@ class Display : public testing::Test {
     jx_pal_set_screen_hook(nullptr, nullptr);
     os_instance_release();
     jx_dsp_force_hardware_gl(0);
-    jx_dsp_box_env_set(nullptr);
-    jx_dsp_hooks_reset();
     os_display_test_reset();
-    os_screen_set_test_geometry(0, 0, nullptr);
-    jx_io_deinit();
+    rig_teardown();
   }
   void languages(const std::string& text) {
     jx_test::write_file("LANG.INI", text);
@@ -132,14 +110,7 @@ class Display : public testing::Test {
     return os_menu_submenu(bar, 1);
   }
 
-  JX_IO_INIT io_{};
-  JX_DISPLAY_CONFIG c_{};
-  JX_DISPLAY_START s_{};
-  JX_VIDEO_MODE mode_copy_{};
-  PCX_BITMAP screen_copy_{};
   JX_LANGUAGES* languages_ = nullptr;
-  int32_t active_ = 0, ready_ = 0, fullscreen_ = 0, lowres_ = 0, highres_ = 0;
-  bool inited_ = false;
 };
 
 // Palette index 5 is (10, 20, 30); the virtual screen's first pixel shows it

@@ -20,6 +20,7 @@
 #include "platform/bit/jx_bit_blit.h"
 #include "platform/io/jx_io.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/dsp/jx_dsp_test_rig.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -61,34 +62,16 @@ bool read_ppm(const std::string& path, int* w, int* h, std::vector<uint32_t>* ou
   return true;
 }
 
-class Splash : public testing::Test {
+class Splash : public JxDspRig {
  protected:
   void SetUp() override {
-    OS_RECT work{0, 0, 1024, 738};
-    os_screen_set_test_geometry(1024, 768, &work);
     jx_dsp_hooks_reset();
     // The display's choice of copies, as the video modes install it.
     JX_DSP_HOOKS hooks{};
     hooks.select_copy_routines = jx_dsp_copy_select;
     jx_dsp_hooks_set(&hooks);
-    io_ = JX_IO_INIT{0, nullptr, "settings.ini"};
-    jx_io_init(&io_);
-    c_ = JX_DISPLAY_CONFIG{};
-    c_.class_name = "JXSPLASHTEST";
-    c_.title = "Splash Test";
-    c_.menu_name = "MENU";
-    c_.resolutions = g_resolutions;
-    c_.window_x = c_.window_y = -1;
-    c_.design_width = c_.min_width = 320;
-    c_.design_height = c_.min_height = 240;
-    c_.active = &active_;
-    c_.display_ready = &ready_;
-    c_.fullscreen = &fullscreen_;
-    c_.lowres = &lowres_;
-    c_.highres = &highres_;
-    c_.window_proc = game_proc;
+    rig_setup("JXSPLASHTEST", "Splash Test", g_resolutions, game_proc, on_resize);
     c_.show_command = SW_SHOW;
-    s_ = JX_DISPLAY_START{0, &mode_copy_, &screen_copy_, on_resize, 1, 0, 8};
   }
   void TearDown() override {
     jx_splashoff();
@@ -97,10 +80,7 @@ class Splash : public testing::Test {
     jx_bit_copy_set_screen_pair(nullptr, nullptr);
     if (inited_) jx_dsp_deinit();
     if (c_.window) os_destroy_window(c_.window);
-    jx_dsp_box_env_set(nullptr);
-    jx_dsp_hooks_reset();
-    os_screen_set_test_geometry(0, 0, nullptr);
-    jx_io_deinit();
+    rig_teardown();
   }
   void start() {
     ASSERT_EQ(jx_dsp_window_init(&c_), 1);
@@ -109,13 +89,6 @@ class Splash : public testing::Test {
   }
   static bool have_netpbm() { return jx_test::have_program("ppmtopcx") && jx_test::have_program("pcxtoppm"); }
 
-  JX_IO_INIT io_{};
-  JX_DISPLAY_CONFIG c_{};
-  JX_DISPLAY_START s_{};
-  JX_VIDEO_MODE mode_copy_{};
-  PCX_BITMAP screen_copy_{};
-  int32_t active_ = 0, ready_ = 0, fullscreen_ = 0, lowres_ = 0, highres_ = 0;
-  bool inited_ = false;
 };
 
 TEST_F(Splash, ShowsThePictureAndTextAroundAStartUp) {

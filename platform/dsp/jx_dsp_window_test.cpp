@@ -15,6 +15,7 @@
 #include "platform/io/jx_io.h"
 #include "platform/list/jx_list.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/dsp/jx_dsp_test_rig.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -27,42 +28,19 @@ void on_resize() { g_resizes++; }
 JX_RESOLUTION g_resolutions[] = {{320, 240, JX_RES_LOWRES}, {640, 480, JX_RES_HIGHRES}, {800, 600, 0}, {1024, 768, 0}, {0, 0, 0}};
 
 // A display on a 1024x768 screen whose work area leaves a 30-row panel.
-class DisplayTest : public testing::Test {
+class DisplayTest : public JxDspRig {
  protected:
   void SetUp() override {
-    OS_RECT work{0, 0, 1024, 738};
-    os_screen_set_test_geometry(1024, 768, &work);
     jx_dsp_hooks_reset();
-    io_ = JX_IO_INIT{0, nullptr, "settings.ini"};
-    jx_io_init(&io_);
     g_resizes = 0;
-    c_ = JX_DISPLAY_CONFIG{};
-    c_.class_name = "JXTEST";
-    c_.title = "Test Game";
-    c_.menu_name = "MENU";
-    c_.resolutions = g_resolutions;
-    c_.window_x = c_.window_y = -1;
-    c_.design_width = c_.min_width = 320;
-    c_.design_height = c_.min_height = 240;
-    c_.display_menu_pos = 1;
-    c_.resolution_submenu_pos = 7;
-    c_.first_mode_item = 2;
-    c_.active = &active_;
-    c_.display_ready = &ready_;
-    c_.fullscreen = &fullscreen_;
-    c_.lowres = &lowres_;
-    c_.highres = &highres_;
-    c_.window_proc = game_proc;
-    s_ = JX_DISPLAY_START{0, &mode_copy_, &screen_copy_, on_resize, 1, 0, 8};
+    rig_setup("JXTEST", "Test Game", g_resolutions, game_proc, on_resize);
+    rig_menu_positions();
   }
   void TearDown() override {
     if (inited_) jx_dsp_deinit();
     if (c_.window) os_destroy_window(c_.window);
     jx_dsp_force_hardware_gl(0);
-    jx_dsp_box_env_set(nullptr);
-    jx_dsp_hooks_reset();
-    os_screen_set_test_geometry(0, 0, nullptr);
-    jx_io_deinit();
+    rig_teardown();
   }
   void init() {
     ASSERT_EQ(jx_dsp_window_init(&c_), 1);
@@ -82,14 +60,6 @@ class DisplayTest : public testing::Test {
     os_get_client_rect(jx_dsp_window(), &r);
     return r;
   }
-
-  JX_IO_INIT io_{};
-  JX_DISPLAY_CONFIG c_{};
-  JX_DISPLAY_START s_{};
-  JX_VIDEO_MODE mode_copy_{};
-  PCX_BITMAP screen_copy_{};
-  int32_t active_ = 0, ready_ = 0, fullscreen_ = 0, lowres_ = 0, highres_ = 0;
-  bool inited_ = false;
 };
 
 TEST_F(DisplayTest, WithoutSettingsTheWindowIsCentredAroundTheDesignSize) {
