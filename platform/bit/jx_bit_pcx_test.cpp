@@ -109,15 +109,7 @@ TEST(PcxReader, RefusesUnsupportedLayoutsWithTheMessage) {
     f[size_t(c.offset)] = uint8_t(c.value);
     if (c.offset == 65 && c.value != 2) f[3] = 1;
     jx_test::write_bytes("bad.pcx", f);
-    os_msgbox_sink_clear();
-    PCX_BITMAP b;
-    memset(&b, 0x55, sizeof b);
-    EXPECT_EQ(jx_bit_load(&b, "bad.pcx", JX_BIT_LOAD_PALETTE), 0);
-    EXPECT_EQ(b.pixels, nullptr);
-    EXPECT_EQ(b.palette, nullptr);
-    const auto log = os_msgbox_sink_log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].text, "PCX format not supported yet. (File bad.pcx)");
+    bit_test::expect_load_refused("bad.pcx", "PCX format not supported yet. (File bad.pcx)");
   }
 }
 

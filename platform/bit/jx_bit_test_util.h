@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
 #include "tests/jx_test_util.h"
 
@@ -152,6 +154,20 @@ inline bool tools(std::initializer_list<const char*> names) {
   for (const char* n : names)
     if (!jx_test::have_program(n)) return false;
   return true;
+}
+
+// A file the reader refuses: jx_bit_load gives 0, leaves no pixels and no
+// palette over a record that held garbage, and shows exactly the one box.
+inline void expect_load_refused(const char* path, const std::string& box) {
+  os_msgbox_sink_clear();
+  PCX_BITMAP b;
+  memset(&b, 0x55, sizeof b);
+  EXPECT_EQ(jx_bit_load(&b, path, JX_BIT_LOAD_PALETTE), 0);
+  EXPECT_EQ(b.pixels, nullptr);
+  EXPECT_EQ(b.palette, nullptr);
+  const auto log = os_msgbox_sink_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text, box);
 }
 
 }  // namespace bit_test

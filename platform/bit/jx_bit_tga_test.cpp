@@ -145,15 +145,7 @@ TEST(TgaReader, RefusalTable) {
       f.resize(f.size() + 64, 1);
       jx_test::write_bytes("bad.tga", f);
     }
-    os_msgbox_sink_clear();
-    PCX_BITMAP b;
-    memset(&b, 0x55, sizeof b);
-    EXPECT_EQ(jx_bit_load(&b, "bad.tga", JX_BIT_LOAD_PALETTE), 0);
-    EXPECT_EQ(b.pixels, nullptr);
-    EXPECT_EQ(b.palette, nullptr);
-    const auto log = os_msgbox_sink_log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].text, "TGA format not supported yet. (File bad.tga)");
+    bit_test::expect_load_refused("bad.tga", "TGA format not supported yet. (File bad.tga)");
   }
 }
 
