@@ -1,0 +1,4 @@
+// Test hooks of the os layer, off unless a test (or a headless run) turns them
+// on. Every hook of the layer is declared here, so a program's own headers stay
+// free of them.
+#pragma once
