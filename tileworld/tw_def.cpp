@@ -50,8 +50,8 @@ struct Line {
 // A decimal integer: leading blanks, an optional sign, digits up to the first
 // other character (none: 0). More than kMaxDigits digits are fatal.
 int32_t number(TW_LOADER* ld, const char* text) {
+  while (*text == ' ') text++;
   const char* p = text;
-  while (*p == ' ') p++;
   const bool negative = *p == '-';
   if (*p == '-' || *p == '+') p++;
   while (*p == '0' && p[1] >= '0' && p[1] <= '9') p++;
