@@ -8,7 +8,7 @@
 
 #include "platform/base/jx_base.h"
 #include "platform/dsp/jx_dsp.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 

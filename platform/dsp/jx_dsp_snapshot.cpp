@@ -9,9 +9,9 @@
 
 #include "platform/bit/jx_bit.h"
 #include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/dsp/jx_dsp_splash.h"
 #include "platform/io/jx_io.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "os/os_test.h"
 #include "platform/base/jx_base.h"
 #include "platform/io/jx_io.h"
 #include "platform/io/jx_io_test_util.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_test.h"
 #include "platform/base/jx_base.h"
 #include "platform/io/jx_io_local.h"
 #include "platform/io/jx_io_test_util.h"
