@@ -2,3 +2,7 @@
 // on. Every hook of the layer is declared here, so a program's own headers stay
 // free of them.
 #pragma once
+
+// The next os_file_replace_commit fails as a failed write would (the target is
+// kept, the temporary file removed); later ones succeed again.
+void os_file_test_fail_next_replace();
