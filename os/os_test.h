@@ -17,7 +17,7 @@ void os_screen_set_test_geometry(int32_t width, int32_t height, const OS_RECT* w
 // Messages waiting.
 int os_queue_length();
 
-// --- Scripted input on a virtual clock -----------------------------------------
+// --- Scripted input on a virtual clock ---------------------------------------
 
 // While scripting is on, the system's event queue is ignored; events pushed
 // with a time are handled by os_peek_message once the virtual clock has reached
@@ -57,7 +57,7 @@ void os_script_advance(uint32_t ms);
 uint32_t os_script_now();
 int os_script_pending();  // events not yet due
 
-// --- Message-box sink ------------------------------------------------------------
+// --- Message-box sink --------------------------------------------------------
 
 // While the sink is on, no box is shown; each box is logged (caption, text,
 // type) and answered from a script of buttons (the first button of the box's
@@ -79,12 +79,12 @@ void os_msgbox_sink_clear();
 // The first button of a box type (what an unanswered box returns).
 int os_msgbox_default_button(uint32_t type);
 
-// --- Single instance -------------------------------------------------------------
+// --- Single instance ---------------------------------------------------------
 
 // Path of the socket for a key; empty when the folder is unusable.
 std::string os_instance_socket_path(const char* key);
 
-// --- Display modes and surfaces ----------------------------------------------------
+// --- Display modes and surfaces ----------------------------------------------
 
 // The desktop mode the layer reports (width 0: the real one).
 void os_display_test_set_desktop(int width, int height, int bits);
@@ -101,7 +101,7 @@ const std::vector<uint32_t>& os_display_test_frame(int* width, int* height);
 // Resets every test hook and the current mode.
 void os_display_test_reset();
 
-// --- Input devices ---------------------------------------------------------------
+// --- Input devices -----------------------------------------------------------
 
 // A scripted joystick shows up as joystick 0 (before the system's).
 void os_input_script_joystick(int attached);
@@ -116,7 +116,13 @@ int os_input_acquire_count(OS_INPUT_DEVICE device);
 // Drops every scripted state and hook (the layer stays as it is).
 void os_input_script_reset();
 
-// --- Timers --------------------------------------------------------------------------
+// --- Timers ------------------------------------------------------------------
 
 // Timers running.
 int os_timer_count();
+
+// --- Files -------------------------------------------------------------------
+
+// The next os_file_replace_commit fails as a failed write would (the target is
+// kept, the temporary file removed); later ones succeed again.
+void os_file_test_fail_next_replace();

@@ -87,6 +87,10 @@ TEST_F(IoTest, IniRewriteLandsOnTheExistingNameAndNeverLosesTheFile) {
   EXPECT_EQ(r, 0);
   EXPECT_EQ(jx_test::read_file("SETTINGS.INI"), "[Display]\r\nFullscreen=1\r\n");
   EXPECT_EQ(files_in_work_dir(), 1);
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(jx_io_ini_write_string("Display", "Fullscreen", "0", "settings.ini"), 0);
+  EXPECT_EQ(jx_test::read_file("SETTINGS.INI"), "[Display]\r\nFullscreen=1\r\n");
+  EXPECT_EQ(files_in_work_dir(), 1);
   EXPECT_EQ(jx_io_ini_write_string("S", "k", "v", "nofolder\\x.ini"), 0);
 }
 
