@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "os/os_file.h"
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/mem/jx_mem.h"
@@ -15,7 +16,7 @@ JX_DSP_BOX_ENV g_env{};
 int ask(int (*f)()) { return f ? f() : 0; }
 
 void log_warning(const char* caption, const char* text) {
-  FILE* f = fopen("Warning.txt", "ab");
+  FILE* f = os_fopen("Warning.txt", "ab");
   if (f == nullptr) return;  // no log is no reason to lose the box
   fprintf(f, "%s: %s\r\n", caption ? caption : "Error", text ? text : "");
   fflush(f);
