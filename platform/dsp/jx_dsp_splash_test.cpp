@@ -219,6 +219,10 @@ TEST_F(Splash, SnapshotFillsTheFirstHoleAndDecodesInNetpbm) {
   EXPECT_EQ(jx_dsp_snapshot(), 1);
   EXPECT_TRUE(jx_test::file_exists("Snap0004.pcx"));
   EXPECT_EQ(jx_test::read_file("SNAP0003.PCX"), "upper");
+  // A failed write gives 0 and leaves no file of the name it had taken.
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(jx_dsp_snapshot(), 0);
+  EXPECT_FALSE(jx_test::file_exists("Snap0005.pcx"));
   EXPECT_TRUE(os_msgbox_sink_log().empty());
   // With every name taken: the box, and no file.
   char name[32];

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/os_file.h"
 #include "os/os_window.h"
 
 namespace {
@@ -16,7 +17,7 @@ int32_t g_fl_buffer_size = 0;
 int ask(int (*f)()) { return f ? f() : 0; }
 
 void log_warning(const char* caption, const char* text) {
-  FILE* f = fopen("Warning.txt", "ab");
+  FILE* f = os_fopen("Warning.txt", "ab");
   if (f == nullptr) return;  // no log is no reason to lose the box
   fprintf(f, "%s: %s\r\n", caption ? caption : "Error", text ? text : "");
   fflush(f);
