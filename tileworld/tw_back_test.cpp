@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "tileworld/tw_test_fixture.h"
+#include "tileworld/tw_test_util.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // tile buffer's slots, sizes in single precision, and the texts of bad files.
 #include <cstring>
 
-#include "tileworld/tw_test_fixture.h"
+#include "tileworld/tw_test_util.h"
 
 using TwDef = TwTest;
 
@@ -324,11 +324,12 @@ TEST_F(TwDef, BadLinesGiveTheirTexts) {
   base.def.floor("floor1", "F1.PCX").wall("wall1", "W1.PCX").sprite_bitmap("man", "S1.PCX");
   base.def.tile(1, "FLOOR1", "NULL", "WALL1", "WALL1", "WALL1", "WALL1").sprite(0, "MAN", 10, 10);
   base.map = mk::MapFile(6, 8);
+  write_level(base);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines[0].substr(0, 60));
-    mk::Level l = base;
-    for (const std::string& line : c.lines) l.def.line(line);
-    write_level(l);
+    mk::DefFile def = base.def;
+    for (const std::string& line : c.lines) def.line(line);
+    ASSERT_TRUE(def.write("LEVEL.DEF"));
     tw_settings = TW_SETTINGS{};
     os_msgbox_sink_clear();
     exits().clear();

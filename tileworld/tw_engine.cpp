@@ -7,7 +7,7 @@
 
 #include "os/os_sys.h"
 #include "platform/dsp/jx_dsp.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/msgbox/jx_msgbox.h"
 #include "platform/mem/jx_mem.h"
 #include "platform/str/jx_str.h"
 

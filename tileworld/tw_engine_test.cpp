@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/mem/jx_mem.h"
-#include "tileworld/tw_test_fixture.h"
+#include "tileworld/tw_test_util.h"
 
 using TwEngine = TwTest;
 

@@ -1,7 +1,6 @@
 // The map file: reading it into the objects and the world, and writing it.
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "os/os_file.h"
@@ -131,14 +130,7 @@ int save_map(const char* path, const World_Cell* cells, int16_t rows, int16_t co
     tw_cell_write(&cells[i], cell);
     out.insert(out.end(), cell, cell + sizeof cell);
   }
-  // TODO(os_file): switch to the os layer's write-to-temporary-and-rename.
-  std::string temporary = std::string(path) + ".tmp";
-  FILE* f = os_fopen(temporary.c_str(), "wb");
-  bool ok = f && fwrite(out.data(), 1, out.size(), f) == out.size();
-  if (f && fclose(f) != 0) ok = false;
-  if (ok && os_rename(temporary.c_str(), path) != 0) ok = false;
-  if (!ok) {
-    if (f) os_remove(temporary.c_str());
+  if (!os_file_replace(path, out.data(), out.size())) {
     fatal_error("Cant create map file!");
     return 0;
   }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tileworld/tw_test_fixture.h"
+#include "tileworld/tw_test_util.h"
 
 using TwMap = TwTest;
 
@@ -190,9 +190,17 @@ TEST_F(TwMap, BadMapsAreRefused) {
   EXPECT_EQ(last_object, 997);
 }
 
-TEST_F(TwMap, SaveMapReportsAFileItCannotCreate) {
+TEST_F(TwMap, FailedSaveKeepsTheOldFile) {
   write_level(small_level());
   ASSERT_EQ(Load_Level("LEVEL.DEF", "LEVEL.MAP", 1), 0);
+  const std::vector<uint8_t> old = jx_test::read_bytes("LEVEL.MAP");
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(save_map("level.map", world, 6, 8, objects, last_object), 0);
+  EXPECT_EQ(jx_test::read_bytes("LEVEL.MAP"), old);
   EXPECT_EQ(save_map("NOFOLDER\\X.MAP", world, 6, 8, objects, last_object), 0);
-  EXPECT_EQ(boxes(), std::vector<std::string>{"Error: Cant create map file!"});
+  EXPECT_EQ(boxes(), (std::vector<std::string>(2, "Error: Cant create map file!")));
+  // The name is resolved: the file is replaced in its own letter case.
+  EXPECT_EQ(save_map("level.map", world, 6, 8, objects, last_object), 1);
+  EXPECT_NE(jx_test::read_bytes("LEVEL.MAP"), old);
+  EXPECT_FALSE(jx_test::file_exists("level.map"));
 }

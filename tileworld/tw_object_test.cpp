@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "tileworld/tw_object.h"
-#include "tileworld/tw_test_fixture.h"
+#include "tileworld/tw_test_util.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "tileworld/tw_pcx.h"
-#include "tileworld/tw_test_fixture.h"
+#include "tileworld/tw_test_util.h"
 
 using TwPcx = TwTest;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "os/os_window.h"
+#include "os/os_test.h"
 #include "tests/jx_test_util.h"
 #include "tileworld/tw_back.h"
 #include "tileworld/tw_engine.h"
