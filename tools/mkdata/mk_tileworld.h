@@ -138,4 +138,17 @@ struct Level {
   bool write(const std::string& folder, const std::string& def_name, const std::string& map_name) const;
 };
 
+// ---- Fuzzing ----
+
+// The fixed world of the tile-world fuzz targets: pictures P0..P3.PCX,
+// EX00..EX02.PCX and B.PCX, the definition file F.DEF (every line kind) and
+// the map F.MAP.
+Level fuzz_level();
+// The seeds of the tile-world fuzz targets: fuzz/corpus/<target>/<name>.
+struct Seed {
+  std::string target, name;
+  Bytes bytes;
+};
+std::vector<Seed> tileworld_seeds();
+
 }  // namespace mk
