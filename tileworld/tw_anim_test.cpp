@@ -77,7 +77,7 @@ TEST_F(TwAnim, RepeatCountersHoldOrTurn) {
   asign_animation_to_object(2, 1, 1, 0);
   const int own = Object_EStuff[1].sprite_bitmap;
   EXPECT_EQ(own, 7);  // the next free sprite bitmap entry
-  EXPECT_EQ(objects[1].sprite_bitmap, own);
+  EXPECT_EQ(+objects[1].sprite_bitmap, own);
   EXPECT_EQ(Object_EStuff[2].sprite_bitmap, 8);
   EXPECT_EQ(sprite_bitmap_index[own].driver, Object_EStuff[1].anim_bitmap);
   EXPECT_EQ(sprite_bitmap_index[own].owns, 0);
@@ -156,7 +156,7 @@ TEST_F(TwAnim, AnimatedObjectsFollowTheirLegs) {
   // 2 units a time unit out, 4 back, a wait of 3 at the start point.
   const int n = Ani_Objects_Index[0].object;
   ASSERT_EQ(n, 1);
-  EXPECT_EQ(objects[n].x, 6.0);
+  EXPECT_EQ(+objects[n].x, 6.0);
   std::vector<double> expected;
   for (int x = 8; x <= 28; x += 2) expected.push_back(x);
   expected.push_back(30);
@@ -164,11 +164,11 @@ TEST_F(TwAnim, AnimatedObjectsFollowTheirLegs) {
   expected.insert(expected.end(), {6, 6, 6, 6, 8, 10});
   for (size_t t = 0; t < expected.size(); t++) {
     update_animated_objects(1.0);
-    ASSERT_EQ(objects[n].x, expected[t]) << "tick " << t + 1;
-    EXPECT_EQ(objects[n].z, 6.0);
+    ASSERT_EQ(+objects[n].x, expected[t]) << "tick " << t + 1;
+    EXPECT_EQ(+objects[n].z, 6.0);
   }
   // The cell lists follow: 4 units wide at x = 10 lists columns 0 and 1.
-  EXPECT_EQ(objects[n].list_column, 0);
+  EXPECT_EQ(+objects[n].list_column, 0);
   EXPECT_EQ(tiles_obj[1].count, 1);
 
   // A leg of length 0 and a speed of 0 take no time and move nothing.
@@ -177,7 +177,7 @@ TEST_F(TwAnim, AnimatedObjectsFollowTheirLegs) {
   EXPECT_EQ(still.vx[1], 0.0);
   for (int t = 0; t < 10; t++) {
     update_animated_objects(1.0);
-    EXPECT_EQ(objects[still.object].x, 40.0);
+    EXPECT_EQ(+objects[still.object].x, 40.0);
     EXPECT_TRUE(std::isfinite(objects[still.object].y));
   }
 }

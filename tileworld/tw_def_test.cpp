@@ -131,11 +131,11 @@ TEST_F(TwDef, SmallLevelFillsTheTables) {
   EXPECT_EQ(a.duration[1], 6.0);
   EXPECT_EQ(a.vx[1], -4.0);
   EXPECT_EQ(a.time_left, 12.0);
-  EXPECT_EQ(objects[3].x, 6.0);
-  EXPECT_EQ(objects[3].sprite, 1);
-  EXPECT_EQ(objects[3].sprite_bitmap, 2);
-  EXPECT_EQ(objects[1].height, 31);
-  EXPECT_EQ(objects[1].words[0], 1);
+  EXPECT_EQ(+objects[3].x, 6.0);
+  EXPECT_EQ(+objects[3].sprite, 1);
+  EXPECT_EQ(+objects[3].sprite_bitmap, 2);
+  EXPECT_EQ(+objects[1].height, 31);
+  EXPECT_EQ(+objects[1].words[0], 1);
   EXPECT_EQ(Object_EStuff[1].sprite_bitmap, -1);
 
   EXPECT_EQ(tw_cell(2, 3)->tile, 2);

@@ -60,17 +60,17 @@ TEST_F(TwMap, CellSizeRescaleAndTheOldForm) {
   map.cell_size = 24;
   map.add_object(0, 50, 7.5, 30);
   ASSERT_EQ(load_with(map), 0);
-  EXPECT_EQ(objects[1].x, 25.0);
-  EXPECT_EQ(objects[1].y, 7.5);
-  EXPECT_EQ(objects[1].z, 15.0);
+  EXPECT_EQ(+objects[1].x, 25.0);
+  EXPECT_EQ(+objects[1].y, 7.5);
+  EXPECT_EQ(+objects[1].z, 15.0);
   EXPECT_TRUE(waits().empty());
   free_level();
 
   std::string printed;
   map.old_form = true;
   ASSERT_EQ(load_with(map, &printed), 0);
-  EXPECT_EQ(objects[1].x, 50.0);
-  EXPECT_EQ(objects[1].z, 30.0);
+  EXPECT_EQ(+objects[1].x, 50.0);
+  EXPECT_EQ(+objects[1].z, 30.0);
   EXPECT_EQ(printed, "Reading a map saved in the OLD format...\n");
   EXPECT_EQ(waits(), std::vector<int>{3000});
   EXPECT_TRUE(boxes().empty());

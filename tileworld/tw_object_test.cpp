@@ -61,8 +61,8 @@ TEST_F(TwObject, FloorHeights) {
 TEST_F(TwObject, ListedAcrossTheirWidthAndMovedOut) {
   const int32_t n = create_object(0, 50, 0, 30);
   ASSERT_EQ(n, 1);
-  EXPECT_EQ(objects[n].width, 30);
-  EXPECT_EQ(objects[n].shade, 15);
+  EXPECT_EQ(+objects[n].width, 30);
+  EXPECT_EQ(+objects[n].shade, 15);
   EXPECT_EQ(listed(n, 2), (std::vector<int>{2, 3, 4, 5}));  // trunc((50 - 15) / 12) = 2, 30 / 12 + 2 cells
 
   position_object(int16_t(n), 14, 0, 40);
@@ -84,7 +84,7 @@ TEST_F(TwObject, ListedAcrossTheirWidthAndMovedOut) {
     for (int r = 0; r < 4; r++) EXPECT_TRUE(listed(n, r).empty());
   }
   position_object(int16_t(n), std::numeric_limits<double>::infinity(), 0, 30);
-  EXPECT_EQ(objects[n].list_column, TW_NOT_LISTED);
+  EXPECT_EQ(+objects[n].list_column, TW_NOT_LISTED);
   position_object(int16_t(n), 50, 0, 30);
   EXPECT_EQ(listed(n, 2), (std::vector<int>{3, 4}));
 }

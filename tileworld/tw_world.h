@@ -12,7 +12,9 @@
 // games read and write them, free_level releases them. The world settings,
 // the view and shading state and the transparency tables outlive a level.
 // Records stored in .MAP files (World_Cell, World_Object) are packed mirrors of
-// the stored bytes and are read and written field by field (tw_cell_read ...).
+// the stored bytes and are read and written field by field (tw_cell_read ...);
+// a World_Object's fields sit at odd addresses, so copy one before binding a
+// reference to it (std::min, a test's EXPECT_EQ: +object.x).
 // Main thread only.
 #pragma once
 #include <cstddef>
