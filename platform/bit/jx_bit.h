@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 // 1 on success, 0 on failure (the record left zeroed). Depth 0 means 8; an
 // unknown depth is reported once and allocated at one byte a pixel.

@@ -9,7 +9,7 @@
 #include "os/os_file.h"
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit.h"
-#include "platform/dsp/jx_dsp_screen.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/bit/jx_bit_test_util.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 
 using bit_test::Pnm;
 

@@ -7,8 +7,8 @@
 #include "os/os_file.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/dsp/jx_dsp_splash.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "os/os_file.h"
 #include "os/os_window.h"
 #include "platform/base/jx_base.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 

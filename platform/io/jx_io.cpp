@@ -11,9 +11,9 @@
 #include "os/os_file.h"
 #include "os/os_window.h"
 #include "platform/base/jx_base.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/io/jx_io_local.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/msgbox/jx_msgbox.h"
 #include "platform/str/jx_str.h"
 
 JX_IO_STATE g_io;
