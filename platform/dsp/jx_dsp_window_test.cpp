@@ -33,6 +33,7 @@ class DisplayTest : public JxDspRig {
  protected:
   void SetUp() override {
     jx_dsp_hooks_reset();
+    rig_install_doubles();
     g_resizes = 0;
     rig_setup("JXTEST", "Test Game", g_resolutions, game_proc, on_resize);
     rig_menu_positions();
