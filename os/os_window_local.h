@@ -18,3 +18,9 @@ const OS_KEY_ROW* os_key_row(SDL_Scancode sc);
 void os_instance_poll();
 // Releases the instance key when this process holds exactly that key.
 void os_instance_release_key(const char* key);
+
+// Makes the window's SDL window again with the OpenGL attributes now set
+// (the pixel format of an SDL window is chosen when it is made): same title,
+// place, size and visibility. 1; 0 when refused, the old window then kept.
+struct OS_WINDOW;
+int os_window_remake_sdl(OS_WINDOW* window);
