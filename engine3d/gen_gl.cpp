@@ -237,17 +237,34 @@ void gen_gl_set_screen_size(int32_t width, int32_t height) {
 void gen_gl_set_screen_buffer(void* pixels) { g_screen.buffer = pixels; }
 const gen_gl_screen* gen_gl_get_screen() { return &g_screen; }
 
+namespace {
+
+// One "name: text" line of history.txt, the text in pieces that fit the
+// history's line buffer (extension lists are longer).
+void history_line(const char* name, const GLubyte* bytes) {
+  const char* text = bytes ? reinterpret_cast<const char*>(bytes) : "";
+  gen_history("%s: ", name);
+  for (size_t left = strlen(text); left > 0;) {
+    const int piece = int(std::min<size_t>(left, 1000));
+    gen_history("%.*s", piece, text);
+    text += piece;
+    left -= size_t(piece);
+  }
+  gen_history("\n");
+}
+
+}  // namespace
+
 void gen_gl_log_info() {
   if (jx_profile_is_vk()) return;
-  auto text = [](const GLubyte* s) { return s ? reinterpret_cast<const char*>(s) : ""; };
   gen_history("gl info:\n");
-  gen_history("vendor: %s\n", text(glGetString(GL_VENDOR)));
-  gen_history("renderer: %s\n", text(glGetString(GL_RENDERER)));
-  gen_history("version: %s\n", text(glGetString(GL_VERSION)));
-  gen_history("extensions: %s\n", text(glGetString(GL_EXTENSIONS)));
+  history_line("vendor", glGetString(GL_VENDOR));
+  history_line("renderer", glGetString(GL_RENDERER));
+  history_line("version", glGetString(GL_VERSION));
+  history_line("extensions", glGetString(GL_EXTENSIONS));
   gen_history("glu info:\n");
-  gen_history("version: %s\n", text(gluGetString(GLU_VERSION)));
-  gen_history("extensions: %s\n", text(gluGetString(GLU_EXTENSIONS)));
+  history_line("version", gluGetString(GLU_VERSION));
+  history_line("extensions", gluGetString(GLU_EXTENSIONS));
 }
 
 void gen_gl_draw_wire_sphere(const float centre[3], float radius) {

@@ -245,13 +245,13 @@ int32_t gen_tex_load(const char* name, const char* file, const char* alpha_file,
       gen_bit_png_load(&alpha, alpha_path.text);
     } else {
       // The texture is made without its alpha map.
-      gen_fatal_error("gen_tex_load: the alpha map file should be PCX or PNG -> %s", alpha_file);
+      gen_fatal_error("gen_tex_load: the alpha map file should be PCX or PNG -> %s", alpha_path.text);
     }
     if (alpha.data && alpha.depth != 8) {
-      gen_fatal_error("gen_tex_load: the alpha map file should be 256 colors (8 bits) -> %s", alpha_file);
+      gen_fatal_error("gen_tex_load: the alpha map file should be 256 colors (8 bits) -> %s", alpha_path.text);
     } else if (alpha.data && (alpha.width != bitmap.width || alpha.height != bitmap.height)) {
       gen_fatal_error("gen_tex_load: width and height of the alpha map should be the same that the texture %s %s",
-                      path.text, alpha_file);
+                      path.text, alpha_path.text);
     } else if (alpha.data) {
       gen_bit_modify_alpha(&bitmap, &alpha);
     }

@@ -220,9 +220,12 @@ void gen_tex_scroll_step(float elapsed) {
 int32_t gen_tex_create_mix(const char* name, uint8_t zone) {
   int32_t n = 0;
   while (n < g_mix_count && g_mixes[n].in_use) n++;
-  if (n == g_mix_count && !grow_by_one(&g_mixes, &g_mix_count, "gen_tex_mix")) return -1;
   const int32_t texture = gen_tex_create_var(name, zone);
   if (texture < 0) return -1;
+  if (n == g_mix_count && !grow_by_one(&g_mixes, &g_mix_count, "gen_tex_mix")) {
+    gen_tex_release_entry(texture);
+    return -1;
+  }
   gen_texture entry;
   gen_tex_get_info(__FILE__, __LINE__, texture, &entry);
   entry.flags |= GEN_TEX_MIX;
