@@ -7,6 +7,7 @@
 #include "os/os_menu.h"
 #include "os/os_test.h"
 #include "os/os_window.h"
+#include "os/os_window_local.h"
 
 namespace {
 

@@ -8,10 +8,12 @@
 
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
+
+void no_acquire(int32_t) {}
 
 int add_mode(int32_t w, int32_t h, int16_t depth) {
   if (g_dsp.mode_count >= g_dsp.mode_capacity) return 0;
@@ -161,7 +163,6 @@ int default_convert_screen(PCX_BITMAP* b, int32_t depth) {
 }
 
 void nothing() {}
-void no_acquire(int32_t) {}
 const char* no_renderer() { return nullptr; }
 
 constexpr JX_DSP_HOOKS kDefaults = {
@@ -202,3 +203,5 @@ void jx_dsp_hooks_set(const JX_DSP_HOOKS* h) {
 }
 
 void jx_dsp_hooks_reset() { g_dsp_hooks = kDefaults; }
+
+void jx_dsp_set_input_acquire(JX_DSP_INPUT_ACQUIRE acquire) { g_dsp_hooks.input_acquire = acquire ? acquire : no_acquire; }

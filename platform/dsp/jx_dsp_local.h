@@ -32,7 +32,7 @@ struct JX_DSP_STATE {
   OS_MENU* remembered_menu;
 
   PCX_BITMAP screen;  // the virtual screen: width/height design, line_* current
-  JX_PALETTE* current_palette;  // starts on the screen palette (jx_dsp_screen.h)
+  JX_PALETTE* current_palette;  // starts on the screen palette (platform/screen/jx_screen.h)
   int32_t virtual_depth;  // 8 until jx_dsp_start
   int32_t bytes_per_pixel;
 
@@ -59,8 +59,6 @@ struct JX_DSP_STATE {
 
   uint8_t* scale_line;
   int32_t scale_line_size;
-  char* fl_buffer;  // the file/line text of jx_dsp_message_box_fl
-  int32_t fl_buffer_size;
 
   JX_LIST* rects;
   JX_LIST* points;

@@ -8,15 +8,17 @@
 
 #include "os/os_menu.h"
 #include "os/os_surface.h"
+#include "os/os_sys.h"
+#include "os/os_test.h"
 #include "platform/dsp/jx_dsp.h"
 #include "platform/dsp/jx_dsp_format.h"
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_modes.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
-#include "platform/dsp/jx_dsp_screen.h"
-#include "platform/io/jx_io.h"
-#include "platform/pal/jx_pal.h"
 #include "platform/dsp/jx_dsp_test_rig.h"
+#include "platform/io/jx_io.h"
+#include "platform/msgbox/jx_msgbox.h"
+#include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 #include "tests/jx_test_util.h"
 
 namespace {

@@ -4,12 +4,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
-#include "platform/bit/jx_bit_types.h"
 #include "platform/dsp/jx_dsp.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/io/jx_io.h"
+#include "platform/msgbox/jx_msgbox.h"
+#include "platform/types/jx_types.h"
 
 class JxDspRig : public testing::Test {
  protected:

@@ -13,11 +13,11 @@
 #include "platform/bit/jx_bit_blit.h"
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_modes.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/error/jx_error.h"
 #include "platform/io/jx_io.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/msgbox/jx_msgbox.h"
+#include "platform/screen/jx_screen.h"
 
 // The video modes install their routines into the display hooks when their
 // object is linked in; this reference makes every program with the window link it.
@@ -146,9 +146,6 @@ void jx_dsp_buffers_free() {
   g_dsp.scale_line = nullptr;
   g_dsp.scale_line_size = 0;
   jx_dsp_resize_lists_free();
-  jx_mem_free(g_dsp.fl_buffer);
-  g_dsp.fl_buffer = nullptr;
-  g_dsp.fl_buffer_size = 0;
 }
 
 // --- Settings --------------------------------------------------------------
