@@ -5,6 +5,7 @@
 #include "engine3d/gen_gl.h"
 #include "engine3d/gen_tex.h"
 #include "os/os_menu.h"
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_modes.h"
