@@ -8,10 +8,15 @@ namespace {
 int env_gl_hardware() { return jx_dsp_gl_hardware(); }
 int env_debug_log() { return g_dsp.start && g_dsp.start->debug ? 1 : 0; }
 int env_fullscreen_surfaces() { return g_dsp.fullscreen && g_dsp.surfaces_ready ? 1 : 0; }
-void env_fullscreen_toggle() { g_dsp_hooks.fullscreen_toggle(); }
+// The hooks are empty before the display's start.
+void env_fullscreen_toggle() {
+  if (g_dsp_hooks.fullscreen_toggle) g_dsp_hooks.fullscreen_toggle();
+}
 int env_window_active() { return g_dsp.active; }
 void env_set_active(int active) { jx_dsp_write_active(active); }
-void env_input_acquire(int on) { g_dsp_hooks.input_acquire(on); }
+void env_input_acquire(int on) {
+  if (g_dsp_hooks.input_acquire) g_dsp_hooks.input_acquire(on);
+}
 OS_WINDOW* env_owner() { return g_dsp.box_owner; }
 }  // namespace
 

@@ -52,8 +52,7 @@ class Display : public JxDspRig {
     rig_setup("JXMODES", "Test Game", g_resolutions, game_proc, on_resize);
     rig_menu_positions();
     os_display_test_reset();
-    jx_dsp_hooks_reset();
-    jx_dsp_video_install();
+    jx_dsp_hooks_reset();  // the display's start installs the video routines
     os_menu_resource_clear();
     os_menu_resource_add("MENU", 0, kMenuEnglish);  // no language list: language id 0
     os_menu_resource_add("MENU", 1025, kMenuEnglish);

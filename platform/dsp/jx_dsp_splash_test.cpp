@@ -67,6 +67,7 @@ class Splash : public JxDspRig {
  protected:
   void SetUp() override {
     jx_dsp_hooks_reset();
+    rig_install_doubles();
     // The display's choice of copies, as the video modes install it.
     JX_DSP_HOOKS hooks{};
     hooks.select_copy_routines = jx_dsp_copy_select;
@@ -243,7 +244,7 @@ class SnapshotKey : public Splash {
  protected:
   void SetUp() override {
     Splash::SetUp();
-    jx_dsp_video_install();
+    jx_dsp_hooks_reset();  // the display's start installs the video routines
     static const OS_MENU_DEF kMenu[] = {{0, OS_MF_POPUP, 0, "Game"}, {1, 0, 40000, "Quit"}, {-1, 0, 0, nullptr}};
     os_menu_resource_clear();
     os_menu_resource_add("MENU", 0, kMenu);

@@ -33,6 +33,7 @@ class DisplayTest : public JxDspRig {
  protected:
   void SetUp() override {
     jx_dsp_hooks_reset();
+    rig_install_doubles();
     g_resizes = 0;
     rig_setup("JXTEST", "Test Game", g_resolutions, game_proc, on_resize);
     rig_menu_positions();
@@ -127,10 +128,11 @@ TEST_F(DisplayTest, DisplayKeysGiveTheGeometryFittedToTheWorkArea) {
 }
 
 TEST_F(DisplayTest, ResolutionKeyIsClampedToItsFields) {
-  jx_test::write_file("settings.ini", "[Display]\r\nResolution=4294967296x480x70000\r\n");
+  // Even past the range of a long.
+  jx_test::write_file("settings.ini", "[Display]\r\nResolution=4294967296x-99999999999999999999999x70000\r\n");
   init();
   EXPECT_EQ(g_dsp.wanted_width, INT32_MAX);
-  EXPECT_EQ(g_dsp.wanted_height, 480);
+  EXPECT_EQ(g_dsp.wanted_height, INT32_MIN);
   EXPECT_EQ(g_dsp.wanted_depth, INT16_MAX);
   EXPECT_EQ(g_dsp.current_mode, g_dsp.desktop_mode);  // no such mode: the desktop
 }
