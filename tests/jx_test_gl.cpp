@@ -61,7 +61,6 @@ void JxGlTest::start_display(bool want_device) {
   config_.highres = &highres_;
   config_.window_proc = game_proc;
   start_ = JX_DISPLAY_START{0, &mode_copy_, &screen_copy_, nullptr, 1, 1, 8};
-  jx_dsp_video_install();
   gen_platform_ties_install();
   os_menu_resource_clear();
   os_menu_resource_add("MENU", 0, kMenu);
