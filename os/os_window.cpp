@@ -822,6 +822,23 @@ SDL_Window* os_window_sdl_handle(OS_WINDOW* h) {
   return w ? w->sdl : nullptr;
 }
 
+int os_window_remake_sdl(OS_WINDOW* w) {
+  if (!alive(w) || !ensure_video()) return 0;
+  int32_t x, y;
+  client_origin(w, &x, &y);
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL;
+  SDL_Window* made = SDL_CreateWindow(w->title.c_str(), x, y, std::max(1, w->client_w), std::max(1, w->client_h), flags);
+  if (!made) return 0;
+  const bool relative = SDL_GetRelativeMouseMode();
+  if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+  if (w->sdl) SDL_DestroyWindow(w->sdl);
+  w->sdl = made;
+  if (w->visible) SDL_ShowWindow(made);
+  if (w->minimized) SDL_MinimizeWindow(made);
+  if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
+  return 1;
+}
+
 OS_WINDOW* os_window_from_sdl_id(uint32_t id) {
   State& s = st();
   std::lock_guard<std::mutex> g(s.lock);

@@ -80,7 +80,7 @@ JX_DSP_GL_DEVICE_START g_gl_device_start = nullptr;
 OS_GL_CONTEXT* g_gl_context = nullptr;
 
 int default_gl_device_start(OS_WINDOW* window) {
-  if (!g_gl_context) g_gl_context = os_gl_create(window, 32, 16, nullptr);
+  if (!g_gl_context) g_gl_context = os_gl_create(window, 32, 16, 0, nullptr);
   return g_gl_context && os_gl_make_current(window, g_gl_context);
 }
 
