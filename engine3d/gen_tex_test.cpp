@@ -58,6 +58,11 @@ TEST_F(Textures, NamesAreSoughtExactlyAndTheTableHasLimits) {
   EXPECT_EQ(gen_tex_seek("wall"), -1);
   EXPECT_EQ(gen_tex_seek("WAL"), -1);
   EXPECT_EQ(gen_tex_seek("WALLS"), -1);
+  // The skybox finds its faces through the table.
+  gen_skybox_texture(2, "wall", 1.0f, 1.0f);
+  int32_t face = -1;
+  gen_skybox_get(2, &face, nullptr, nullptr);
+  EXPECT_EQ(face, wall);
   const gen_texture e = info(wall);
   EXPECT_EQ(std::tuple(e.in_use, e.flags, e.detail, e.scale_x, e.scale_y), std::tuple(1, 0, -1, 1.0f, 1.0f));
   // A name in use gives -1 and changes nothing.
