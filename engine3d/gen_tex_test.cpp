@@ -293,6 +293,13 @@ TEST_F(Textures, LoadsAndFreesReturnToTheBaselines) {
 // nothing subtracts; no run-time textures, filter switch or lists.
 TEST_F(Textures, FourthGameBuild) {
   jx_profile_set(JX_PROFILE_VK);
+  // Its device asks for 16 colour and 16 depth bits and keeps the request.
+  stop_display();
+  start_display();
+  EXPECT_EQ(gen_gl_get_colour_bits(), 16);
+  GLint depth = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depth);
+  EXPECT_EQ(depth, 16);
   const int32_t n = from_bitmap("VK", 16, 16);
   EXPECT_EQ(gen_tex_parameters_count(), 0);
   EXPECT_EQ(gen_gl_get_texture_memory(), 16 * 16 * 2);
