@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/os_surface.h"
+#include "os/os_text_test_util.h"
 
 namespace {
 
@@ -138,6 +139,39 @@ TEST_F(MenuLoop, MouseChoosesAndTheBarIsDrawnOverThePicture) {
   click(10, os_menu_bar_height(win) + 3);  // New, the first row
   EXPECT_FALSE(os_menu_is_open(win));
   EXPECT_EQ(commands(), (std::vector<uintptr_t>{100}));
+  os_surface_release(p);
+  os_display_test_reset();
+}
+
+
+// The menu's text reads back glyph by glyph in the built-in font: mnemonic
+// marks are not drawn, the accelerator stands apart from the item's name.
+TEST_F(MenuLoop, TheBarAndAnOpenMenuReadBackInTheBuiltInFont) {
+  const OS_MENU_DEF rows[] = {{0, OS_MF_POPUP, 0, "&File"}, {1, 0, 100, "&New"},
+                              {1, OS_MF_SEPARATOR, 0, nullptr}, {1, 0, 101, "E&xit\tAlt+X"},
+                              {0, OS_MF_POPUP, 0, "&View"},  {1, 0, 200, "&Zoom"},
+                              {-1, 0, 0, nullptr}};
+  OS_MENU* old = os_menu_attached(win);
+  os_menu_attach(win, os_menu_load(rows));
+  os_menu_destroy(old);
+  os_display_set_mode(win, 320, 200, 32, 0);
+  OS_SURFACE* p = os_surface_create(win, OS_SURFACE_PRIMARY, 0, 0);
+  os_surface_fill(p, nullptr, 0x102030);
+  int w = 0, h = 0;
+  const auto& frame = os_display_test_frame(&w, &h);
+  ASSERT_GT(w, 0);
+  const int bar = os_menu_bar_height(win);
+  using os_test_text::read_text;
+  EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0x000000), (std::vector<std::string>{"FILE VIEW"}));
+
+  // Alt, then Down: File opens with New lit.
+  os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+  key(VK_DOWN);
+  EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0xFFFFFF), (std::vector<std::string>{"FILE"}));
+  EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0x000000), (std::vector<std::string>{"VIEW"}));
+  EXPECT_EQ(read_text(frame, w, 0, bar, w, h, 0xFFFFFF), (std::vector<std::string>{"NEW"}));
+  EXPECT_EQ(read_text(frame, w, 0, bar, w, h, 0x000000), (std::vector<std::string>{"EXIT ALT+X"}));
+  os_menu_close(win);
   os_surface_release(p);
   os_display_test_reset();
 }
