@@ -7,6 +7,7 @@
 namespace {
 
 TEST(Canvas, PictureAndTextClipped) {
+  os_test_text::BuiltInFont builtin;
   // Any address names a window for the canvas store.
   static char fake;
   OS_WINDOW* w = reinterpret_cast<OS_WINDOW*>(&fake);
@@ -22,13 +23,13 @@ TEST(Canvas, PictureAndTextClipped) {
   EXPECT_EQ((*px)[7 * 16 + 14], 0xFF0000u);
   EXPECT_EQ((*px)[7 * 16 + 15], 0x010203u);
   EXPECT_EQ((*px)[8 * 16 + 14], 0x010203u);
-  // "I" in the 5 x 7 font: a bar across the top, a stem in the middle column.
+  // "I" in the built-in font: a bar across the top, a stem in the middle column.
   EXPECT_EQ(os_canvas_draw_text(w, 0, 0, "i", 0x00FF00), 1);
   EXPECT_EQ((*px)[0 * 16 + 1], 0x00FF00u);
   EXPECT_EQ((*px)[0 * 16 + 0], 0u);
   EXPECT_EQ((*px)[3 * 16 + 2], 0x00FF00u);
   EXPECT_EQ((*px)[3 * 16 + 1], 0u);
-  EXPECT_EQ(os_canvas_text_width("abc"), 18);
+  EXPECT_EQ(os_canvas_text_width(w, "abc"), 18);
   os_canvas_draw_text(w, -3, -3, "WWWWWWWW", 0xFFFFFF);  // clipped, no fault
   os_canvas_release(w);
   EXPECT_EQ(os_canvas_pixels(w, nullptr, nullptr), nullptr);
@@ -42,6 +43,7 @@ namespace {
 // Every glyph of the built-in font, drawn alone, against the table; lower
 // case draws as capitals and anything else as '?'.
 TEST(BuiltInFont, EveryGlyphMatchesTheTable) {
+  os_test_text::BuiltInFont builtin;
   static char fake;
   OS_WINDOW* w = reinterpret_cast<OS_WINDOW*>(&fake);
   auto drawn = [&](const char* text, char want) {

@@ -6,7 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "os/os_test.h"
+
 namespace os_test_text {
+
+// Text in the built-in font while it lives.
+struct BuiltInFont {
+  BuiltInFont() { os_text_test_use_builtin(1); }
+  ~BuiltInFont() { os_text_test_use_builtin(0); }
+  BuiltInFont(const BuiltInFont&) = delete;
+  BuiltInFont& operator=(const BuiltInFont&) = delete;
+};
 
 // Glyphs of ' ' to '_', eight to a block of seven rows, cells apart by '|'.
 inline const char* const kGlyphRows[] = {
