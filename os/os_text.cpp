@@ -71,11 +71,19 @@ struct Mask {
 
 struct State {
   bool looked = false;
+  bool fontconfig = false, ttf = false;  // started here, so ended here
   std::string file;  // empty: the built-in font
   bool builtin_forced = false;
   double test_scale = 0;
   std::map<int, TTF_Font*> faces;  // by size; null when the file would not open
   std::map<std::pair<int, std::string>, Mask> masks;
+
+  ~State() {
+    for (auto& f : faces)
+      if (f.second) TTF_CloseFont(f.second);
+    if (ttf) TTF_Quit();
+    if (fontconfig) FcFini();
+  }
 } g;
 
 bool decode_utf8(std::string_view s, std::vector<uint32_t>* out) {
@@ -137,6 +145,7 @@ std::string utf8_of(const std::vector<uint32_t>& cps) {
 
 std::string fontconfig_match() {
   if (!FcInit()) return "";
+  g.fontconfig = true;
   std::string file;
   FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
   if (!want) return "";
@@ -164,7 +173,10 @@ TTF_Font* open_face(const std::string& file, int size) {
 void look_up() {
   if (g.looked) return;
   g.looked = true;
-  if (!TTF_WasInit() && TTF_Init() != 0) return;
+  if (!TTF_WasInit()) {
+    if (TTF_Init() != 0) return;
+    g.ttf = true;
+  }
   for (const std::string& candidate : {fontconfig_match(), std::string(kDebianPath)}) {
     if (candidate.empty()) continue;
     if (TTF_Font* f = open_face(candidate, kBaseSize)) {
