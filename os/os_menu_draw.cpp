@@ -11,6 +11,7 @@
 #include "os/os_menu.h"
 #include "os/os_menu_local.h"
 #include "os/os_text_local.h"
+#include "os/os_window_local.h"
 
 namespace {
 

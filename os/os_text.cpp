@@ -13,6 +13,7 @@
 
 #include "os/os_test.h"
 #include "os/os_window.h"
+#include "os/os_window_local.h"
 
 namespace {
 
