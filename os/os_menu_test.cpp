@@ -241,7 +241,7 @@ TEST_F(MenuLoop, GoldenFramesOfTheBarAndAnOpenMenu) {
 
   // The same overlay through OpenGL over a frame of the picture's colour
   // (compared with what the software frame wrote, not written itself).
-  OS_GL_CONTEXT* ctx = jx_golden::updating() ? nullptr : os_gl_create(win, 32, 16, nullptr);
+  OS_GL_CONTEXT* ctx = jx_golden::updating() ? nullptr : os_gl_create(win, 32, 16, 0, nullptr);
   if (ctx) {
     glViewport(0, 0, w, h);
     glClearColor(0x20 / 255.0f, 0x40 / 255.0f, 0x60 / 255.0f, 1);
