@@ -130,7 +130,6 @@ uint8_t mod_select(uint32_t slot) {
   // has to grow the sets: each channel starts at most one global slot per
   // row, and a voice gets at most one voice slot from its channel's effect.
   uint32_t globals = std::max<uint32_t>(GLOBAL_SLOTS, (channels + SLOT_STEP - 1) / SLOT_STEP * SLOT_STEP);
-  const MOD_COUNT saved[3] = {g_mod.channels, g_mod.global_slots, g_mod.groups};
   bool ok = build_memory_map() && mod_mix_setup_buses() && build_visited_maps();
   if (ok) {
     g_mod.channels.count = channels;
@@ -144,10 +143,10 @@ uint8_t mod_select(uint32_t slot) {
     g_mod.working = nullptr;
     g_mod.bus_buffers = nullptr;  // the rollback took them
     g_mod.bus_count = 0;
-    g_mod.channels.count = saved[0].count;
-    g_mod.global_slots.count = saved[1].count;
-    g_mod.groups.count = saved[2].count;
-    mod_arrays_alloc();
+    // The counts go back to the layout the blocks have (a set that did grow
+    // keeps its larger block); no channel is in use.
+    g_mod.global_slots.count = g_mod.global_slots.allocated;
+    g_mod.groups.count = g_mod.groups.allocated;
     g_mod.channels.count = 0;
     forget_song();
     return 2;

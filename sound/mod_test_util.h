@@ -66,6 +66,7 @@ class Rig {
 
   // Converts the song into slot `slot`; null when refused.
   mod_module* convert(const mk::S3mSong& song, uint8_t mode = 2, uint32_t slot = 0) {
+    mod_free(slot, pool);
     mk::Bytes bytes = mk::s3m_write(song);
     mod_module* m = mod_convert_s3m(bytes.data(), uint32_t(bytes.size()), mode, pool);
     if (m) mod_set_slot(slot, m);
@@ -96,6 +97,8 @@ class Rig {
     return out;
   }
 
+  // Sub-ticks the song has run in the current order (speed 6: 36 a row).
+  static uint32_t played() { return g_mod.row * uint32_t(g_mod.subticks_per_row) + g_mod.row_subtick; }
   // The channel's current voice (-1 when it has none).
   static int voice(uint32_t channel) {
     return (g_mod.ch.flags[channel] & MOD_CH_HAS_VOICE) ? g_mod.ch.voice[channel] : -1;
