@@ -83,6 +83,11 @@ class Rig {
   }
 
   void subtick() { mod_tick(); }
+  // Runs sub-ticks until row `row` of the current order has run its first one.
+  void to_row(uint32_t row) {
+    for (int guard = 0; guard < 100000 && (g_mod.row < row || (g_mod.row == row && g_mod.row_subtick == 0)); ++guard)
+      mod_tick();
+  }
   void tick() {
     for (int i = 0; i < 6; ++i) mod_tick();
   }
