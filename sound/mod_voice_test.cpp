@@ -74,9 +74,7 @@ TEST(ModVoice, TheSeventeenthNoteTakesTheQuietestVoice) {
   EXPECT_EQ(Rig::voice(16), 7);
   EXPECT_EQ(Rig::voice(7), -1);
   EXPECT_EQ(g_mod.vc.channel[7], 16);
-  for (int c = 0; c < 16; ++c) {
-    if (c != 7) EXPECT_EQ(Rig::voice(c), c);
-  }
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(Rig::voice(c), c == 7 ? -1 : c);
 }
 
 TEST(ModVoice, AReleasedVoiceIsTakenBeforeASoundingOne) {
