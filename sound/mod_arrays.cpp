@@ -187,6 +187,7 @@ uint8_t mod_arrays_alloc() {
 }
 
 void mod_arrays_free() {
+  mod_stop();  // the song's state lives in the arrays
   for (int i = 0; i < 3; ++i) mod_array_set_free(i);
   g_mod.channels = g_mod.voices = g_mod.voice_slots = g_mod.global_slots = g_mod.sends = g_mod.groups = MOD_COUNT{};
 }

@@ -6,7 +6,24 @@
 
 #include "sound/mod_local.h"
 
-uint32_t mod_note_table[128];
+namespace {
+
+// 2^(s / 12) x 2^40 for the semitones of an octave.
+constexpr uint64_t kSemitone[12] = {1099511627776, 1164891991448, 1234160073853, 1307547050779,
+                                    1385297844439, 1467671940879, 1554944255988, 1647406053005,
+                                    1745365914583, 1849150772653, 1959106999532, 2075601563905};
+struct NoteTable {
+  uint32_t entry[128];
+  constexpr NoteTable() : entry() {
+    for (int n = 0; n < 128; ++n) entry[n] = uint32_t(((2048ull << (n / 12)) * kSemitone[n % 12] + (1ull << 39)) >> 40);
+  }
+};
+constexpr NoteTable kNotes;
+static_assert(kNotes.entry[60] == 65536 && kNotes.entry[127] == 3142178);
+
+}  // namespace
+
+const uint32_t (&mod_note_table)[128] = kNotes.entry;
 
 namespace {
 
@@ -15,7 +32,6 @@ int16_t g_wave256[3][256];  // level 3 and panbrello
 
 void build_tables() {
   const double pi = 3.14159265358979323846;
-  for (int n = 0; n < 128; ++n) mod_note_table[n] = uint32_t(std::llround(2048.0 * std::pow(2.0, n / 12.0)));
   for (int i = 0; i < 64; ++i) {
     g_wave64[0][i] = int16_t(std::lround(255.0 * std::sin(2.0 * pi * i / 64.0)));
     g_wave64[1][i] = int16_t(i == 0 ? -255 : 8 * i - 256);

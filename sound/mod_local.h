@@ -359,7 +359,7 @@ void mod_fx_install();  // fills the effect rows of the handler tables
 uint32_t mod_memory_update(uint32_t channel, uint8_t code, uint32_t param, uint8_t bytes);
 void mod_set_voice_period(uint32_t voice, int64_t period);
 int32_t mod_waveform(uint8_t wave, uint32_t index, bool fine_table);
-extern uint32_t mod_note_table[128];  // 2048 x 2^(n / 12); 65536 at C-4 (60)
+extern const uint32_t (&mod_note_table)[128];  // 2048 x 2^(n / 12) rounded; 65536 at C-4 (60)
 
 // ---- Voices and note events (mod_voice.cpp) ----
 void mod_voice_install();

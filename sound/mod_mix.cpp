@@ -1,6 +1,9 @@
 // The mix step of the render loop and the mixer's per-voice and per-bus
-// state. Until the mixer is built the step writes the format's silence and
-// the voices stand still.
+// state. mod_render calls mod_mix between sub-ticks for the frames of each
+// step; the interpreter resets a voice's mixer state through
+// mod_mix_voice_reset (a new note, a freed voice) and mod_mix_voice_ramp_in
+// (a sample offset). Until the mixer is built the step writes the format's
+// silence and the voices stand still.
 #include "sound/mod_local.h"
 
 void mod_mix(MOD_OUTPUT* out, uint32_t frames) {

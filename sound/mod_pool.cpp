@@ -1,8 +1,6 @@
 // Module player pools and callbacks: chains of 16-entry pool blocks over the
 // platform memory manager, with provisional entries that a failed load or
 // select rolls back.
-#include <cstdlib>
-
 #include "platform/base/jx_base.h"
 #include "platform/mem/jx_mem.h"
 #include "sound/mod_local.h"
@@ -26,13 +24,15 @@ MOD_POOL* new_block() {
   return block;
 }
 
+// The allocate and free callbacks are kept for callers; the player itself
+// always allocates through its pools.
 void* default_alloc(uint32_t size, uintptr_t, void** raw, void** aligned) {
-  void* p = std::malloc(size ? size : 1);
+  void* p = size <= uint32_t(JX_MEM_MAX_SIZE) ? jx_mem_malloc(int32_t(size ? size : 1)) : nullptr;
   if (raw) *raw = p;
   if (aligned) *aligned = p;
   return p;
 }
-void default_free(void* address, uintptr_t) { std::free(address); }
+void default_free(void* address, uintptr_t) { jx_mem_free(address); }
 
 // Three draws of the player's own generator: the games' recorded sequence
 // (jx_rand) is never disturbed from the timer thread.
@@ -79,6 +79,7 @@ void* mod_pool_alloc(MOD_POOL* pool, uint32_t size, uint32_t alignment, uint8_t 
   if (!may_allocate()) return nullptr;
   void* raw = jx_mem_malloc(int32_t(total ? total : 1));
   if (!raw) return nullptr;
+  jx_mem_name(raw, "mod pool entry");
   uintptr_t a = (reinterpret_cast<uintptr_t>(raw) + alignment - 1) & ~uintptr_t(alignment - 1);
   entry->raw = raw;
   entry->aligned = reinterpret_cast<void*>(a);

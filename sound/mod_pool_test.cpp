@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/jx_base.h"
+#include "platform/mem/jx_mem.h"
 #include "sound/mod_test_util.h"
 
 namespace {
@@ -27,6 +28,20 @@ TEST(ModPool, SeventeenthEntryTakesASecondBlockAndDestroyWaitsForEveryEntry) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(mod_pool_free(pool, p[i]), 1);
   EXPECT_EQ(mod_pool_destroy(pool), 1);
   EXPECT_EQ(mod_pool_destroy(nullptr), 0);
+}
+
+TEST(ModPool, BlocksComeFromTheMemoryManagerByName) {
+  JX_MEM_INIT init{0, 0};
+  ASSERT_EQ(jx_mem_init(&init), 1);
+  const int32_t before = jx_mem_get_used();
+  MOD_POOL* pool = mod_pool_create();
+  ASSERT_NE(mod_pool_alloc(pool, 1000, 8, 0), nullptr);
+  EXPECT_STREQ(jx_mem_get_name(pool), "mod pool");
+  EXPECT_STREQ(jx_mem_get_name(pool->entries[0].raw), "mod pool entry");
+  EXPECT_GE(jx_mem_get_used() - before, 1000);
+  EXPECT_EQ(mod_pool_free(pool, pool->entries[0].aligned), 1);
+  EXPECT_EQ(mod_pool_destroy(pool), 1);
+  EXPECT_EQ(jx_mem_deinit(), 1);  // everything given back
 }
 
 TEST(ModPool, RollbackFreesOnlyProvisionalEntriesAndCommitKeepsThem) {
