@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 namespace jx_golden {
 

@@ -9,13 +9,14 @@
 #include <string>
 #include <thread>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/dsp/jx_dsp_test_rig.h"
 #include "platform/io/jx_io.h"
 #include "platform/list/jx_list.h"
 #include "platform/mem/jx_mem.h"
-#include "platform/dsp/jx_dsp_test_rig.h"
+#include "platform/msgbox/jx_msgbox.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -32,6 +33,7 @@ class DisplayTest : public JxDspRig {
  protected:
   void SetUp() override {
     jx_dsp_hooks_reset();
+    rig_install_doubles();
     g_resizes = 0;
     rig_setup("JXTEST", "Test Game", g_resolutions, game_proc, on_resize);
     rig_menu_positions();
@@ -126,10 +128,11 @@ TEST_F(DisplayTest, DisplayKeysGiveTheGeometryFittedToTheWorkArea) {
 }
 
 TEST_F(DisplayTest, ResolutionKeyIsClampedToItsFields) {
-  jx_test::write_file("settings.ini", "[Display]\r\nResolution=4294967296x480x70000\r\n");
+  // Even past the range of a long.
+  jx_test::write_file("settings.ini", "[Display]\r\nResolution=4294967296x-99999999999999999999999x70000\r\n");
   init();
   EXPECT_EQ(g_dsp.wanted_width, INT32_MAX);
-  EXPECT_EQ(g_dsp.wanted_height, 480);
+  EXPECT_EQ(g_dsp.wanted_height, INT32_MIN);
   EXPECT_EQ(g_dsp.wanted_depth, INT16_MAX);
   EXPECT_EQ(g_dsp.current_mode, g_dsp.desktop_mode);  // no such mode: the desktop
 }
@@ -367,22 +370,6 @@ TEST_F(DisplayTest, DebugStartLogsAndShowsLeavingFullscreenAroundTheBox) {
   g_dsp.fullscreen = 0;
 }
 
-TEST_F(DisplayTest, FileLineBoxPrefixesOnlyOnceMemoryRuns) {
-  jx_dsp_message_box_fl("a.cpp", 12, "text", "Cap", 0);
-  JX_MEM_INIT mi{0, 0};
-  jx_mem_init(&mi);
-  const std::string long_name(600, 'n');
-  jx_dsp_message_box_fl(long_name.c_str(), 7, "text", "Cap", 0);
-  jx_mem_free(g_dsp.fl_buffer);
-  g_dsp.fl_buffer = nullptr;
-  g_dsp.fl_buffer_size = 0;
-  jx_mem_deinit();
-  auto log = os_msgbox_sink_log();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].text, "text");
-  EXPECT_EQ(log[1].text, "File " + long_name + ", line 7\ntext");
-}
-
 // --- Timer -------------------------------------------------------------------
 
 std::mutex g_lock;
@@ -404,7 +391,7 @@ TEST_F(DisplayTest, TimerTicksOnItsOwnThreadUntilStopped) {
   ASSERT_NE(id, 0u);
   {
     std::unique_lock<std::mutex> g(g_lock);
-    g_ticked.wait(g, [] { return g_ticks >= 2; });
+    ASSERT_TRUE(g_ticked.wait_for(g, jx_test::kWaitDeadline, [] { return g_ticks >= 2; }));
   }
   jx_dsp_timer_stop(&id);
   EXPECT_EQ(id, 0u);
