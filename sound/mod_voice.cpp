@@ -159,6 +159,12 @@ void mod_instrument_event(uint32_t channel, uint32_t number, uint8_t select, uin
       g_mod.ch.remembered_volume[channel] = ins->volume;
       return;
     }
+    if (!g_mod.ch.frequency[channel]) {
+      // No note has played on the channel: there is nothing to restart.
+      g_mod.ch.instrument[channel] = uint16_t(number);
+      g_mod.ch.flags[channel] |= MOD_CH_HAS_INSTRUMENT;
+      return;
+    }
     uint8_t volume = ins ? ins->volume : g_mod.ch.note_volume[channel];
     mod_restart_note(channel, g_mod.ch.last_tag[channel], number, volume, g_mod.ch.pan[channel],
                      g_mod.ch.frequency[channel], true);

@@ -200,6 +200,17 @@ TEST(ModVoice, Rule16WithTheSameInstrumentOnlyResetsTheVolume) {
   EXPECT_EQ(g_mod.ch.note_volume[0], 128);
 }
 
+TEST(ModVoice, Rule16WithoutAnEarlierNoteOnlyTakesTheInstrument) {
+  Rig rig;
+  S3mSong s = two_instruments(LEVEL3);
+  s.patterns[0].at(0, 0) = S3mCell{};
+  ASSERT_TRUE(rig.play(s));
+  rig.to_row(1);
+  EXPECT_EQ(Rig::voice(0), -1);
+  EXPECT_EQ(g_mod.ch.instrument[0], 1);
+  EXPECT_TRUE(g_mod.ch.flags[0] & MOD_CH_HAS_INSTRUMENT);
+}
+
 TEST(ModVoice, DirectVoicesPlayOutsideTheSong) {
   Rig rig;
   ASSERT_TRUE(rig.play(one_pattern()));
