@@ -154,7 +154,7 @@ int mp3_reservoir_append(mp3_stream* s, int32_t n) {
     memmove(s->reservoir, s->reservoir + MP3_RING, size_t(s->write_pos));
   }
   // Any append may touch the ring's first bytes: the mirror behind the ring follows.
-  memcpy(s->reservoir + MP3_RING, s->reservoir, 4);
+  memcpy(s->reservoir + MP3_RING, s->reservoir, MP3_MIRROR);
   return got == n ? MP3_OK : status == MP3_OK ? MP3_END : status;
 }
 

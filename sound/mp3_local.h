@@ -5,6 +5,7 @@
 // reduction, IMDCT, synthesis and output (mp3_synth.cpp).
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "sound/mp3.h"
 
@@ -13,6 +14,7 @@ struct JX_FILE;
 enum {
   MP3_RING = 4096,           // main-data ring in bytes
   MP3_RING_BITS = 32768,     // bit positions are kept modulo this
+  MP3_MIRROR = 8,            // bytes of the ring's start mirrored behind it
   MP3_RESERVOIR = 6144,      // the ring, then room for data that runs past its end
   MP3_WINDOW = 32,           // header window: header or side information
   MP3_WINDOW_PAD = 8,        // so its 4-byte reads stay inside
@@ -101,11 +103,13 @@ struct mp3_stream {
   int32_t loop;
   int32_t ended;       // a looping stream whose pass gave nothing: silence from now on
   int32_t pass_bytes;  // output bytes since open or the last restart
-  alignas(16) float overlap[2][MP3_GRANULE];
-  // Per channel the matrixed slots, newest at synth_pos: the window reads the
-  // last 16; the ring holds more so that four slots can be matrixed at once.
-  alignas(16) float synth[2][32][64];
-  int32_t synth_pos[2];
+  // Per channel and subband the second halves of the last IMDCT outputs
+  // (18 values and 2 of padding).
+  alignas(16) float overlap[2][32][20];
+  // Synthesis history: per channel the 64 matrixed values of the last 15 slots
+  // (entries 0..14), then this granule's 18 slots (15..32) and room for a
+  // group of four that runs past the last slot.
+  alignas(16) float synth[2][64][36];
   MP3_READ read;
   MP3_CLOSE close;
   MP3_REWIND rewind;
@@ -129,7 +133,8 @@ struct MP3_WORK {
   float hx[2][MP3_GRANULE];       // requantised values in the order they were coded
   float xr[2][MP3_GRANULE];       // spectral values, subband order
   int32_t limit[2];               // subbands that go through the IMDCT
-  alignas(16) float time[2][18][32];  // IMDCT output: [channel][slot][subband]
+  alignas(16) float time[2][32][20];  // IMDCT output: [channel][subband][slot], 2 spare slots
+  alignas(16) float out[2][MP3_GRANULE];  // synthesis output per output channel, gain applied
   int16_t pcm[2 * MP3_GRANULE];   // one granule, interleaved for two output channels
   const int16_t* band_l;          // band starts of the current rate (23 and 14)
   const int16_t* band_s;
@@ -137,11 +142,14 @@ struct MP3_WORK {
 extern MP3_WORK mp3_work;
 
 // Tables (mp3_tables.cpp, generated).
+enum { MP3_CODE_BITS = 19, MP3_CUE_BITS = 8 };
 struct MP3_HUFFMAN {
-  const uint32_t* entries;  // code << 13 (19 bits, left-aligned), length << 8, x << 4, y
+  const uint32_t* entries;  // sorted: code << 13 (19 bits, left-aligned), length << 8, x << 4, y
+  // Per prefix of MP3_CUE_BITS bits the entry that decodes it padded with
+  // zeros: the answer for every code that short; then the last entry.
+  const uint16_t* cue;
   uint16_t count;
   uint8_t linbits;
-  uint16_t cue[17];  // per 4-bit prefix the entry to try first; cue[16] the last entry
 };
 extern const MP3_HUFFMAN mp3_huffman[34];  // 32 and 33: count1 tables A and B
 extern const int16_t mp3_band_long[6][23];
@@ -161,6 +169,12 @@ void mp3_synth_init();
 
 // Main-data bits: one unaligned big-endian load from the ring (the mirror of
 // its first bytes behind it covers the wrap), a shift and a mask.
+inline uint64_t mp3_bits64(const uint8_t* ring, uint32_t pos) {  // at least 57 bits at pos, left-aligned
+  pos &= MP3_RING_BITS - 1;
+  uint64_t w;
+  memcpy(&w, ring + (pos >> 3), 8);
+  return __builtin_bswap64(w) << (pos & 7);
+}
 inline uint32_t mp3_peek_bits(const mp3_stream* s, int n) {  // 1..25
   const uint32_t pos = uint32_t(s->main_bit);
   const uint8_t* p = s->reservoir + (pos >> 3);
@@ -204,6 +218,7 @@ void mp3_downmix(int gr, const MP3_SIDE_INFO* si, const mp3_stream* s);
 void mp3_antialias(int ch);
 void mp3_imdct(mp3_stream* s, int block_type, int sb, int ch);
 void mp3_synthesis(mp3_stream* s, int ch);  // the 18 slots of the granule
+void mp3_to_pcm(const mp3_stream* s);  // the synthesis output as 16-bit samples
 void mp3_output(mp3_stream* s);
 // The granule's channel stage after the stereo stage: alias reduction, IMDCT
 // of every subband, synthesis of the 18 slots into the granule's PCM.

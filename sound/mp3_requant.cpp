@@ -18,11 +18,17 @@ float lsf_k[2][16];  // MPEG-2 intensity: k^n, k = 2^(-1/4) or 2^(-1/2)
 float lsf_mix[2][16];  // (1 + k^n) / 2 for the downmix
 const float kSqrtHalf = 0.707106781f;
 
-inline float gain_of(int32_t e) {  // 2^(e/4); 0 below 2^(-127/4)
-  return e < -127 ? 0.0f : ldexpf(quarter[e & 3], e >> 2);
+inline float gain_of(int32_t e) {  // 2^(e/4) as 2^(e div 4) x 2^((e mod 4)/4); 0 below 2^(-127/4)
+  if (e < -127) return 0.0f;
+  const uint32_t power = uint32_t((e >> 2) + 127) << 23;  // e div 4 >= -32: a normal float
+  float p;
+  memcpy(&p, &power, sizeof p);
+  return p * quarter[e & 3];
 }
 
-inline float value_of(int32_t q, float g) { return q >= 0 ? pow43[q] * g : -(pow43[-q] * g); }
+inline float value_of(int32_t q, float g) {  // sign(q) x |q|^(4/3) x g
+  return pow43[q < 0 ? -q : q] * (q < 0 ? -g : g);
+}
 
 bool short_block(const MP3_GRANULE_INFO* gi) { return gi->window_switching && gi->block_type == 2; }
 
@@ -86,11 +92,13 @@ void reorder(const MP3_GRANULE_INFO* gi, const float* in, float* out) {
   int32_t i = 3 * band[first];
   for (int b = first; b < 13; ++b) {
     const int32_t width = band[b + 1] - band[b];
-    for (int w = 0; w < 3; ++w)
+    for (int w = 0; w < 3; ++w) {
+      int32_t sb = band[b] / 6, line = band[b] % 6;
       for (int32_t k = 0; k < width; ++k, ++i) {
-        const int32_t f = band[b] + k;
-        out[18 * (f / 6) + 6 * w + f % 6] = in[i];
+        out[18 * sb + 6 * w + line] = in[i];
+        if (++line == 6) line = 0, ++sb;
       }
+    }
   }
 }
 

@@ -74,7 +74,6 @@ void restart(mp3_stream* s) {
   s->pass_bytes = 0;
   memset(s->overlap, 0, sizeof s->overlap);
   memset(s->synth, 0, sizeof s->synth);
-  s->synth_pos[0] = s->synth_pos[1] = 0;
 }
 
 // Finds and decodes the next frame, restarting a looping stream at the end.

@@ -144,9 +144,11 @@ struct Code {
 };
 
 constexpr int kMaxCode = 19;
+constexpr int kCueBits = 8;  // the cue is indexed by a code's first bits
+constexpr int kCue = 1 << kCueBits;
 
 // Packs, sorts and checks one table: a complete prefix code; returns the
-// packed entries and the 17-entry cue.
+// packed entries and the cue (one entry per prefix of kCueBits, then the last).
 std::vector<uint32_t> pack(std::vector<Code> codes, const std::string& what, std::vector<int>* cue) {
   std::sort(codes.begin(), codes.end(), [](const Code& a, const Code& b) { return a.left < b.left; });
   uint64_t kraft = 0;
@@ -159,15 +161,15 @@ std::vector<uint32_t> pack(std::vector<Code> codes, const std::string& what, std
   std::vector<uint32_t> out;
   for (const Code& c : codes) out.push_back(c.left << 13 | uint32_t(c.length) << 8 | uint32_t(c.x) << 4 | uint32_t(c.y));
   // The entry that decodes the window p000...: the last one whose code is not above it.
-  cue->assign(17, 0);
-  for (int p = 0; p < 16; ++p) {
-    const uint32_t w = uint32_t(p) << (kMaxCode - 4);
+  cue->assign(kCue + 1, 0);
+  for (int p = 0; p < kCue; ++p) {
+    const uint32_t w = uint32_t(p) << (kMaxCode - kCueBits);
     int last = 0;
     for (size_t i = 0; i < codes.size(); ++i)
       if (codes[i].left <= w) last = int(i);
     (*cue)[size_t(p)] = last;
   }
-  (*cue)[16] = int(codes.size()) - 1;
+  (*cue)[kCue] = int(codes.size()) - 1;
   return out;
 }
 
@@ -275,6 +277,10 @@ int main(int argc, char** argv) {
                               0, "count1 table"));
     emitted[32 + int(t)] = emit(t ? "kHuffB" : "kHuffA", codes, t ? "table B" : "table A");
   }
+  for (auto& e : emitted) {
+    const std::string name = e.first == 32 ? "kCueA" : e.first == 33 ? "kCueB" : "kCue" + std::to_string(e.first);
+    o << "const uint16_t " << name << "[" << kCue + 1 << "] = {\n" << block(texts(e.second.second), 16) << "};\n";
+  }
   o << "\n}  // namespace\n\n";
   o << "// By table_select; 32 is count1 table A, 33 table B. Tables 4 and 14, which the\n"
        "// standard leaves unused, decode with the codes of 5 and 15.\n";
@@ -284,15 +290,13 @@ int main(int argc, char** argv) {
     const int linbits = t < 32 ? big[size_t(t)]["linbits"].as_int() : 0;
     if (t == 4 || t == 14) code = t + 1;
     if (t == 0) {
-      o << "    {nullptr, 0, 0, {0}},\n";
+      o << "    {nullptr, nullptr, 0, 0},\n";
       continue;
     }
     auto it = emitted.find(code);
     if (it == emitted.end()) fail("table " + std::to_string(t) + " has no codes");
-    const std::string name = code == 32 ? "kHuffA" : code == 33 ? "kHuffB" : "kHuff" + std::to_string(code);
-    o << "    {" << name << ", " << it->second.first << ", " << linbits << ", {";
-    for (size_t i = 0; i < 17; ++i) o << (i ? ", " : "") << it->second.second[i];
-    o << "}},\n";
+    const std::string suffix = code == 32 ? "A" : code == 33 ? "B" : std::to_string(code);
+    o << "    {kHuff" << suffix << ", kCue" << suffix << ", " << it->second.first << ", " << linbits << "},\n";
   }
   o << "};\n\n";
 
