@@ -6,6 +6,7 @@
 
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_mem.h"
+#include "os/os_file.h"
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit.h"
 
@@ -487,7 +488,7 @@ void gen_bit_pcx_save(const gen_bitmap* bitmap, const uint8_t* palette, const ch
     gen_fatal_error("gen_bit_pcx_save: bitmap should be 8 bits depth, file %s", path);
     return;
   }
-  FILE* f = fopen(path, "wb");
+  FILE* f = os_file_replace_open(path);
   if (!f) {
     gen_fatal_error("gen_bit_pcx_save: cant create the file %s", path);
     return;
@@ -519,5 +520,6 @@ void gen_bit_pcx_save(const gen_bitmap* bitmap, const uint8_t* palette, const ch
     fputc(palette[256 + i], f);
     fputc(palette[512 + i], f);
   }
-  fclose(f);
+  // A write that failed keeps the older file and is reported as not created.
+  if (!os_file_replace_commit(f)) gen_fatal_error("gen_bit_pcx_save: cant create the file %s", path);
 }

@@ -1,8 +1,11 @@
 // Engine bitmaps: readers checked against netpbm's decoders, writers, conversions.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "engine3d/gen_bit.h"
 #include "engine3d/gen_test_fixture.h"
+#include "os/os_test.h"
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit.h"
 
@@ -239,6 +242,18 @@ TEST_F(GenBit, PcxWriterRoundTripAndTransparency) {
   ASSERT_EQ(f.size(), 128u + 9 + 1 + 768);
   EXPECT_EQ(f.substr(128, 9), std::string("\xC1\xC0\x05\xC1\xFF\x3F\xC1\xC1\x00", 9));
   EXPECT_EQ(uint8_t(f[128 + 9]), 12);
+  // The path goes through the resolver; a failed write keeps the older file.
+  mkdir("data", 0755);
+  gen_bit_pcx_save(&bitmap_, palette, "DATA\\W.PCX");
+  EXPECT_TRUE(jx_test::read_file("data/W.PCX") == f);
+  EXPECT_EQ(error_count(), 0);
+  jx_test::write_file("data/W.PCX", "old");
+  os_file_test_fail_next_replace();
+  gen_bit_pcx_save(&bitmap_, palette, "DATA\\w.pcx");
+  EXPECT_TRUE(has_error("gen_bit_pcx_save: cant create the file DATA\\w.pcx"));
+  EXPECT_EQ(jx_test::read_file("data/W.PCX"), "old");
+  gen_info_reset();
+  remove("error.txt");
 
   gen_bitmap back{};
   gen_bit_pcx_load(&back, "W.PCX");

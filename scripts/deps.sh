@@ -5,6 +5,8 @@ set -eu
 pkgs=(
   build-essential cmake ninja-build ccache pkg-config git
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  # menus and the splash text: DejaVu Sans through SDL2_ttf, found with fontconfig
+  libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   zlib1g-dev libgtest-dev libgmock-dev
   # fuzzing (libFuzzer) and the independent oracles the tests compare against
   clang libclang-rt-14-dev
