@@ -163,9 +163,19 @@ extern const float mp3_alias_ca[8];
 extern const int16_t mp3_bitrate[3][16];
 extern const int32_t mp3_sample_rate[2][4];
 
-// Computed tables, filled once by mp3_open (mp3_requant.cpp, mp3_synth.cpp).
+// Computed tables (mp3_requant.cpp, mp3_synth.cpp); mp3_open fills them once
+// through mp3_init_tables.
+void mp3_init_tables();
 void mp3_requant_init();
 void mp3_synth_init();
+
+// The sources (mp3_stream.cpp): the whole file in memory, or the open file.
+int mp3_mem_read(mp3_stream* s, void* dst, int32_t n, int32_t* got);
+void mp3_mem_close(mp3_stream* s);
+void mp3_mem_rewind(mp3_stream* s);
+int mp3_file_read(mp3_stream* s, void* dst, int32_t n, int32_t* got);
+void mp3_file_close(mp3_stream* s);
+void mp3_file_rewind(mp3_stream* s);
 
 // Main-data bits: one unaligned big-endian load from the ring (the mirror of
 // its first bytes behind it covers the wrap), a shift and a mask.
@@ -213,6 +223,11 @@ int mp3_count1_signs(mp3_stream* s, int value, int32_t* out);
 void mp3_requantize(int gr, int ch, const MP3_SIDE_INFO* si, const mp3_stream* s);
 void mp3_stereo(int gr, const MP3_SIDE_INFO* si, const mp3_stream* s);
 void mp3_downmix(int gr, const MP3_SIDE_INFO* si, const mp3_stream* s);
+
+// Test hook: joint-stereo granules run the IMDCT over all 32 subbands, as a
+// standard decoder does (keeping what alias reduction leaks above the limit),
+// so that a comparison with one can be exact. Off: the decoder's own limit.
+extern bool mp3_test_full_limit;
 
 // Alias reduction, IMDCT, synthesis and output (mp3_synth.cpp).
 void mp3_antialias(int ch);

@@ -4,7 +4,6 @@
 // works band by band in that order, then the values are put in subband order.
 #include <cmath>
 #include <cstring>
-#include <cstdlib>
 #include <numbers>
 
 #include "sound/mp3_local.h"
@@ -198,6 +197,8 @@ int intensity_position(const Segment& seg, const Bound& bound, int gr, bool mpeg
 
 }  // namespace
 
+bool mp3_test_full_limit = false;
+
 void mp3_requant_init() {
   for (int n = 0; n < 8207; ++n) pow43[n] = float(pow(double(n), 4.0 / 3.0));
   for (int i = 0; i < 4; ++i) quarter[i] = float(pow(2.0, i / 4.0));
@@ -257,7 +258,7 @@ void mp3_stereo(int gr, const MP3_SIDE_INFO* si, const mp3_stream* s) {
   reorder(gi, l, w.xr[0]);
   reorder(&si->gr[gr][1], r, w.xr[1]);
   const int32_t limit = limit_of(gi, intensity ? w.count[0] : end);
-  w.limit[0] = w.limit[1] = getenv("NOLIM") ? 32 : limit;
+  w.limit[0] = w.limit[1] = mp3_test_full_limit ? 32 : limit;
 }
 
 void mp3_downmix(int gr, const MP3_SIDE_INFO* si, const mp3_stream* s) {

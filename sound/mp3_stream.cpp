@@ -7,11 +7,9 @@
 #include "platform/mem/jx_mem.h"
 #include "sound/mp3_local.h"
 
-namespace {
-
 // ---- sources ----
 
-int mem_read(mp3_stream* s, void* dst, int32_t n, int32_t* got) {
+int mp3_mem_read(mp3_stream* s, void* dst, int32_t n, int32_t* got) {
   MP3_MEM_SOURCE* m = static_cast<MP3_MEM_SOURCE*>(s->source);
   const int64_t left = m->end - m->pos;
   if (n < left) {
@@ -26,18 +24,18 @@ int mem_read(mp3_stream* s, void* dst, int32_t n, int32_t* got) {
   return MP3_END;
 }
 
-void mem_close(mp3_stream* s) {
+void mp3_mem_close(mp3_stream* s) {
   MP3_MEM_SOURCE* m = static_cast<MP3_MEM_SOURCE*>(s->source);
   jx_mem_free(const_cast<uint8_t*>(m->start));
   jx_mem_free(m);
 }
 
-void mem_rewind(mp3_stream* s) {
+void mp3_mem_rewind(mp3_stream* s) {
   MP3_MEM_SOURCE* m = static_cast<MP3_MEM_SOURCE*>(s->source);
   m->pos = m->start;
 }
 
-int file_read(mp3_stream* s, void* dst, int32_t n, int32_t* got) {
+int mp3_file_read(mp3_stream* s, void* dst, int32_t n, int32_t* got) {
   MP3_FILE_SOURCE* f = static_cast<MP3_FILE_SOURCE*>(s->source);
   const int64_t left = f->end - f->pos;
   const int32_t want = n < left ? n : int32_t(left > 0 ? left : 0);
@@ -48,17 +46,24 @@ int file_read(mp3_stream* s, void* dst, int32_t n, int32_t* got) {
   return int32_t(read) == want || jx_io_feof(f->file) ? MP3_END : MP3_READ_ERROR;
 }
 
-void file_close(mp3_stream* s) {
+void mp3_file_close(mp3_stream* s) {
   MP3_FILE_SOURCE* f = static_cast<MP3_FILE_SOURCE*>(s->source);
   jx_io_fclose(f->file);
   jx_mem_free(f);
 }
 
-void file_rewind(mp3_stream* s) {
+void mp3_file_rewind(mp3_stream* s) {
   MP3_FILE_SOURCE* f = static_cast<MP3_FILE_SOURCE*>(s->source);
   jx_io_fseek(f->file, 0, 0);
   f->pos = 0;
 }
+
+void mp3_init_tables() {
+  static const bool done = (mp3_requant_init(), mp3_synth_init(), true);
+  (void)done;
+}
+
+namespace {
 
 // ---- decoder state ----
 
@@ -112,8 +117,7 @@ void release(mp3_stream* s, JX_FILE* f) {
 mp3_stream* mp3_open(const char* name, int32_t mode, MP3_FORMAT format) {
   if ((format.bits != 8 && format.bits != 16) || (format.channels != 1 && format.channels != 2)) return nullptr;
   if (format.rate < 1 || format.rate > MP3_MAX_RATE) return nullptr;
-  static const bool tables = (mp3_requant_init(), mp3_synth_init(), true);
-  (void)tables;
+  mp3_init_tables();
 
   JX_FILE* f = jx_io_fopen(name, "rb");
   if (!f) return nullptr;
@@ -154,9 +158,9 @@ mp3_stream* mp3_open(const char* name, int32_t mode, MP3_FORMAT format) {
     m->start = m->pos = bytes;
     m->end = bytes + end;
     s->source = m;
-    s->read = mem_read;
-    s->close = mem_close;
-    s->rewind = mem_rewind;
+    s->read = mp3_mem_read;
+    s->close = mp3_mem_close;
+    s->rewind = mp3_mem_rewind;
   } else {
     MP3_FILE_SOURCE* src = static_cast<MP3_FILE_SOURCE*>(jx_mem_malloc(int32_t(sizeof(MP3_FILE_SOURCE))));
     if (!src) return release(s, f), nullptr;
@@ -164,9 +168,9 @@ mp3_stream* mp3_open(const char* name, int32_t mode, MP3_FORMAT format) {
     src->pos = 0;
     src->end = end;
     s->source = src;
-    s->read = file_read;
-    s->close = file_close;
-    s->rewind = file_rewind;
+    s->read = mp3_file_read;
+    s->close = mp3_file_close;
+    s->rewind = mp3_file_rewind;
   }
   if (mp3_sync(s) != MP3_OK || s->header.layer != 1) return release(s, nullptr), nullptr;
   s->rewind(s);
