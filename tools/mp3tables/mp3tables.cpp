@@ -30,12 +30,12 @@ struct Json {
   enum Kind { Null, Number, String, Array, Object } kind = Null;
   double number = 0;
   std::string text;
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> fields;
+  std::vector<Json> items;      // an array's items, or an object's values
+  std::vector<std::string> keys;  // an object's keys
 
   const Json& operator[](const std::string& key) const {
-    for (const auto& f : fields)
-      if (f.first == key) return f.second;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return items[i];
     fail("missing key " + key);
   }
   const Json& operator[](size_t i) const {
@@ -90,9 +90,9 @@ class Parser {
       ++i_;
       if (peek() == '}') return ++i_, v;
       for (;;) {
-        std::string key = string();
+        v.keys.push_back(string());
         expect(':');
-        v.fields.emplace_back(key, value());
+        v.items.push_back(value());
         if (peek() == ',') { ++i_; continue; }
         expect('}');
         return v;
