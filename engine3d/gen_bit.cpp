@@ -193,8 +193,11 @@ void gen_bit_bmp_load(gen_bitmap* bitmap, const char* path) {
     return;
   }
   if (le32(fh + 10) != 54) gen_fatal_error("gen_bit_bmp_load: bmp file should be RGB hi color -> %s", path);
-  int64_t row = (int64_t(width) * 3 + 3) & ~int64_t(3);
-  if (row * height > int64_t(size) - 54) {
+  // Rows of 3 x width bytes padded to 4; compared by division, since rows x
+  // height can pass the range of 64 bits.
+  const int64_t row = (int64_t(width) * 3 + 3) & ~int64_t(3);
+  const int64_t room = int64_t(size) - 54;
+  if (room < 0 || row > room / height) {
     gen_fatal_error("gen_bit_bmp_load: the bmp file %s is shorter than its pixels", path);
     jx_io_fclose(f);
     return;

@@ -222,6 +222,17 @@ TEST_F(GenBit, BadBmpFilesAreRefused) {
     EXPECT_EQ(b.data, nullptr);
     EXPECT_EQ(errors(), entry(c.message));
   }
+  // Both sides at their largest in a file of the headers alone: the size
+  // check itself must not overflow.
+  gen_info_reset();
+  std::string huge = good.substr(0, 54);
+  le32(huge, 18, 0x7FFFFFFF);
+  le32(huge, 22, 0x7FFFFFFF);
+  jx_test::write_file("BAD.BMP", huge);
+  gen_bitmap h{};
+  load(&h, "BAD.BMP");
+  EXPECT_EQ(h.data, nullptr);
+  EXPECT_EQ(errors(), entry("gen_bit_bmp_load: the bmp file BAD.BMP is shorter than its pixels"));
   jx_test::write_file("bad.bmp", good.substr(0, 30));
   gen_bitmap b{};
   gen_bit_bmp_load(&b, "BAD.BMP");

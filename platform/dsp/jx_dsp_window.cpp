@@ -18,6 +18,7 @@
 #include "platform/mem/jx_mem.h"
 #include "platform/msgbox/jx_msgbox.h"
 #include "platform/screen/jx_screen.h"
+#include "platform/str/jx_str.h"
 
 JX_DSP_STATE g_dsp{};
 
@@ -85,11 +86,26 @@ const char* ini_value(const char* section, const char* key, char* buf) {
   return failed ? nullptr : buf;
 }
 
+// `n` decimal numbers joined by `sep` ("%ld,%ld" with ','), each saturated to
+// a long, as sscanf leaves undefined; false when one is missing.
+bool parse_longs(const char* text, char sep, long* v, int n) {
+  const char* p = text;
+  if (!p) return false;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && *p++ != sep) return false;
+    const char* end = p;
+    v[i] = jx_str_parse_long(p, &end);
+    if (end == p) return false;
+    p = end;
+  }
+  return true;
+}
+
 // Four numbers "x,y,w,h": positions into int32, sizes into int16 (the virtual
 // screen's fields), so no value read from the file can overflow its field.
 bool parse_rect(const char* text, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
   long v[4];
-  if (!text || sscanf(text, "%ld,%ld,%ld,%ld", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
+  if (!parse_longs(text, ',', v, 4)) return false;
   *x = int32_t(clamp_long(v[0], INT16_MIN, INT16_MAX));
   *y = int32_t(clamp_long(v[1], INT16_MIN, INT16_MAX));
   *w = int32_t(clamp_long(v[2], 0, INT16_MAX));
@@ -178,12 +194,11 @@ void jx_dsp_ini_read() {
   JX_DISPLAY_CONFIG* c = g_dsp.config;
   char buf[kIniValueMax];
 
-  long w = 0, h = 0, d = 0;
-  const char* res = ini_value("Display", "Resolution", buf);
-  if (res && sscanf(res, "%ldx%ldx%ld", &w, &h, &d) == 3) {
-    g_dsp.wanted_width = int32_t(clamp_long(w, INT32_MIN, INT32_MAX));
-    g_dsp.wanted_height = int32_t(clamp_long(h, INT32_MIN, INT32_MAX));
-    g_dsp.wanted_depth = int16_t(clamp_long(d, INT16_MIN, INT16_MAX));
+  long whd[3];
+  if (parse_longs(ini_value("Display", "Resolution", buf), 'x', whd, 3)) {
+    g_dsp.wanted_width = int32_t(clamp_long(whd[0], INT32_MIN, INT32_MAX));
+    g_dsp.wanted_height = int32_t(clamp_long(whd[1], INT32_MIN, INT32_MAX));
+    g_dsp.wanted_depth = int16_t(clamp_long(whd[2], INT16_MIN, INT16_MAX));
   }
 
   // The default: a window around a client area of the design size, centred

@@ -128,10 +128,11 @@ TEST_F(DisplayTest, DisplayKeysGiveTheGeometryFittedToTheWorkArea) {
 }
 
 TEST_F(DisplayTest, ResolutionKeyIsClampedToItsFields) {
-  jx_test::write_file("settings.ini", "[Display]\r\nResolution=4294967296x480x70000\r\n");
+  // Even past the range of a long.
+  jx_test::write_file("settings.ini", "[Display]\r\nResolution=4294967296x-99999999999999999999999x70000\r\n");
   init();
   EXPECT_EQ(g_dsp.wanted_width, INT32_MAX);
-  EXPECT_EQ(g_dsp.wanted_height, 480);
+  EXPECT_EQ(g_dsp.wanted_height, INT32_MIN);
   EXPECT_EQ(g_dsp.wanted_depth, INT16_MAX);
   EXPECT_EQ(g_dsp.current_mode, g_dsp.desktop_mode);  // no such mode: the desktop
 }
@@ -390,7 +391,7 @@ TEST_F(DisplayTest, TimerTicksOnItsOwnThreadUntilStopped) {
   ASSERT_NE(id, 0u);
   {
     std::unique_lock<std::mutex> g(g_lock);
-    g_ticked.wait(g, [] { return g_ticks >= 2; });
+    ASSERT_TRUE(g_ticked.wait_for(g, jx_test::kWaitDeadline, [] { return g_ticks >= 2; }));
   }
   jx_dsp_timer_stop(&id);
   EXPECT_EQ(id, 0u);
