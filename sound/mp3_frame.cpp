@@ -11,7 +11,6 @@ MP3_WORK mp3_work;
 int mp3_read_header_bytes(mp3_stream* s, int32_t n) {
   int32_t got = 0;
   const int status = s->read(s, s->window, n, &got);
-  s->window_bytes = got;
   s->window_bit = 0;
   memset(s->window + got, 0, size_t(MP3_WINDOW + MP3_WINDOW_PAD - got));
   return got == n ? MP3_OK : status == MP3_OK ? MP3_END : status;

@@ -93,7 +93,6 @@ struct mp3_stream {
   int32_t output_channels;
   int32_t source_channels;
   uint8_t window[MP3_WINDOW + MP3_WINDOW_PAD];
-  int32_t window_bytes;
   int32_t window_bit;
   uint8_t reservoir[MP3_RESERVOIR];
   int32_t main_bit;   // read position in the ring, in bits

@@ -38,6 +38,8 @@ const Case kCases[] = {
     {"id3v1_tag_44100", 44100, 2, "-m s -b 128 --id3v1-only --tt Title --ta Artist --tl Album", false},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class Mpg123 : public testing::TestWithParam<Case> {};
 
 TEST_P(Mpg123, DecodesWithin1Lsb) {
@@ -58,6 +60,8 @@ TEST_P(Mpg123, DecodesWithin1Lsb) {
   const mp3_test::Comparison all = mp3_test::compare(standard, theirs, granule);
   EXPECT_LE(all.max_diff, 1);
   EXPECT_LT(all.rms, 0.75);
+  printf("[ figures ] %s: %zu samples, max %d LSB, RMS %.3f LSB from mpg123\n", c.name, standard.size(), all.max_diff,
+         all.rms);
 
   // The decoder's own arithmetic: the granules the leak leaves alone agree
   // with mpg123; the others are reported.

@@ -182,13 +182,13 @@ int mp3_render(mp3_stream* s, void* dst, int32_t bytes) {
   int32_t n = bytes > 0 ? bytes : 0;
   if (s->ended) return silence(s, d, n), 0;
   while (n >= s->out_avail) {
-    memcpy(d, s->out + s->out_taken, size_t(s->out_avail));
+    if (s->out_avail) memcpy(d, s->out + s->out_taken, size_t(s->out_avail));
     d += s->out_avail;
     n -= s->out_avail;
     s->out_avail = s->out_taken = 0;
     if (next_frame(s) != MP3_OK) return silence(s, d, n), 0;
   }
-  memcpy(d, s->out + s->out_taken, size_t(n));
+  if (n) memcpy(d, s->out + s->out_taken, size_t(n));
   s->out_avail -= n;
   s->out_taken += n;
   return 1;

@@ -213,8 +213,7 @@ void mp3_synthesis(mp3_stream* s, int ch) {
     }
   }
   // The last 15 slots become the history of the next granule.
-  for (int i = 0; i < 64; ++i)
-    for (int k = 0; k < 15; ++k) history[i][k] = history[i][k + 18];
+  for (int i = 0; i < 64; ++i) memcpy(history[i], history[i] + 18, 15 * sizeof(float));
 }
 
 void mp3_channel_to_pcm(mp3_stream* s, const MP3_GRANULE_INFO* gi, int ch) {

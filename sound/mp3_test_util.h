@@ -111,10 +111,10 @@ inline Comparison compare(const std::vector<int16_t>& a, const std::vector<int16
 struct BitWriter {
   std::vector<uint8_t> bytes;
   int used = 0;  // bits in the last byte
-  void put(uint32_t value, int n) {
+  void put(uint32_t value, int n) {  // n may exceed 32: the bits above are 0
     for (int i = n - 1; i >= 0; --i) {
       if (used == 0) bytes.push_back(0);
-      if ((value >> i) & 1) bytes.back() |= uint8_t(0x80 >> used);
+      if (i < 32 && ((value >> i) & 1)) bytes.back() |= uint8_t(0x80 >> used);
       used = (used + 1) & 7;
     }
   }
