@@ -822,8 +822,9 @@ SDL_Window* os_window_sdl_handle(OS_WINDOW* h) {
   return w ? w->sdl : nullptr;
 }
 
-int os_window_remake_sdl(OS_WINDOW* w) {
-  if (!alive(w) || !ensure_video()) return 0;
+int os_window_remake_sdl(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  if (!w || !ensure_video()) return 0;
   int32_t x, y;
   client_origin(w, &x, &y);
   const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL;
