@@ -522,11 +522,8 @@ void tw_def_tile_buffer(TW_LOADER* ld) {
   const TW_SETTINGS& w = tw_settings;
   const int64_t floor_region = int64_t(w.floor_size) * ((ld->floors - 1) / (256 / w.floor_size) + 1) * 256;
   const int64_t size = floor_region + int64_t(w.wall_height) * ((ld->walls - 1) / (256 / w.wall_width) + 1) * 256;
-  tile_buffer = size <= JX_MEM_MAX_SIZE ? static_cast<uint8_t*>(named_malloc(int32_t(size), "tile buffer in load level"))
-                                        : nullptr;
-  if (!tile_buffer) return tw_load_fail(ld, "Sorry, Not enough memory for tiles");
-  memset(tile_buffer, 0, size_t(size));
-  tile_buffer_size = int32_t(size);
+  if (!tw_tile_buffer_alloc(size, "tile buffer in load level"))
+    return tw_load_fail(ld, "Sorry, Not enough memory for tiles");
   ld->floor_region = int32_t(floor_region);
 }
 

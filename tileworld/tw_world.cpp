@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/mem/jx_mem.h"
 #include "tileworld/tw_back.h"
 #include "tileworld/tw_engine.h"
 
@@ -169,8 +170,7 @@ void free_level() {
   for (int32_t i = 0; sprite_bitmap_index && i < sprite_bitmap_count; i++)
     if (sprite_bitmap_index[i].owns && sprite_bitmap_index[i].pixels) checked_free(sprite_bitmap_index[i].pixels);
   free_background();
-  release(tile_buffer);
-  tile_buffer_size = 0;
+  tw_tile_buffer_free();
   release(Ani_Objects_Index);
   release(mov_cell_index);
   release(animated_bitmap_index);
@@ -183,6 +183,23 @@ void free_level() {
   bitmap_count = sprite_bitmap_count = animated_bitmap_count = 0;
   mov_cell_count = ani_objects_count = 0;
   last_object = 0;
+}
+
+bool tw_tile_buffer_alloc(int64_t bytes, const char* name) {
+  const int64_t block = bytes + 2 * int64_t(TW_TILE_GUARD);
+  uint8_t* p = bytes >= 0 && block <= JX_MEM_MAX_SIZE ? static_cast<uint8_t*>(named_malloc(int32_t(block), name)) : nullptr;
+  if (!p) return false;
+  memset(p, 0, size_t(block));
+  tw_tile_buffer_free();
+  tile_buffer = p + TW_TILE_GUARD;
+  tile_buffer_size = int32_t(bytes);
+  return true;
+}
+
+void tw_tile_buffer_free() {
+  if (tile_buffer) checked_free(tile_buffer - TW_TILE_GUARD);
+  tile_buffer = nullptr;
+  tile_buffer_size = 0;
 }
 
 World_Cell* tw_cell(int32_t row, int32_t column) {

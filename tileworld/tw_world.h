@@ -221,6 +221,14 @@ extern World_Cell* world;         // rows x columns, row by row
 extern Cell_Objects* tiles_obj;   // rows x columns
 extern uint8_t* tile_buffer;
 extern int32_t tile_buffer_size;  // bytes
+// The tile buffer lies inside one block with TW_TILE_GUARD zero bytes before
+// and after it, so every texel the rasterisers read stays inside the block (a
+// polygon's texture coordinates wrap at 256 rows and columns).
+enum { TW_TILE_GUARD = 65536 };
+// A zeroed tile buffer of `bytes` with its guards, named `name`; false after
+// named_malloc's failure (nothing is set then).
+bool tw_tile_buffer_alloc(int64_t bytes, const char* name);
+void tw_tile_buffer_free();
 extern int32_t world_rows, world_columns;  // the size world and tiles_obj were made with
 
 extern int32_t bitmap_count, sprite_bitmap_count, animated_bitmap_count;

@@ -138,6 +138,22 @@ struct Level {
   bool write(const std::string& folder, const std::string& def_name, const std::string& map_name) const;
 };
 
+// ---- The renderer's fixtures ----
+
+// data\font.dat: 224 glyphs of 7 rows (bits 4..0 left to right) in the
+// editor font's order (a-z, A-Z, 0-9, punctuation); 1568 bytes.
+Bytes editor_font();
+// A 12 x 16 sprite picture of a glyph of the font's art in `color`, shadowed.
+Picture glyph_picture(char art, uint8_t color);
+// A 24 x 40 world of 16-unit cells with a background picture: floors,
+// blocks with brick, fence (transparent), glass (blended), stretched and
+// bottom-anchored walls, ramps both ways, an overhang, a hole, shades and
+// colour blocks; trees, blended ghosts, mirrored arrows; and the 3D text's
+// sprites 200..265.
+Level render_level();
+// standard_tables of the spectrum palette, made once.
+std::vector<Table> render_tables();
+
 // ---- Fuzzing ----
 
 // The fixed world of the tile-world fuzz targets: pictures P0..P3.PCX,

@@ -99,6 +99,7 @@ std::vector<Seed> tileworld_seeds() {
       {"tw_tables_fuzz", "one.tab", transp_tab({one})},
       {"tw_tables_fuzz", "none.tab", transp_tab({})},
       {"tw_tables_fuzz", "short.tab", short_tables},
+      {"tw_tables_fuzz", "font.dat", editor_font()},
   };
 }
 
