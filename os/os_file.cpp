@@ -146,6 +146,7 @@ struct Pending {
 std::mutex g_pending_lock;
 std::unordered_map<FILE*, Pending> g_pending;
 std::atomic<bool> g_fail_next_replace{false};
+std::atomic<bool> g_sync{true};
 
 // The file a replacement of `resolved` writes: the target itself, the file a
 // symbolic link names, or empty when the target is something else (a folder,
@@ -277,7 +278,7 @@ bool take_pending(FILE* f, Pending* out) {
 int os_file_replace_commit(FILE* f) {
   Pending p;
   if (!f || !take_pending(f, &p)) return 0;
-  bool ok = !ferror(f) && fflush(f) == 0 && fsync(fileno(f)) == 0;
+  bool ok = !ferror(f) && fflush(f) == 0 && (!g_sync || fsync(fileno(f)) == 0);
   if (g_fail_next_replace.exchange(false)) ok = false;
   if (fclose(f) != 0) ok = false;
   if (ok && rename(p.temp.c_str(), p.target.c_str()) != 0) ok = false;
@@ -305,6 +306,7 @@ int os_file_replace(const char* path, const void* data, size_t size) {
 }
 
 void os_file_test_fail_next_replace() { g_fail_next_replace = true; }
+void os_file_test_sync(int on) { g_sync = on != 0; }
 
 void os_file_cache_clear() {
   std::lock_guard<std::mutex> hold(g_lock);

@@ -126,6 +126,9 @@ int os_timer_count();
 // The next os_file_replace_commit fails as a failed write would (the target is
 // kept, the temporary file removed); later ones succeed again.
 void os_file_test_fail_next_replace();
+// While off, os_file_replace_commit does not wait for the data to reach the
+// disk (fixtures of many files); on by default.
+void os_file_test_sync(int on);
 
 // OpenGL: while on, os_gl_create grants no context (a system without OpenGL).
 void os_gl_test_refuse(int on);

@@ -38,13 +38,15 @@ class TwRenderWorld : public TwTest {
     load_transparency_tables("TRANSP.TAB");
     load_editor_font("data\\font.dat");
   }
-  // The render world's files, made once (PCX files are written through the
-  // platform's writer, which syncs each file: slow for seventy of them).
+  // The render world's files, made once (its seventy pictures through the
+  // platform's writer, without waiting for each to reach the disk).
   static const std::vector<std::pair<std::string, mk::Bytes>>& render_files() {
     static const std::vector<std::pair<std::string, mk::Bytes>> files = [] {
       const mk::Level level = mk::render_level();
       std::vector<std::pair<std::string, mk::Bytes>> f;
+      os_file_test_sync(0);
       for (const auto& [name, picture] : level.pictures) f.push_back({name, mk::pcx_bytes(picture)});
+      os_file_test_sync(1);
       const std::string def = level.def.text();
       f.push_back({"LEVEL.DEF", mk::Bytes(def.begin(), def.end())});
       f.push_back({"LEVEL.MAP", level.map.bytes()});

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -253,28 +254,55 @@ Table table_fn(const std::function<uint8_t(int drawn, int screen)>& blend) {
 
 namespace {
 
-uint8_t nearest(const Palette& p, double r, double g, double b) {
-  int best = 0;
-  double best_distance = 1e300;
-  for (int i = 0; i < 256; i++) {
-    const double dr = p[size_t(3 * i)] - r, dg = p[size_t(3 * i + 1)] - g, db = p[size_t(3 * i + 2)] - b;
-    const double d = dr * dr + dg * dg + db * db;
-    if (d < best_distance) {
-      best_distance = d;
-      best = i;
-    }
+// Nearest palette colour (the lowest index among equals), searched outward
+// from the red value in the palette sorted by red: a side stops once its red
+// difference alone is farther than the best found.
+class Nearest {
+ public:
+  explicit Nearest(const Palette& p) {
+    for (int i = 0; i < 256; i++)
+      entries_[size_t(i)] = {double(p[size_t(3 * i)]), double(p[size_t(3 * i + 1)]), double(p[size_t(3 * i + 2)]), i};
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      return a.r < b.r || (a.r == b.r && a.index < b.index);
+    });
   }
-  return uint8_t(best);
-}
+  uint8_t operator()(double r, double g, double b) const {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), r, [](const Entry& e, double v) { return e.r < v; });
+    const ptrdiff_t start = at - entries_.begin();
+    int best = 0;
+    double best_distance = 1e300;
+    auto visit = [&](const Entry& e) {
+      const double dr = e.r - r, dg = e.g - g, db = e.b - b;
+      const double d = dr * dr + dg * dg + db * db;
+      if (d < best_distance || (d == best_distance && e.index < best)) {
+        best_distance = d;
+        best = e.index;
+      }
+    };
+    for (ptrdiff_t i = start; i < 256 && (entries_[size_t(i)].r - r) * (entries_[size_t(i)].r - r) <= best_distance; i++)
+      visit(entries_[size_t(i)]);
+    for (ptrdiff_t i = start - 1; i >= 0 && (entries_[size_t(i)].r - r) * (entries_[size_t(i)].r - r) <= best_distance; i--)
+      visit(entries_[size_t(i)]);
+    return uint8_t(best);
+  }
+
+ private:
+  struct Entry {
+    double r, g, b;
+    int index;
+  };
+  std::array<Entry, 256> entries_;
+};
 
 }  // namespace
 
 Table blend_table(const Palette& palette, double alpha) {
+  const Nearest nearest(palette);
   return table_fn([&](int a, int b) {
     double mix[3];
     for (int k = 0; k < 3; k++)
       mix[k] = (1 - alpha) * palette[size_t(3 * b + k)] + alpha * palette[size_t(3 * a + k)];
-    return nearest(palette, mix[0], mix[1], mix[2]);
+    return nearest(mix[0], mix[1], mix[2]);
   });
 }
 
@@ -284,6 +312,7 @@ Table shading_table(const Palette& palette) {
                                       {.5, .5, 1},   {1, 1, .5},   {1, .5, 1},    {.5, 1, 1},    {.8, .8, .8},
                                       {1, .7, .4},   {.4, .7, 1},  {.9, .6, .9},  {.6, .9, .6},  {.7, .7, .5},
                                       {.5, .7, .7}};
+  const Nearest nearest(palette);
   Table t(65536);
   for (int g = 0; g < 16; g++)
     for (int s = 0; s < 16; s++)
@@ -294,7 +323,7 @@ Table shading_table(const Palette& palette) {
           continue;
         }
         const double f = s / 15.0;
-        out = nearest(palette, palette[size_t(3 * c)] * kTint[g][0] * f, palette[size_t(3 * c + 1)] * kTint[g][1] * f,
+        out = nearest(palette[size_t(3 * c)] * kTint[g][0] * f, palette[size_t(3 * c + 1)] * kTint[g][1] * f,
                       palette[size_t(3 * c + 2)] * kTint[g][2] * f);
       }
   return t;
