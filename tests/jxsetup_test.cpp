@@ -236,6 +236,19 @@ TEST(JxSetup, JXSetupIniCopiesTheSoftOrHardKeysAndReportsWhatIsMissing) {
   }
 }
 
+TEST(JxSetup, ListCountsStopAtTheLastTwoDigitName) {
+  write_file("JXSetup.ini",
+             "[Application]\r\nINIFile=game.ini\r\nNbSection=2147483647\r\nSection_99=S\r\n"
+             "[S]\r\nNbKey=99999999999\r\n");
+  os_msgbox_sink_answer(SETUP_ID_OTHER);
+  setup("");
+  const auto log = shown();
+  ASSERT_EQ(log.size(), 1u + 98u + 99u + 1u);  // the dialog, Section_01..98, Key_01..99, completed
+  EXPECT_EQ(log[98], "box:Setup error. Can't find section 'Section_98'");
+  EXPECT_EQ(log[99 + 98], "box:Setup error. Can't find key [S]Key_99");
+  EXPECT_FALSE(jx_test::file_exists("game.ini"));
+}
+
 TEST(JxSetup, AFailedWriteKeepsTheOldFileAndTheCompletionBoxFollows) {
   write_file("JXSetup.ini",
              "[Application]\r\nINIFile=game.ini\r\nNbSection=1\r\nSection_01=Display\r\n"

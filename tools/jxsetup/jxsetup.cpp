@@ -82,9 +82,14 @@ bool run_dialog(Setup* st) {
   return st->completed;
 }
 
+// Most sections, and keys of a section, that JXSetup.ini can list: the
+// two-digit names Section_01..99 and Key_01..99. A larger count read from the
+// file would only run on through names that cannot be there.
+constexpr int kMaxListed = 99;
+
 // Copies the keys JXSetup.ini lists from its soft or hard sections into the target.
 void copy_sections(const Setup& st) {
-  const int sections = setup_ini_read_int("Application", "NbSection", kSetupIni);
+  const int sections = std::min(setup_ini_read_int("Application", "NbSection", kSetupIni), kMaxListed);
   for (int i = 1; i <= sections; ++i) {
     char name[32], section[kText];
     snprintf(name, sizeof name, "Section_%02d", i);
@@ -92,7 +97,7 @@ void copy_sections(const Setup& st) {
       box(format("Setup error. Can't find section '%s'", name));
       continue;
     }
-    const int keys = setup_ini_read_int(section, "NbKey", kSetupIni);
+    const int keys = std::min(setup_ini_read_int(section, "NbKey", kSetupIni), kMaxListed);
     const std::string from = std::string(section) + (st.software ? "_soft" : "_hard");
     for (int j = 1; j <= keys; ++j) {
       char kname[32], key[kText], value[kText];
