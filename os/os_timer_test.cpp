@@ -32,7 +32,7 @@ void wait_for_ticks(Probe& p, int n) {
   p.ticked.wait(g, [&] { return p.count >= n; });
 }
 
-TEST(Timer, CallsBackOnItsOwnThreadAndNeverAfterStopReturns) {
+TEST(TimerThreads, CallsBackOnItsOwnThreadAndNeverAfterStopReturns) {
   for (int round = 0; round < 20; ++round) {
     Probe p;
     const uint32_t id = os_timer_start(1, on_tick, &p);
@@ -57,7 +57,7 @@ struct SelfStop {
   std::condition_variable done;
 };
 
-TEST(Timer, ACallbackMayStopItsOwnTimer) {
+TEST(TimerThreads, ACallbackMayStopItsOwnTimer) {
   SelfStop s;
   const uint32_t id = os_timer_start(
       1,

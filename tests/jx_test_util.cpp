@@ -1,10 +1,12 @@
 #include "tests/jx_test_util.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -56,5 +58,22 @@ int run(const std::string& command) {
 }
 
 bool have_program(const std::string& name) { return run("command -v " + name + " >/dev/null 2>&1") == 0; }
+
+bool in_ci() {
+  const char* ci = getenv("CI");
+  return ci && strcmp(ci, "true") == 0;
+}
+
+bool need_programs(std::initializer_list<const char*> names) {
+  std::string missing;
+  for (const char* n : names)
+    if (!have_program(n)) missing += std::string(missing.empty() ? "" : " ") + n;
+  if (missing.empty()) return true;
+  if (in_ci())
+    ADD_FAILURE() << "oracle programs missing under CI: " << missing << " (scripts/deps.sh installs them)";
+  else
+    [&] { GTEST_SKIP() << "oracle programs missing: " << missing; }();
+  return false;
+}
 
 }  // namespace jx_test

@@ -3,6 +3,7 @@
 // box sink on, so no box ever waits for a click.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,12 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 int run(const std::string& command);
 // True when a program is on the PATH.
 bool have_program(const std::string& name);
+// True under CI (CI=true): what a developer's machine may skip must run there.
+bool in_ci();
+// Guards a test on the oracle programs it runs: true when all are on the PATH;
+// otherwise the test is skipped, or fails under CI=true so a missing install
+// step cannot hide, and the caller returns:
+//   if (!jx_test::need_programs({"pcxtoppm", "ppmtopcx"})) return;
+bool need_programs(std::initializer_list<const char*> names);
 
 }  // namespace jx_test

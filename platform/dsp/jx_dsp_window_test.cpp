@@ -390,7 +390,10 @@ std::condition_variable g_ticked;
 std::atomic<int> g_ticks;
 std::thread::id g_tick_thread;
 
-TEST_F(DisplayTest, TimerTicksOnItsOwnThreadUntilStopped) {
+// Starts a thread: the suite name puts it in the ThreadSanitizer pass.
+using DisplayThreads = DisplayTest;
+
+TEST_F(DisplayThreads, TimerTicksOnItsOwnThreadUntilStopped) {
   init();
   g_ticks = 0;
   uint32_t id = jx_dsp_timer_start(

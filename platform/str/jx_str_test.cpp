@@ -44,15 +44,19 @@ TEST_F(StrTest, CreateCountsTheTerminatorAndCutsToAGivenLength) {
 TEST_F(StrTest, CreateTakesLengthPlusOneFromTheHeap) {
   JX_MEM_INIT mem{0, 0};
   ASSERT_EQ(jx_mem_init(&mem), 1);
-  int32_t before = jx_mem_get_used();
+  const int32_t before = jx_mem_get_used();
+  // What a tracked request of 5 bytes costs: the bytes and their record.
+  void* five = jx_mem_malloc(5);
+  const int32_t five_bytes = jx_mem_get_used() - before;
+  jx_mem_free(five);
+  ASSERT_EQ(jx_mem_get_used(), before);
+  EXPECT_GE(five_bytes, 5 + JX_MEM_RECORD_SIZE);
   char* s = nullptr;
-  jx_str_create(&s, "abc", 0);  // length 4 with the terminator, one more byte allocated
-  int32_t grown = jx_mem_get_used() - before;
+  ASSERT_EQ(jx_str_create(&s, "abc", 0), 1);  // length 4 with the terminator, one more byte allocated
+  EXPECT_EQ(jx_mem_get_used() - before, five_bytes);
   jx_str_destroy(s);
-  jx_mem_deinit();
-  if (grown != 0) {
-    EXPECT_GE(grown, 5);  // 5 bytes requested (plus its record)
-  }
+  EXPECT_EQ(jx_mem_get_used(), before);
+  EXPECT_EQ(jx_mem_deinit(), 1);
 }
 
 TEST_F(StrTest, CopyOnlyIntoAnEqualOrLongerText) {
