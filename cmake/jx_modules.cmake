@@ -1,6 +1,7 @@
 # A layer is every .cpp below its folder that is not a test (*_test.cpp) and not a
 # program's own main. New modules join by adding files: no list to edit.
 
+# Optional fourth argument: libraries linked privately (nothing above sees their headers).
 function(jx_add_layer target dir deps)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
@@ -12,6 +13,9 @@ function(jx_add_layer target dir deps)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${deps})
+  if(ARGC GREATER 3)
+    target_link_libraries(${target} PRIVATE ${ARGV3})
+  endif()
 endfunction()
 
 function(jx_add_tests target dir deps)

@@ -6,6 +6,7 @@
 
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_mem.h"
+#include "os/os_file.h"
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit.h"
 
@@ -192,8 +193,11 @@ void gen_bit_bmp_load(gen_bitmap* bitmap, const char* path) {
     return;
   }
   if (le32(fh + 10) != 54) gen_fatal_error("gen_bit_bmp_load: bmp file should be RGB hi color -> %s", path);
-  int64_t row = (int64_t(width) * 3 + 3) & ~int64_t(3);
-  if (row * height > int64_t(size) - 54) {
+  // Rows of 3 x width bytes padded to 4; compared by division, since rows x
+  // height can pass the range of 64 bits.
+  const int64_t row = (int64_t(width) * 3 + 3) & ~int64_t(3);
+  const int64_t room = int64_t(size) - 54;
+  if (room < 0 || row > room / height) {
     gen_fatal_error("gen_bit_bmp_load: the bmp file %s is shorter than its pixels", path);
     jx_io_fclose(f);
     return;
@@ -487,7 +491,7 @@ void gen_bit_pcx_save(const gen_bitmap* bitmap, const uint8_t* palette, const ch
     gen_fatal_error("gen_bit_pcx_save: bitmap should be 8 bits depth, file %s", path);
     return;
   }
-  FILE* f = fopen(path, "wb");
+  FILE* f = os_file_replace_open(path);
   if (!f) {
     gen_fatal_error("gen_bit_pcx_save: cant create the file %s", path);
     return;
@@ -519,5 +523,6 @@ void gen_bit_pcx_save(const gen_bitmap* bitmap, const uint8_t* palette, const ch
     fputc(palette[256 + i], f);
     fputc(palette[512 + i], f);
   }
-  fclose(f);
+  // A write that failed keeps the older file and is reported as not created.
+  if (!os_file_replace_commit(f)) gen_fatal_error("gen_bit_pcx_save: cant create the file %s", path);
 }

@@ -1,8 +1,11 @@
 // Engine bitmaps: readers checked against netpbm's decoders, writers, conversions.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "engine3d/gen_bit.h"
 #include "engine3d/gen_test_fixture.h"
+#include "os/os_test.h"
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit.h"
 
@@ -216,6 +219,17 @@ TEST_F(GenBit, BadBmpFilesAreRefused) {
     EXPECT_EQ(b.data, nullptr);
     EXPECT_EQ(errors(), entry(c.message));
   }
+  // Both sides at their largest in a file of the headers alone: the size
+  // check itself must not overflow.
+  gen_info_reset();
+  std::string huge = good.substr(0, 54);
+  le32(huge, 18, 0x7FFFFFFF);
+  le32(huge, 22, 0x7FFFFFFF);
+  jx_test::write_file("BAD.BMP", huge);
+  gen_bitmap h{};
+  load(&h, "BAD.BMP");
+  EXPECT_EQ(h.data, nullptr);
+  EXPECT_EQ(errors(), entry("gen_bit_bmp_load: the bmp file BAD.BMP is shorter than its pixels"));
   jx_test::write_file("bad.bmp", good.substr(0, 30));
   gen_bitmap b{};
   gen_bit_bmp_load(&b, "BAD.BMP");
@@ -236,6 +250,18 @@ TEST_F(GenBit, PcxWriterRoundTripAndTransparency) {
   ASSERT_EQ(f.size(), 128u + 9 + 1 + 768);
   EXPECT_EQ(f.substr(128, 9), std::string("\xC1\xC0\x05\xC1\xFF\x3F\xC1\xC1\x00", 9));
   EXPECT_EQ(uint8_t(f[128 + 9]), 12);
+  // The path goes through the resolver; a failed write keeps the older file.
+  mkdir("data", 0755);
+  gen_bit_pcx_save(&bitmap_, palette, "DATA\\W.PCX");
+  EXPECT_TRUE(jx_test::read_file("data/W.PCX") == f);
+  EXPECT_EQ(error_count(), 0);
+  jx_test::write_file("data/W.PCX", "old");
+  os_file_test_fail_next_replace();
+  gen_bit_pcx_save(&bitmap_, palette, "DATA\\w.pcx");
+  EXPECT_TRUE(has_error("gen_bit_pcx_save: cant create the file DATA\\w.pcx"));
+  EXPECT_EQ(jx_test::read_file("data/W.PCX"), "old");
+  gen_info_reset();
+  remove("error.txt");
 
   gen_bitmap back{};
   gen_bit_pcx_load(&back, "W.PCX");

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/os_file.h"
 #include "platform/base/jx_base.h"
 #include "platform/dsp/jx_dsp.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void gen_fatal_error(const char* format, ...) {
   va_end(ap);
 
   const char* eol = jx_profile_is_vk() ? "\n" : "\r\n";
-  FILE* f = fopen("error.txt", g_error_file_started ? "ab" : "wb");
+  FILE* f = os_fopen("error.txt", g_error_file_started ? "ab" : "wb");
   if (f) {
     fprintf(f, "* * * E R R O R ! * * *%s%s%s%s%s%s%s", eol, kDashes, eol, text, eol, kDashes, eol);
     fclose(f);
@@ -88,11 +89,11 @@ uint8_t gen_error_happened() { return g_error_happened ? 1 : 0; }
 void gen_error_file_delete() {
   if (jx_profile_is_vk()) {
     if (!g_error_happened) {
-      FILE* f = fopen("error.txt", "wb");
+      FILE* f = os_fopen("error.txt", "wb");
       if (f) fclose(f);
     }
   } else if (!g_error_happened) {
-    remove("error.txt");
+    os_remove("error.txt");
   }
   g_error_file_started = true;
 }
@@ -107,7 +108,7 @@ int gen_message(const char* format, ...) {
 }
 
 void gen_history(const char* format, ...) {
-  FILE* f = fopen("history.txt", g_history_started ? "ab" : "wb");
+  FILE* f = os_fopen("history.txt", g_history_started ? "ab" : "wb");
   if (!f) {
     gen_fatal_error("Cant create or modify history file: %s", "history.txt");
     return;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "engine3d/gen_test_fixture.h"
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/base/jx_base.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine3d/gen_info.h"
+#include "os/os_file.h"
 #include "platform/mem/jx_mem.h"
 
 namespace {
@@ -140,7 +141,7 @@ void* gen_mem_structure_realloc(const char* file, int32_t line, void* old, int32
 }
 
 void gen_mem_report() {
-  FILE* f = fopen("memory.err", "wb");
+  FILE* f = os_fopen("memory.err", "wb");
   if (!f) return;
   fprintf(f, "* * * LIST OF MEMORY POINTERS NOT DEALLOCATED * * *\n%s\n", kDashes);
   int32_t listed = 0;

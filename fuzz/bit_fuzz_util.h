@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
 

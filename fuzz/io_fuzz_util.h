@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/error/jx_error.h"
 #include "platform/list/jx_list.h"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp_modes.h"
 

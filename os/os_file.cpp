@@ -1,14 +1,21 @@
 #include "os/os_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "os/os_test.h"
 
 namespace {
 
@@ -131,6 +138,54 @@ bool resolve(const char* path, std::string* out) {
   return true;
 }
 
+// A replacement in progress: the temporary file and the target it goes over.
+struct Pending {
+  std::string temp, target;
+};
+
+std::mutex g_pending_lock;
+std::unordered_map<FILE*, Pending> g_pending;
+std::atomic<bool> g_fail_next_replace{false};
+
+// The file a replacement of `resolved` writes: the target itself, the file a
+// symbolic link names, or empty when the target is something else (a folder,
+// a device) that a rename must not replace. `mode` gets an existing file's
+// permissions, else 0.
+std::string replace_target(const std::string& resolved, mode_t* mode) {
+  struct stat st;
+  *mode = 0;
+  if (lstat(resolved.c_str(), &st) != 0) return errno == ENOENT ? resolved : std::string();
+  std::string target = resolved;
+  if (S_ISLNK(st.st_mode)) {
+    char* real = realpath(resolved.c_str(), nullptr);
+    if (!real) return {};
+    target = real;
+    free(real);
+    if (stat(target.c_str(), &st) != 0) return {};
+  }
+  if (!S_ISREG(st.st_mode)) return {};
+  *mode = st.st_mode & 07777;
+  return target;
+}
+
+// Creates a fresh temporary file beside `target`; -1 when none can be made.
+int open_temp(const std::string& target, std::string* temp) {
+  static std::atomic<unsigned> serial{0};
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned v = unsigned(getpid()) * 2654435761u + serial.fetch_add(1) * 40503u + unsigned(attempt);
+    std::string name = target + ".";
+    for (int i = 0; i < 6; ++i, v /= 36) name += digits[v % 36];
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      *temp = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int os_file_resolve(const char* path, char* out, size_t cap) {
@@ -173,6 +228,83 @@ int os_file_exists(const char* path) {
   if (!resolve(path, &r)) return 0;
   return stat(r.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+int os_file_create_new(const char* path) {
+  std::string r;
+  if (!resolve(path, &r)) return -1;
+  // An existing name in another case was resolved to, so O_EXCL sees it.
+  int fd = open(r.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? 0 : -1;
+  close(fd);
+  forget(parent_of(r));
+  return 1;
+}
+
+FILE* os_file_replace_open(const char* path) {
+  std::string r, temp;
+  if (!resolve(path, &r) || r.empty()) return nullptr;
+  mode_t mode;
+  const std::string target = replace_target(r, &mode);
+  if (target.empty()) return nullptr;
+  int fd = open_temp(target, &temp);
+  if (fd < 0) return nullptr;
+  forget(parent_of(temp));
+  if (mode) fchmod(fd, mode);
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(temp.c_str());
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(g_pending_lock);
+  g_pending[f] = Pending{std::move(temp), target};
+  return f;
+}
+
+namespace {
+
+bool take_pending(FILE* f, Pending* out) {
+  std::lock_guard<std::mutex> hold(g_pending_lock);
+  auto it = g_pending.find(f);
+  if (it == g_pending.end()) return false;
+  *out = std::move(it->second);
+  g_pending.erase(it);
+  return true;
+}
+
+}  // namespace
+
+int os_file_replace_commit(FILE* f) {
+  Pending p;
+  if (!f || !take_pending(f, &p)) return 0;
+  bool ok = !ferror(f) && fflush(f) == 0 && fsync(fileno(f)) == 0;
+  if (g_fail_next_replace.exchange(false)) ok = false;
+  if (fclose(f) != 0) ok = false;
+  if (ok && rename(p.temp.c_str(), p.target.c_str()) != 0) ok = false;
+  if (!ok) unlink(p.temp.c_str());
+  forget(parent_of(p.target));
+  return ok ? 1 : 0;
+}
+
+void os_file_replace_abort(FILE* f) {
+  Pending p;
+  if (!f || !take_pending(f, &p)) return;
+  fclose(f);
+  unlink(p.temp.c_str());
+  forget(parent_of(p.temp));
+}
+
+int os_file_replace(const char* path, const void* data, size_t size) {
+  FILE* f = os_file_replace_open(path);
+  if (!f) return 0;
+  if (size > 0 && fwrite(data, 1, size, f) != size) {
+    os_file_replace_abort(f);
+    return 0;
+  }
+  return os_file_replace_commit(f);
+}
+
+void os_file_test_fail_next_replace() { g_fail_next_replace = true; }
 
 void os_file_cache_clear() {
   std::lock_guard<std::mutex> hold(g_lock);

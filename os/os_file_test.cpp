@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <string>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "os/os_test.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -14,6 +20,20 @@ std::string resolve(const char* path) {
   char out[512];
   EXPECT_EQ(os_file_resolve(path, out, sizeof out), 1) << path;
   return out;
+}
+
+// The names in a folder, sorted; a stray temporary file shows here.
+std::vector<std::string> names_in(const char* dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t mode_of(const char* path) {
+  struct stat st {};
+  stat(path, &st);
+  return st.st_mode & 07777;
 }
 
 }  // namespace
@@ -91,4 +111,86 @@ TEST(OsFile, RefusesWhatDoesNotFit) {
   EXPECT_STREQ(out, "");
   EXPECT_EQ(os_file_resolve(nullptr, out, sizeof out), 0);
   EXPECT_EQ(os_fopen(nullptr, "rb"), nullptr);
+}
+
+TEST(OsFile, CreateNewRefusesAnExistingNameInAnyCase) {
+  mkdir("data", 0755);
+  EXPECT_EQ(os_file_create_new("DATA\\Snap0000.tga"), 1);
+  EXPECT_EQ(jx_test::read_file("data/Snap0000.tga"), "");
+  EXPECT_EQ(os_file_create_new("data/snap0000.TGA"), 0);
+  EXPECT_EQ(os_file_create_new("DATA\\Snap0000.tga"), 0);
+  EXPECT_EQ(os_file_create_new("missing\\Snap0000.tga"), -1);
+  EXPECT_EQ(names_in("data"), std::vector<std::string>{"Snap0000.tga"});
+}
+
+TEST(OsFile, ReplaceWritesBesideTheTargetAndRenamesOnCommit) {
+  mkdir("data", 0755);
+  jx_test::write_file("data/Setup.INI", "old");
+  chmod("data/Setup.INI", 0600);
+  FILE* f = os_file_replace_open("DATA\\setup.ini");
+  ASSERT_NE(f, nullptr);
+  fputs("new", f);
+  fflush(f);
+  // Until the commit the old file stands, and the new one is a separate file.
+  EXPECT_EQ(jx_test::read_file("data/Setup.INI"), "old");
+  EXPECT_EQ(names_in("data").size(), 2u);
+  EXPECT_EQ(os_file_replace_commit(f), 1);
+  EXPECT_EQ(jx_test::read_file("data/Setup.INI"), "new");
+  EXPECT_EQ(mode_of("data/Setup.INI"), 0600u);
+  EXPECT_EQ(names_in("data"), std::vector<std::string>{"Setup.INI"});
+
+  // A new file gets the caller's name; the listing sees it at once.
+  EXPECT_EQ(os_file_replace("DATA\\Scores.dat", "abc", 3), 1);
+  EXPECT_EQ(jx_test::read_file("data/Scores.dat"), "abc");
+  EXPECT_EQ(os_file_exists("data\\SCORES.DAT"), 1);
+  EXPECT_EQ(os_file_replace("data/empty.dat", nullptr, 0), 1);
+  EXPECT_EQ(jx_test::read_file("data/empty.dat"), "");
+}
+
+TEST(OsFile, FailedOrAbortedReplaceKeepsTheOldFile) {
+  jx_test::write_file("Setup.ini", "old");
+  FILE* f = os_file_replace_open("SETUP.INI");
+  ASSERT_NE(f, nullptr);
+  fputs("half", f);
+  os_file_replace_abort(f);
+  EXPECT_EQ(jx_test::read_file("Setup.ini"), "old");
+  EXPECT_EQ(names_in("."), std::vector<std::string>{"Setup.ini"});
+
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(os_file_replace("setup.ini", "new", 3), 0);
+  EXPECT_EQ(jx_test::read_file("Setup.ini"), "old");
+  EXPECT_EQ(names_in("."), std::vector<std::string>{"Setup.ini"});
+  // The hook fails one write only; no file of the name yet fails the same way.
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(os_file_replace("Fresh.ini", "x", 1), 0);
+  EXPECT_FALSE(jx_test::file_exists("Fresh.ini"));
+  EXPECT_EQ(os_file_replace("setup.ini", "new", 3), 1);
+  EXPECT_EQ(jx_test::read_file("Setup.ini"), "new");
+
+  // A stream that is not a replacement is refused, not closed.
+  FILE* plain = os_fopen("plain.txt", "wb");
+  EXPECT_EQ(os_file_replace_commit(plain), 0);
+  EXPECT_EQ(fclose(plain), 0);
+  EXPECT_EQ(os_file_replace_commit(nullptr), 0);
+  os_file_replace_abort(nullptr);
+}
+
+TEST(OsFile, ReplaceFollowsALinkAndRefusesWhatIsNoFile) {
+  mkdir("real", 0755);
+  jx_test::write_file("real/game.ini", "old");
+  ASSERT_EQ(symlink("real/game.ini", "Game.ini"), 0);
+  EXPECT_EQ(os_file_replace("GAME.INI", "new", 3), 1);
+  struct stat st;
+  ASSERT_EQ(lstat("Game.ini", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(jx_test::read_file("real/game.ini"), "new");
+  EXPECT_EQ(names_in("real"), std::vector<std::string>{"game.ini"});
+
+  mkdir("folder", 0755);
+  EXPECT_EQ(os_file_replace_open("folder"), nullptr);
+  EXPECT_EQ(os_file_replace_open("/dev/null"), nullptr);
+  EXPECT_EQ(os_file_replace_open("missing/x.ini"), nullptr);
+  ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+  EXPECT_EQ(os_file_replace_open("dangling"), nullptr);
+  EXPECT_EQ(os_file_replace_open(nullptr), nullptr);
 }

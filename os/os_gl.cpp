@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "os/os_menu.h"
+#include "os/os_window_local.h"
 
 struct OS_GL_CONTEXT {
   SDL_GLContext sdl;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "os/os_menu.h"
+#include "os/os_window_local.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/os_input_local.h"
+#include "os/os_test.h"
 #include "os/os_window_local.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // os_input: the input devices: system keyboard, system mouse, one joystick.
 //
-// The layer keeps the raw state of each device, fed from SDL events (the
-// window services hand every event they pump, real or scripted, to
-// os_input_sdl_event) and from the layer's own events (os_input_feed). Devices behave like the acquired devices the games expect:
+// The layer keeps the raw state of each device, fed from the system's events
+// (the window services hand on every event they pump, real or scripted) and
+// from the layer's own events (os_input_feed). Devices behave like the
+// acquired devices the games expect:
 // a device is read only while acquired; losing the focus (or unacquiring)
 // drops the acquisition, after which a read fails with DIERR_INPUTLOST until
 // the device is acquired again; acquiring a foreground device fails while the
@@ -10,19 +11,17 @@
 //
 // Keyboard: 256 bytes by set-1 scan code (extended keys at +128: keypad Enter
 // 156, Right Ctrl 157, Right Alt 184, the cursor block 199-211), 0x80 while a
-// key is down. One table maps SDL scancodes to these codes
-// (os_input_scan_from_sdl); the games' window procedures use it too.
+// key is down. One table maps the system's key codes to these codes; the key
+// messages of the window services carry the same codes.
 // Mouse: relative movement x, y and wheel z (120 a notch) summed since the
 // last read, four buttons (left, right, middle, fourth) with 0x80 while down.
 // Acquiring the mouse captures it exclusively and hides the cursor.
 // Joystick: axes scaled into a range (-32..32 by default) with a dead zone in
 // 1/10000 of the half range (5000 by default): 0 inside it, rescaled beyond it
 // so full deflection gives the range's end; three buttons used.
-// Main thread only (SDL delivers the watched events on the pumping thread).
+// Main thread only (events arrive on the pumping thread). Test hooks: os_test.h.
 #pragma once
 #include <cstdint>
-
-union SDL_Event;
 
 // Results of the device calls.
 enum : int32_t {
@@ -82,10 +81,6 @@ int os_input_cursor_shown();
 void os_input_set_focus(int focus);
 int os_input_focus();
 
-// Set-1 scan code of an SDL scancode (0 when it has none), and back.
-int os_input_scan_from_sdl(int sdl_scancode);
-int os_input_sdl_from_scan(int scan);
-
 // Scripted and real input take one path: an event in the layer's own terms.
 enum OS_INPUT_EVENT_KIND {
   OS_IE_KEY,          // code = set-1 scan code, value = 1 down / 0 up
@@ -101,18 +96,3 @@ struct OS_INPUT_EVENT {
   int32_t code, value, dx, dy;
 };
 void os_input_feed(const OS_INPUT_EVENT* event);
-// Turns one SDL event into the layer's event and feeds it; 1 when it was input.
-int os_input_sdl_event(const SDL_Event* event);
-
-// Test hooks. A scripted joystick shows up as joystick 0 (before SDL's).
-void os_input_script_joystick(int attached);
-// The next `count` reads of a device fail with `code`.
-void os_input_script_read_failures(OS_INPUT_DEVICE device, int count, int32_t code);
-// Acquiring a device fails (1) or follows the focus (0).
-void os_input_script_acquire_fails(OS_INPUT_DEVICE device, int fails);
-// os_input_open fails (1) or works (0).
-void os_input_script_open_fails(int fails);
-// Acquire calls made on a device since the layer opened (to see loops end).
-int os_input_acquire_count(OS_INPUT_DEVICE device);
-// Drops every scripted state and hook (the layer stays as it is).
-void os_input_script_reset();

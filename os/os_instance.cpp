@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "os/os_sys.h"
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "os/os_window_local.h"
 

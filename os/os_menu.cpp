@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "os/os_window_local.h"
 
 struct OS_MENU {
   struct Item {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/os_surface.h"
+#include "os/os_test.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <deque>
 #include <mutex>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
+#include "os/os_window_local.h"
 
 namespace {
 
@@ -89,8 +91,6 @@ void os_msgbox_sink_clear() {
   s.log.clear();
   s.answers.clear();
 }
-
-SDL_Window* os_window_sdl_handle(OS_WINDOW* w);  // from the window services
 
 int os_message_box(OS_WINDOW* owner, const char* text, const char* caption, uint32_t type) {
   const char* shown_caption = caption ? caption : "Error";

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "os/os_menu.h"
+#include "os/os_test.h"
+#include "os/os_window_local.h"
 
 struct OS_SURFACE {
   OS_WINDOW* window = nullptr;

@@ -12,13 +12,12 @@
 // palette is applied when presenting), 16 bits a word by the masks, 24 bits the
 // bytes blue, green, red, 32 bits blue, green, red, unused. Whatever reaches a
 // primary (blit, flip, unlock, fill) is presented at once; the presented frame is
-// kept for tests as 0xRRGGBB words.
+// kept for tests as 0xRRGGBB words (os_test.h has the test hooks).
 //
 // Results are the DirectDraw-style codes below; a lost surface answers
 // OS_DDERR_SURFACELOST until restored (its pixels are then zero).
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "os/os_window.h"
 
@@ -97,19 +96,3 @@ void os_surface_client_size(OS_SURFACE* primary, int* width, int* height);
 // Shows the primary presented last on this window again (the menu overlay
 // changed while the game draws nothing).
 void os_surface_present_again(OS_WINDOW* window);
-
-// Test hooks.
-// The desktop mode the layer reports (width 0: the real one).
-void os_display_test_set_desktop(int width, int height, int bits);
-// A mode set or settings change of this size (depth 0: any) answers `result`
-// (0 clears every forced result).
-void os_display_test_fail_mode(int width, int height, int bits, int result);
-// The next `count` locks or blits of any surface answer `error`.
-void os_surface_test_fail(int error, int count);
-// Marks a surface lost (the primary's back buffer with it).
-void os_surface_test_lose(OS_SURFACE* s);
-// The frame presented last, 0xRRGGBB words, and its size; the window size when
-// fullscreen, the client size windowed.
-const std::vector<uint32_t>& os_display_test_frame(int* width, int* height);
-// Resets every test hook and the current mode.
-void os_display_test_reset();

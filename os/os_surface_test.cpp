@@ -1,4 +1,5 @@
 #include "os/os_surface.h"
+#include "os/os_test.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 // tick counter, so compare ticks only through their unsigned difference), the
 // physical memory figures, process priority (accepted and ignored here), the
 // program's string table (the resource strings a program carries, such as the
-// archive name under id 101) and the DirectX-style version probe answers.
+// archive name under id 101), the DirectX-style version probe answers, and
+// single instance.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -46,3 +47,18 @@ int os_get_version(OS_VERSION_INFO* info);
 
 // Writes a line to the debugger output (stderr here).
 void os_debug_output(const char* text);
+
+// --- Single instance ------------------------------------------------------
+
+// One running instance per key (the games pass their window class). The key
+// is never put raw into a path: it is sanitised and hashed into names under a
+// per-user runtime folder ($JX_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else
+// /tmp/jx-<uid>). The first claimant holds a lock file and listens on a local
+// socket; a later claimant finds the lock held, asks the first through the
+// socket to raise its window of the key's class, and gets 0. The key is
+// released with the last window of its class, or by os_instance_release.
+// Returns 1 when this process now holds the key (or already did), 0 when
+// another instance holds it (it was asked to come to the front), -1 when the
+// runtime folder cannot be used (the caller runs on as the only instance).
+int os_instance_claim(const char* key);
+void os_instance_release();

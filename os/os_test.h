@@ -2,3 +2,127 @@
 // on. Every hook of the layer is declared here, so a program's own headers stay
 // free of them.
 #pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "os/os_input.h"
+#include "os/os_surface.h"
+#include "os/os_window.h"
+
+// --- Windows and the queue ---------------------------------------------------
+
+// Fixes the screen size and work area (a width of 0 removes the override).
+void os_screen_set_test_geometry(int32_t width, int32_t height, const OS_RECT* work_area);
+// Messages waiting.
+int os_queue_length();
+
+// --- Scripted input on a virtual clock ---------------------------------------
+
+// While scripting is on, the system's event queue is ignored; events pushed
+// with a time are handled by os_peek_message once the virtual clock has reached
+// that time, on the path real events take: the window gets its messages and
+// the input devices their state. The virtual clock starts at 0.
+enum OS_SCRIPT_KIND {
+  OS_SE_KEY,           // code: set-1 scan code (extended keys +128); down; flags
+  OS_SE_TEXT,          // text: typed characters, UTF-8
+  OS_SE_MOUSE_MOVE,    // x, y in the client area; dx, dy the movement
+  OS_SE_MOUSE_BUTTON,  // code: 0 left, 1 right, 2 middle, 3 fourth; down; x, y
+  OS_SE_MOUSE_WHEEL,   // dy: notches, positive away from the user
+  OS_SE_FOCUS_GAINED,
+  OS_SE_FOCUS_LOST,
+  OS_SE_SIZE,          // x, y: the new client width and height
+  OS_SE_MOVE,          // x, y: the new client position on the screen
+  OS_SE_MINIMIZED,
+  OS_SE_MAXIMIZED,
+  OS_SE_RESTORED,
+  OS_SE_CLOSE,         // the user closes the window
+};
+enum : uint32_t {
+  OS_SE_ALT = 1,     // a key with Alt held
+  OS_SE_REPEAT = 2,  // a key's auto-repeat
+};
+struct OS_SCRIPT_EVENT {
+  OS_SCRIPT_KIND kind;
+  OS_WINDOW* window;  // null: the foreground window
+  int32_t code;
+  int32_t down;       // 1 pressed, 0 released
+  uint32_t flags;     // OS_SE_ALT, OS_SE_REPEAT
+  int32_t x, y, dx, dy;
+  char text[32];
+};
+void os_script_enable(int on);  // also clears the script and the clock
+void os_script_push(uint32_t at_ms, const OS_SCRIPT_EVENT* event);
+void os_script_advance(uint32_t ms);
+uint32_t os_script_now();
+int os_script_pending();  // events not yet due
+
+// --- Message-box sink --------------------------------------------------------
+
+// While the sink is on, no box is shown; each box is logged (caption, text,
+// type) and answered from a script of buttons (the first button of the box's
+// type when the script is empty). The environment variable JX_MSGBOX_SINK=1
+// turns the sink on at start.
+struct OS_MSGBOX_ENTRY {
+  std::string caption;  // "Error" when the caller gave none
+  std::string text;
+  uint32_t type;
+  bool caption_was_null;
+};
+void os_msgbox_sink_enable(int on);
+int os_msgbox_sink_enabled();
+// Queues the button that the next box answers with.
+void os_msgbox_sink_answer(int button);
+// Boxes logged since the sink was turned on or last cleared.
+std::vector<OS_MSGBOX_ENTRY> os_msgbox_sink_log();
+void os_msgbox_sink_clear();
+// The first button of a box type (what an unanswered box returns).
+int os_msgbox_default_button(uint32_t type);
+
+// --- Single instance ---------------------------------------------------------
+
+// Path of the socket for a key; empty when the folder is unusable.
+std::string os_instance_socket_path(const char* key);
+
+// --- Display modes and surfaces ----------------------------------------------
+
+// The desktop mode the layer reports (width 0: the real one).
+void os_display_test_set_desktop(int width, int height, int bits);
+// A mode set or settings change of this size (depth 0: any) answers `result`
+// (0 clears every forced result).
+void os_display_test_fail_mode(int width, int height, int bits, int result);
+// The next `count` locks or blits of any surface answer `error`.
+void os_surface_test_fail(int error, int count);
+// Marks a surface lost (the primary's back buffer with it).
+void os_surface_test_lose(OS_SURFACE* s);
+// The frame presented last, 0xRRGGBB words, and its size; the window size when
+// fullscreen, the client size windowed.
+const std::vector<uint32_t>& os_display_test_frame(int* width, int* height);
+// Resets every test hook and the current mode.
+void os_display_test_reset();
+
+// --- Input devices -----------------------------------------------------------
+
+// A scripted joystick shows up as joystick 0 (before the system's).
+void os_input_script_joystick(int attached);
+// The next `count` reads of a device fail with `code`.
+void os_input_script_read_failures(OS_INPUT_DEVICE device, int count, int32_t code);
+// Acquiring a device fails (1) or follows the focus (0).
+void os_input_script_acquire_fails(OS_INPUT_DEVICE device, int fails);
+// os_input_open fails (1) or works (0).
+void os_input_script_open_fails(int fails);
+// Acquire calls made on a device since the layer opened (to see loops end).
+int os_input_acquire_count(OS_INPUT_DEVICE device);
+// Drops every scripted state and hook (the layer stays as it is).
+void os_input_script_reset();
+
+// --- Timers ------------------------------------------------------------------
+
+// Timers running.
+int os_timer_count();
+
+// --- Files -------------------------------------------------------------------
+
+// The next os_file_replace_commit fails as a failed write would (the target is
+// kept, the temporary file removed); later ones succeed again.
+void os_file_test_fail_next_replace();

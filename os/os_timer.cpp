@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "os/os_test.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

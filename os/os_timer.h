@@ -18,5 +18,3 @@ uint32_t os_timer_start(uint32_t period_ms, OS_TIMER_CALLBACK callback, void* us
 // Stops and joins the timer; unknown ids are ignored. Called from the timer's
 // own callback it stops the timer without waiting for itself.
 void os_timer_stop(uint32_t id);
-// Timers running (for tests).
-int os_timer_count();

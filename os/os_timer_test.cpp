@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "os/os_test.h"
+
 namespace {
 
 struct Probe {

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "os/os_sys.h"
 #include "os/os_input.h"
+#include "os/os_input_local.h"
+#include "os/os_sys.h"
+#include "os/os_test.h"
 #include "os/os_window_local.h"
 
 struct OS_WINDOW {
@@ -58,7 +60,7 @@ struct State {
 
   std::atomic<bool> script_on{false};  // read by os_post_message on any thread
   std::atomic<uint32_t> script_now{0};
-  std::vector<std::pair<uint32_t, SDL_Event>> script;  // kept in time order
+  std::vector<std::pair<uint32_t, OS_SCRIPT_EVENT>> script;  // kept in time order
 };
 
 State& st() {
@@ -259,25 +261,28 @@ void translate_window_event(OS_WINDOW* w, const SDL_WindowEvent& e, bool scripte
   }
 }
 
-void translate(const SDL_Event& e, bool scripted) {
+// A real event names its window by SDL id; a scripted one brings its window.
+void translate(const SDL_Event& e, OS_WINDOW* scripted_to = nullptr) {
   os_input_sdl_event(&e);  // the input devices see every event, scripted or real
   State& s = st();
+  const bool scripted = scripted_to != nullptr;
+  auto window_of = [&](uint32_t id) { return scripted ? scripted_to : os_window_from_sdl_id(id); };
   OS_WINDOW* w = nullptr;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      w = os_window_from_sdl_id(e.key.windowID);
+      w = window_of(e.key.windowID);
       if (!w) w = s.foreground;
       if (w) translate_key(w, e.key);
       break;
     case SDL_TEXTINPUT:
-      w = os_window_from_sdl_id(e.text.windowID);
+      w = window_of(e.text.windowID);
       if (!w) w = s.foreground;
       if (w) translate_text(w, e.text.text);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      w = os_window_from_sdl_id(e.button.windowID);
+      w = window_of(e.button.windowID);
       if (!w) break;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       uint32_t m = 0;
@@ -288,19 +293,72 @@ void translate(const SDL_Event& e, bool scripted) {
       break;
     }
     case SDL_MOUSEMOTION:
-      w = os_window_from_sdl_id(e.motion.windowID);
+      w = window_of(e.motion.windowID);
       if (w) os_post_message(w, WM_MOUSEMOVE, mouse_keys(), make_lparam(e.motion.x, e.motion.y));
       break;
     case SDL_MOUSEWHEEL:
-      w = os_window_from_sdl_id(e.wheel.windowID);
+      w = window_of(e.wheel.windowID);
       if (w) os_post_message(w, WM_MOUSEWHEEL, OS_WPARAM(uint32_t(int16_t(e.wheel.y * 120)) << 16), 0);
       break;
     case SDL_WINDOWEVENT:
-      w = os_window_from_sdl_id(e.window.windowID);
+      w = window_of(e.window.windowID);
       if (w) translate_window_event(w, e.window, scripted);
       break;
     default:
       break;
+  }
+}
+
+// A scripted event as the SDL event it stands for.
+SDL_Event sdl_event_of(const OS_SCRIPT_EVENT& se) {
+  static const uint8_t kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1};
+  static const struct {
+    OS_SCRIPT_KIND kind;
+    uint8_t event;
+  } kWindowEvents[] = {
+      {OS_SE_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_GAINED}, {OS_SE_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_LOST},
+      {OS_SE_SIZE, SDL_WINDOWEVENT_SIZE_CHANGED},         {OS_SE_MOVE, SDL_WINDOWEVENT_MOVED},
+      {OS_SE_MINIMIZED, SDL_WINDOWEVENT_MINIMIZED},       {OS_SE_MAXIMIZED, SDL_WINDOWEVENT_MAXIMIZED},
+      {OS_SE_RESTORED, SDL_WINDOWEVENT_RESTORED},         {OS_SE_CLOSE, SDL_WINDOWEVENT_CLOSE},
+  };
+  SDL_Event e{};
+  switch (se.kind) {
+    case OS_SE_KEY:
+      e.type = se.down ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.keysym.scancode = SDL_Scancode(os_input_sdl_from_scan(se.code));
+      e.key.keysym.mod = (se.flags & OS_SE_ALT) ? KMOD_LALT : 0;
+      e.key.repeat = (se.flags & OS_SE_REPEAT) ? 1 : 0;
+      return e;
+    case OS_SE_TEXT:
+      e.type = SDL_TEXTINPUT;
+      static_assert(sizeof e.text.text >= sizeof se.text);
+      memcpy(e.text.text, se.text, sizeof se.text);
+      e.text.text[sizeof se.text - 1] = 0;
+      return e;
+    case OS_SE_MOUSE_MOVE:
+      e.type = SDL_MOUSEMOTION;
+      e.motion.x = se.x, e.motion.y = se.y;
+      e.motion.xrel = se.dx, e.motion.yrel = se.dy;
+      return e;
+    case OS_SE_MOUSE_BUTTON:
+      if (se.code < 0 || se.code > 3) return e;
+      e.type = se.down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.button = kButtons[se.code];
+      e.button.x = se.x, e.button.y = se.y;
+      return e;
+    case OS_SE_MOUSE_WHEEL:
+      e.type = SDL_MOUSEWHEEL;
+      e.wheel.y = se.dy;
+      return e;
+    default:
+      for (const auto& row : kWindowEvents) {
+        if (row.kind != se.kind) continue;
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = row.event;
+        e.window.data1 = se.x;
+        e.window.data2 = se.y;
+      }
+      return e;
   }
 }
 
@@ -313,14 +371,22 @@ void pump() {
       SDL_PumpEvents();
       SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // only the script speaks
     } else {
-      while (SDL_PollEvent(&e)) translate(e, false);
+      while (SDL_PollEvent(&e)) translate(e);
     }
   }
   if (s.script_on) {
     while (!s.script.empty() && s.script.front().first <= s.script_now) {
-      SDL_Event e = s.script.front().second;
+      const OS_SCRIPT_EVENT se = s.script.front().second;
       s.script.erase(s.script.begin());
-      translate(e, true);
+      OS_WINDOW* w = se.window ? se.window : s.foreground;
+      const SDL_Event e = sdl_event_of(se);
+      if (e.type == 0) continue;
+      // A stale window gets no messages; the input devices still see the event.
+      if (!w || !alive(w)) {
+        os_input_sdl_event(&e);
+        continue;
+      }
+      translate(e, w);
     }
   }
 }
@@ -727,11 +793,11 @@ void os_script_enable(int on) {
   std::fill(std::begin(s.key_down), std::end(s.key_down), false);
 }
 
-void os_script_push(uint32_t at_ms, const SDL_Event* e) {
+void os_script_push(uint32_t at_ms, const OS_SCRIPT_EVENT* e) {
   if (!e) return;
   State& s = st();
   auto it = std::upper_bound(s.script.begin(), s.script.end(), at_ms,
-                             [](uint32_t t, const std::pair<uint32_t, SDL_Event>& p) { return t < p.first; });
+                             [](uint32_t t, const std::pair<uint32_t, OS_SCRIPT_EVENT>& p) { return t < p.first; });
   s.script.insert(it, {at_ms, *e});
 }
 

@@ -14,18 +14,10 @@
 // ending in os_def_window_proc. Main thread only, except os_post_message,
 // which any thread may call.
 //
-// Test hooks, off unless a test turns them on: the screen and work-area size
-// (os_screen_set_test_geometry), scripted input events on a virtual clock
-// (os_script_*), and the message-box sink below.
-//
-// The modal box has a sink for tests and headless runs: while the sink
-// is on, no box is shown; each box is logged (caption, text, type) and answered
-// from a script of buttons (the first button of the box's type when the script
-// is empty). The environment variable JX_MSGBOX_SINK=1 turns the sink on at start.
+// The test hooks (screen geometry, scripted input on a virtual clock, the
+// message-box sink) are in os_test.h.
 #pragma once
 #include <cstdint>
-#include <string>
-#include <vector>
 
 struct OS_WINDOW;  // a window of this layer
 struct OS_MENU;    // a window menu (the menu services keep its contents)
@@ -190,7 +182,7 @@ OS_LRESULT os_send_message(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam
 int os_post_message(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam, OS_LPARAM lparam);
 // Queues WM_QUIT with the exit code as wparam.
 void os_post_quit_message(int exit_code);
-// Pumps the SDL events and the due scripted events into the queue, then takes
+// Pumps the system's events and the due scripted events into the queue, then takes
 // the first message (of `window` when non-null; thread messages always pass).
 // Returns 1 and fills *msg when one is there (removed with PM_REMOVE), else 0.
 int os_peek_message(OS_MSG* msg, OS_WINDOW* window, uint32_t flags);
@@ -199,8 +191,6 @@ int os_peek_message(OS_MSG* msg, OS_WINDOW* window, uint32_t flags);
 int os_wait_message(OS_MSG* msg, uint32_t timeout_ms);
 // Hands a message to its window's procedure; 0 for a thread message.
 OS_LRESULT os_dispatch_message(const OS_MSG* msg);
-// Messages waiting (for tests).
-int os_queue_length();
 
 // --- Geometry and state --------------------------------------------------
 
@@ -230,29 +220,9 @@ int os_bring_window_to_top(OS_WINDOW* window);
 OS_MENU* os_get_menu(OS_WINDOW* window);
 void os_set_menu(OS_WINDOW* window, OS_MENU* menu);
 
-// Screen size and work area (the screen less panels). Tests may fix both;
-// a width of 0 removes the override.
+// Screen size and work area (the screen less panels); tests may fix both.
 void os_get_screen_size(int32_t* width, int32_t* height);
 void os_get_work_area(OS_RECT* rect);
-void os_screen_set_test_geometry(int32_t width, int32_t height, const OS_RECT* work_area);
-
-// The SDL window showing a window's client area (null for none).
-struct SDL_Window;
-SDL_Window* os_window_sdl_handle(OS_WINDOW* window);
-OS_WINDOW* os_window_from_sdl_id(uint32_t sdl_window_id);
-
-// --- Scripted input on a virtual clock (test hook) ------------------------
-
-// While scripting is on, the SDL event queue is ignored; events pushed with a
-// time are turned into messages by os_peek_message once the virtual clock has
-// reached that time. The events are SDL events as SDL delivers them (key,
-// mouse button, mouse motion, window events). The virtual clock starts at 0.
-union SDL_Event;
-void os_script_enable(int on);
-void os_script_push(uint32_t at_ms, const SDL_Event* event);
-void os_script_advance(uint32_t ms);
-uint32_t os_script_now();
-int os_script_pending();  // events not yet due
 
 // Box types: buttons in the low 4 bits, icon in 0x70, modality 0x1000.
 enum : uint32_t {
@@ -273,37 +243,6 @@ enum { OS_IDOK = 1, OS_IDCANCEL = 2, OS_IDABORT = 3, OS_IDRETRY = 4, OS_IDIGNORE
 
 // Shows a modal box owned by `owner` (may be null) and returns the button
 // pressed. A null caption shows the default caption "Error". When no box can
-// be shown (no display), the text goes to stderr and the first button is returned.
+// be shown (no display), the text goes to stderr and the first button is
+// returned. While the test sink is on (os_test.h) no box is shown.
 int os_message_box(OS_WINDOW* owner, const char* text, const char* caption, uint32_t type);
-
-struct OS_MSGBOX_ENTRY {
-  std::string caption;  // "Error" when the caller gave none
-  std::string text;
-  uint32_t type;
-  bool caption_was_null;
-};
-void os_msgbox_sink_enable(int on);
-int os_msgbox_sink_enabled();
-// Queues the button that the next box answers with.
-void os_msgbox_sink_answer(int button);
-// Boxes logged since the sink was turned on or last cleared.
-std::vector<OS_MSGBOX_ENTRY> os_msgbox_sink_log();
-void os_msgbox_sink_clear();
-// The first button of a box type (what an unanswered box returns).
-int os_msgbox_default_button(uint32_t type);
-
-// --- Single instance ------------------------------------------------------
-
-// One running instance per key (the games pass their window class). The key
-// is never put raw into a path: it is sanitised and hashed into names under a
-// per-user runtime folder ($JX_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else
-// /tmp/jx-<uid>). The first claimant holds a lock file and listens on a local
-// socket; a later claimant finds the lock held, asks the first through the
-// socket to raise its window of the key's class, and gets 0.
-// Returns 1 when this process now holds the key (or already did), 0 when
-// another instance holds it (it was asked to come to the front), -1 when the
-// runtime folder cannot be used (the caller runs on as the only instance).
-int os_instance_claim(const char* key);
-void os_instance_release();
-// Path of the socket for a key (for tests); empty when the folder is unusable.
-std::string os_instance_socket_path(const char* key);

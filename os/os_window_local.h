@@ -14,6 +14,11 @@ struct OS_KEY_ROW {
 // The row of an SDL scancode; null for keys the games have no code for.
 const OS_KEY_ROW* os_key_row(SDL_Scancode sc);
 
+struct OS_WINDOW;
+// The SDL window showing a window's client area (null for none).
+SDL_Window* os_window_sdl_handle(OS_WINDOW* window);
+OS_WINDOW* os_window_from_sdl_id(uint32_t sdl_window_id);
+
 // Answers the raise requests of later instances (called by the message pump).
 void os_instance_poll();
 // Releases the instance key when this process holds exactly that key.

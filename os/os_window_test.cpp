@@ -1,6 +1,5 @@
 #include "os/os_window.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +7,9 @@
 
 #include <string>
 #include <vector>
+
+#include "os/os_sys.h"
+#include "os/os_test.h"
 
 namespace {
 
@@ -54,23 +56,22 @@ class WindowTest : public testing::Test {
     OS_MSG m;
     while (os_peek_message(&m, nullptr, PM_REMOVE)) os_dispatch_message(&m);
   }
-  SDL_Event key(uint32_t type, SDL_Scancode sc, uint16_t mod = 0, uint8_t repeat = 0) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.windowID = SDL_GetWindowID(os_window_sdl_handle(w_));
-    e.key.keysym.scancode = sc;
-    e.key.keysym.mod = mod;
-    e.key.repeat = repeat;
-    return e;
+  void key(uint32_t at, int scan, int down, uint32_t flags = 0) {
+    OS_SCRIPT_EVENT e{};
+    e.kind = OS_SE_KEY;
+    e.window = w_;
+    e.code = scan;
+    e.down = down;
+    e.flags = flags;
+    os_script_push(at, &e);
   }
-  SDL_Event window_event(uint8_t event, int32_t d1 = 0, int32_t d2 = 0) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(os_window_sdl_handle(w_));
-    e.window.event = event;
-    e.window.data1 = d1;
-    e.window.data2 = d2;
-    return e;
+  void window_event(uint32_t at, OS_SCRIPT_KIND kind, int32_t x = 0, int32_t y = 0) {
+    OS_SCRIPT_EVENT e{};
+    e.kind = kind;
+    e.window = w_;
+    e.x = x;
+    e.y = y;
+    os_script_push(at, &e);
   }
   OS_WINDOW* w_ = nullptr;
 };
@@ -179,21 +180,13 @@ TEST_F(WindowTest, AProcedureEarlierInTheChainSwallowsWhatItHandles) {
 }
 
 TEST_F(WindowTest, KeysBecomeKeyMessagesWithScanCodesAndRepeatBits) {
-  SDL_Event e;
-  e = key(SDL_KEYDOWN, SDL_SCANCODE_A);
-  os_script_push(0, &e);
-  e = key(SDL_KEYDOWN, SDL_SCANCODE_A, 0, 1);
-  os_script_push(0, &e);
-  e = key(SDL_KEYUP, SDL_SCANCODE_A);
-  os_script_push(0, &e);
-  e = key(SDL_KEYDOWN, SDL_SCANCODE_RIGHT);
-  os_script_push(10, &e);
-  e = key(SDL_KEYDOWN, SDL_SCANCODE_F10);
-  os_script_push(10, &e);
-  e = key(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT);
-  os_script_push(10, &e);
-  e = key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
-  os_script_push(10, &e);
+  key(0, 0x1E, 1);  // A
+  key(0, 0x1E, 1, OS_SE_REPEAT);
+  key(0, 0x1E, 0);
+  key(10, 205, 1);  // Right (extended)
+  key(10, 0x44, 1);  // F10
+  key(10, 0x38, 1, OS_SE_ALT);  // Left Alt
+  key(10, 0x1C, 1, OS_SE_ALT);  // Return
 
   pump();
   auto downs = seen(WM_KEYDOWN);
@@ -222,27 +215,21 @@ TEST_F(WindowTest, KeysBecomeKeyMessagesWithScanCodesAndRepeatBits) {
 }
 
 TEST_F(WindowTest, WindowEventsBecomeActivationSizeMoveCloseAndMouseMessages) {
-  SDL_Event e = window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  window_event(0, OS_SE_FOCUS_GAINED);
+  window_event(0, OS_SE_SIZE, 400, 300);
+  window_event(0, OS_SE_MOVE, 204, 123);
+  OS_SCRIPT_EVENT e{};
+  e.kind = OS_SE_MOUSE_BUTTON;
+  e.window = w_;
+  e.code = 0;  // left
+  e.down = 1;
+  e.x = 12;
+  e.y = 34;
   os_script_push(0, &e);
-  e = window_event(SDL_WINDOWEVENT_SIZE_CHANGED, 400, 300);
-  os_script_push(0, &e);
-  e = window_event(SDL_WINDOWEVENT_MOVED, 204, 123);
-  os_script_push(0, &e);
-  e = SDL_Event{};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.windowID = SDL_GetWindowID(os_window_sdl_handle(w_));
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.x = 12;
-  e.button.y = 34;
-  os_script_push(0, &e);
-  e = window_event(SDL_WINDOWEVENT_FOCUS_LOST);
-  os_script_push(0, &e);
-  e = window_event(SDL_WINDOWEVENT_MINIMIZED);
-  os_script_push(0, &e);
-  e = window_event(SDL_WINDOWEVENT_RESTORED);
-  os_script_push(0, &e);
-  e = window_event(SDL_WINDOWEVENT_CLOSE);
-  os_script_push(5, &e);
+  window_event(0, OS_SE_FOCUS_LOST);
+  window_event(0, OS_SE_MINIMIZED);
+  window_event(0, OS_SE_RESTORED);
+  window_event(5, OS_SE_CLOSE);
   pump();
 
   auto act = seen(WM_ACTIVATE);
@@ -280,8 +267,7 @@ TEST_F(WindowTest, MinimizeRefusedByTheChainLeavesTheWindowAsItWas) {
     if (m == WM_SYSCOMMAND && wp == SC_MINIMIZE) return 0;
     return os_call_window_proc(g_previous, w, m, wp, lp);
   });
-  SDL_Event e = window_event(SDL_WINDOWEVENT_MINIMIZED);
-  os_script_push(0, &e);
+  window_event(0, OS_SE_MINIMIZED);
   pump();
   EXPECT_FALSE(os_is_iconic(w_));
   EXPECT_TRUE(seen(WM_SIZE).empty());

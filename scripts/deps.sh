@@ -8,6 +8,8 @@ set -eu
 run=(
   build-essential cmake ninja-build ccache pkg-config git
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  # menus and the splash text: DejaVu Sans through SDL2_ttf, found with fontconfig
+  libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   zlib1g-dev
 )
 test=(

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/base/jx_base.h"
 

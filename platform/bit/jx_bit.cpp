@@ -6,11 +6,11 @@
 
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/io/jx_io.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/msgbox/jx_msgbox.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 
 static JX_BIT_TEXTURE_FREE g_texture_free = nullptr;
 void jx_bit_set_texture_free(JX_BIT_TEXTURE_FREE hook) { g_texture_free = hook; }

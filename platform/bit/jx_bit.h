@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 // 1 on success, 0 on failure (the record left zeroed). Depth 0 means 8; an
 // unknown depth is reported once and allocated at one byte a pixel.
@@ -49,7 +49,8 @@ int jx_bit_decode_png(PCX_BITMAP* bitmap, const uint8_t* data, size_t size, uint
 // Writes the rectangle (null: the whole bitmap) to a plain file: 4- and 8-bit
 // bitmaps as PCX, 16-, 24- and 32-bit ones as bottom-up TGA (16-bit screen
 // words as 5-5-5). 1 on success; 0 for an empty rectangle, another depth or a
-// failed write, and then no file is left behind. While the frame-buffer hook
+// failed write, and then no new file is left behind and an older one is kept
+// (the file replaces the target only once complete). While the frame-buffer hook
 // is installed and flag 0x80 is clear, the hook writes the file instead.
 enum { JX_BIT_SAVE_SOFTWARE = 0x80 };
 int jx_bit_save(PCX_BITMAP* bitmap, const char* path, const JX_RECT* rect, uint32_t flags);

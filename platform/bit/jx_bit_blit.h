@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 enum : uint8_t {
   JX_COPY_CENTER = 0x01,

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 // Clips, centres, scales or doubles `source` onto `destination`, both holding
 // N-byte pixels; keyed leaves out source pixels equal to `key`.

@@ -5,8 +5,8 @@
 #include "platform/bit/jx_bit_blit.h"
 #include "platform/bit/jx_bit_blit_local.h"
 #include "platform/bit/jx_bit_convert.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
-#include "platform/dsp/jx_dsp_screen.h"
+#include "platform/msgbox/jx_msgbox.h"
+#include "platform/screen/jx_screen.h"
 
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include "platform/bit/jx_bit_fill.h"
 #include "platform/bit/jx_bit_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/error/jx_error.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/msgbox/jx_msgbox.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 

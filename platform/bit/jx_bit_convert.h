@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 enum { JX_BIT_TO_8 = 8, JX_BIT_TO_16 = 16, JX_BIT_TO_24 = 24, JX_BIT_TO_32 = 32, JX_BIT_KEY = 0x40 };
 

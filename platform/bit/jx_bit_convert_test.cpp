@@ -6,11 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/bit/jx_bit_fill.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 

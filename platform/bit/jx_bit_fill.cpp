@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/base/jx_base.h"
-#include "platform/dsp/jx_dsp_screen.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 void jx_bit_fill_rect(PCX_BITMAP* bitmap, const JX_RECT* rect, uint8_t index);
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/bit/jx_bit.h"
-#include "platform/dsp/jx_dsp_screen.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // PCX reader against netpbm's and ImageMagick's encoders and pcxtoppm.
 #include <gtest/gtest.h>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/bit/jx_bit_test_util.h"

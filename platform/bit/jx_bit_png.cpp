@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "platform/bit/jx_bit_local.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/mem/jx_mem.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 
@@ -266,6 +266,7 @@ int jx_bit_decode_png(PCX_BITMAP* b, const uint8_t* data, size_t size, uint32_t 
       if (!length) continue;
       if (idat_count == idat_capacity) {
         const size_t cap = idat_capacity ? idat_capacity * 2 : 64;
+        if (cap * sizeof(Span) > JX_BIT_MAX_BYTES) return 0;  // the block size is an int32
         void* p = own.idat ? jx_mem_realloc(own.idat, int32_t(cap * sizeof(Span))) : jx_mem_malloc(int32_t(cap * sizeof(Span)));
         if (!p) return 0;
         own.idat = static_cast<Span*>(p);

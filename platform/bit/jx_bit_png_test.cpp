@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/bit/jx_bit_local.h"

@@ -1,17 +1,15 @@
 // The picture writer: 4- and 8-bit bitmaps as run-length PCX, 16-, 24- and
 // 32-bit ones as uncompressed bottom-up TGA. The file is built in memory and
-// written in one piece; a failed write or close removes it.
-#include <sys/stat.h>
-
+// replaces the target in one piece: a failed write keeps an older file.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
+#include "os/os_file.h"
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit.h"
-#include "platform/dsp/jx_dsp_screen.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 
@@ -151,10 +149,7 @@ int jx_bit_save(PCX_BITMAP* b, const char* path, const JX_RECT* rect, uint32_t f
   const int bits = b->bits_per_pixel;
   const bool writable = jx_profile_is_vk() ? bits == 8 || bits == 16 : bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 
-  std::string name(path);
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  FILE* f = fopen(name.c_str(), "wb");
+  FILE* f = os_file_replace_open(path);
   if (!f) return 0;
   int ok = -1;
   if (g_save_frame && !(flags & JX_BIT_SAVE_SOFTWARE)) ok = g_save_frame(b, w, h, f);
@@ -168,9 +163,9 @@ int jx_bit_save(PCX_BITMAP* b, const char* path, const JX_RECT* rect, uint32_t f
     }
     ok = !out.empty() && fwrite(out.data(), 1, out.size(), f) == out.size();
   }
-  if (fclose(f) != 0) ok = 0;
-  // Remove what we wrote, never a device or other special file that was named.
-  struct stat st;
-  if (!ok && stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) remove(name.c_str());
-  return ok ? 1 : 0;
+  if (!ok) {
+    os_file_replace_abort(f);
+    return 0;
+  }
+  return os_file_replace_commit(f);
 }

@@ -1,12 +1,14 @@
 // The writer: files decoded by netpbm and ImageMagick, exact bytes of the
 // run-length coding, clipping, and no file left behind on failure.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/bit/jx_bit_test_util.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 
 using bit_test::Pnm;
 
@@ -217,11 +219,36 @@ TEST(BitSave, FrameHookWritesUnlessSoftwareIsForced) {
   EXPECT_EQ(jx_test::read_file("gl.tga"), "frame 8x4");
   ASSERT_EQ(jx_bit_save(&b, "sw.pcx", nullptr, JX_BIT_SAVE_SOFTWARE), 1);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(jx_test::read_bytes("sw.pcx")[0], 10);
-  // A failed write leaves no file behind.
+  const std::vector<uint8_t> sw = jx_test::read_bytes("sw.pcx");
+  EXPECT_EQ(sw[0], 10);
+  // A failed write leaves no file behind, and an older file as it was.
   jx_bit_set_save_frame([](const PCX_BITMAP*, int, int, FILE* f) { return fputs("half", f) < 0 ? 1 : 0; });
   EXPECT_EQ(jx_bit_save(&b, "failed.tga", nullptr, 0), 0);
   EXPECT_FALSE(jx_test::file_exists("failed.tga"));
+  EXPECT_EQ(jx_bit_save(&b, "gl.tga", nullptr, 0), 0);
+  EXPECT_EQ(jx_test::read_file("gl.tga"), "frame 8x4");
   jx_bit_set_save_frame(nullptr);
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(jx_bit_save(&b, "sw.PCX", nullptr, 0), 0);
+  EXPECT_EQ(jx_test::read_bytes("sw.pcx"), sw);
+  jx_bit_free(&b);
+}
+
+TEST(BitSave, PathsGoThroughTheResolver) {
+  PCX_BITMAP b;
+  make8(&b, 8, 4);
+  mkdir("data", 0755);
+  ASSERT_EQ(jx_bit_save(&b, "DATA\\Shot.pcx", nullptr, 0), 1);
+  PCX_BITMAP back;
+  ASSERT_EQ(jx_bit_load(&back, "data/Shot.pcx", 0), 1);
+  EXPECT_EQ(0, memcmp(back.pixels, b.pixels, 8 * 4));
+  jx_bit_free(&back);
+  // An existing name in another case is replaced, not joined by a second file.
+  jx_test::write_file("data/SHOT2.PCX", "old");
+  ASSERT_EQ(jx_bit_save(&b, "Data\\Shot2.pcx", nullptr, 0), 1);
+  EXPECT_EQ(jx_test::read_bytes("data/SHOT2.PCX")[0], 10);
+  EXPECT_FALSE(jx_test::file_exists("data/Shot2.pcx"));
+  // What is no plain file is never replaced.
+  EXPECT_EQ(jx_bit_save(&b, "data", nullptr, 0), 0);
   jx_bit_free(&b);
 }

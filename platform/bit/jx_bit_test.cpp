@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit_fill.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
 #include "tests/jx_test_util.h"

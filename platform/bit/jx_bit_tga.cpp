@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "platform/bit/jx_bit_local.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/mem/jx_mem.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // TGA reader against netpbm's and ImageMagick's encoders and tgatoppm.
 #include <gtest/gtest.h>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/bit/jx_bit_test_util.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "os/os_window.h"
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 struct JX_LANGUAGES;  // the language list of the window menus
 
@@ -103,6 +103,12 @@ typedef void (*JX_DSP_TIMER_CALLBACK)(uint32_t id, void* user);
 uint32_t jx_dsp_timer_start(JX_DSP_TIMER_CALLBACK callback, uint32_t period_ms);  // id, 0 on failure
 // Stops the timer (no callback runs after the return) and sets *id to 0.
 void jx_dsp_timer_stop(uint32_t* id);
+
+// The input module's acquire routine for keyboard and mouse (nonzero acquires,
+// 0 releases), which the display calls at its start and around message boxes.
+// jx_input_init hands it over; null leaves the devices alone.
+typedef void (*JX_DSP_INPUT_ACQUIRE)(int32_t on);
+void jx_dsp_set_input_acquire(JX_DSP_INPUT_ACQUIRE acquire);
 
 // The box that closes the program: caption = the window title, then WM_CLOSE.
 void jx_dsp_fatal(const char* text);

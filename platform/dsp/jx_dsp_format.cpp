@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dsp/jx_dsp_screen.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 

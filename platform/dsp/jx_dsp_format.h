@@ -4,13 +4,13 @@
 // the surface the picture is copied into): 8 onto 8, 16, 24 or 32 bits, 16 onto
 // 16, 24 or 32 bits. Any other pair has no family and the mode set fails. The
 // OpenGL family does nothing. The copies translate 8-bit indices through the
-// screen colour tables (jx_dsp_screen.h) and split 16-bit pixels by the 16-bit
+// screen colour tables (platform/screen/jx_screen.h) and split 16-bit pixels by the 16-bit
 // layout; every copy is clipped to the surface. Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "os/os_surface.h"
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 struct JX_DSP_ROUTINES {
   void (*putpixel)(OS_SURFACE_DESC* surface, int32_t x, int32_t y, uint8_t index);

@@ -7,8 +7,8 @@
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_modes.h"
 #include "platform/dsp/jx_dsp_modes_local.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 

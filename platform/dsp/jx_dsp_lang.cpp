@@ -5,9 +5,10 @@
 
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_modes.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/io/jx_io.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/msgbox/jx_msgbox.h"
+#include "platform/str/jx_str.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ JX_LANGUAGE* read_language(const char* section, const char* file) {
     free_language(l);
     return nullptr;
   }
-  l->number = read_optional(section, "Number", buf, sizeof buf, file) ? atoi(buf) : 0;
-  l->characters = read_optional(section, "Characters", buf, sizeof buf, file) ? atoi(buf) : 1;
+  l->number = read_optional(section, "Number", buf, sizeof buf, file) ? jx_str_to_int(buf) : 0;
+  l->characters = read_optional(section, "Characters", buf, sizeof buf, file) ? jx_str_to_int(buf) : 1;
   return l;
 }
 
@@ -84,11 +85,11 @@ JX_LANGUAGES* jx_dsp_language_list_load(const char* file) {
       return nullptr;
     }
   }
-  list->multi = read_optional("Languages", "MultiLanguages", buf, sizeof buf, file) ? atoi(buf) : 0;
+  list->multi = read_optional("Languages", "MultiLanguages", buf, sizeof buf, file) ? jx_str_to_int(buf) : 0;
   for (int32_t i = 0; i < list->count; ++i) {
     char key[32];
     snprintf(key, sizeof key, "Included_%02d", int(i + 1));
-    if (!read_optional("Languages", key, buf, sizeof buf, file) || atoi(buf) == 0) continue;
+    if (!read_optional("Languages", key, buf, sizeof buf, file) || jx_str_to_int(buf) == 0) continue;
     snprintf(key, sizeof key, "Language_%02d", int(i + 1));
     char section[256];
     if (read_optional("Languages", key, section, sizeof section, file)) {
@@ -114,7 +115,7 @@ JX_LANGUAGES* jx_dsp_language_list_load(const char* file) {
   }
   const char* ini = jx_io_get_ini_path();
   if (list->multi && ini && read_optional("Application", "Language", buf, sizeof buf, ini))
-    jx_dsp_language_select(list, atoi(buf));
+    jx_dsp_language_select(list, jx_str_to_int(buf));
   return list;
 }
 

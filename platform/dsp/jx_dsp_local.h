@@ -6,10 +6,9 @@
 // jx_dsp_store_flag.
 //
 // The start-up and the window calls reach the mode set, the screen formats and
-// the menus through JX_DSP_HOOKS: the sources that build those install their
-// routines with jx_dsp_hooks_set; until then minimal defaults run (one
-// windowed mode of the desktop's size, a virtual-screen resize that only
-// reallocates, no menu).
+// the menus through JX_DSP_HOOKS, so tests can put doubles in their place: the
+// display's start installs the real routines (jx_dsp_video_install) into every
+// member still empty.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -32,7 +31,7 @@ struct JX_DSP_STATE {
   OS_MENU* remembered_menu;
 
   PCX_BITMAP screen;  // the virtual screen: width/height design, line_* current
-  JX_PALETTE* current_palette;  // starts on the screen palette (jx_dsp_screen.h)
+  JX_PALETTE* current_palette;  // starts on the screen palette (platform/screen/jx_screen.h)
   int32_t virtual_depth;  // 8 until jx_dsp_start
   int32_t bytes_per_pixel;
 
@@ -59,8 +58,6 @@ struct JX_DSP_STATE {
 
   uint8_t* scale_line;
   int32_t scale_line_size;
-  char* fl_buffer;  // the file/line text of jx_dsp_message_box_fl
-  int32_t fl_buffer_size;
 
   JX_LIST* rects;
   JX_LIST* points;
@@ -73,8 +70,9 @@ struct JX_DSP_STATE {
 extern JX_DSP_STATE g_dsp;
 
 // Routines of the mode, format and menu sources and of the input module.
-// jx_dsp_hooks_set copies the non-null members over the current ones;
-// jx_dsp_hooks_reset brings back the defaults.
+// jx_dsp_hooks_set copies the non-null members over the current ones,
+// jx_dsp_hooks_fill only into the members still empty; jx_dsp_hooks_reset
+// empties them all.
 struct JX_DSP_HOOKS {
   int (*directdraw_init)();       // the probe: mode table, desktop and starting modes
   void (*directdraw_release)();   // releases the mode's objects, clears the ready flags
@@ -89,13 +87,13 @@ struct JX_DSP_HOOKS {
   int (*refresh)();
   void (*draw_bitmap)(PCX_BITMAP* bitmap);        // onto the back surface, no centring
   void (*select_copy_routines)(int32_t depth);    // the blitters of the virtual depth
-  int (*convert_screen)(PCX_BITMAP* bitmap, int32_t depth);  // in place
   void (*menu_load)();            // the window menu of the current language
   void (*language_write)();       // [Application] Language
   void (*input_acquire)(int32_t on);
   const char* (*gl_renderer)();   // GL_RENDERER while OpenGL is active
 };
 void jx_dsp_hooks_set(const JX_DSP_HOOKS* hooks);
+void jx_dsp_hooks_fill(const JX_DSP_HOOKS* hooks);
 void jx_dsp_hooks_reset();
 extern JX_DSP_HOOKS g_dsp_hooks;
 

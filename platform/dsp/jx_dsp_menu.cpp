@@ -6,10 +6,10 @@
 #include "platform/base/jx_base.h"
 #include "platform/dsp/jx_dsp_format.h"
 #include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_splash.h"
 #include "platform/dsp/jx_dsp_modes.h"
 #include "platform/dsp/jx_dsp_modes_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/dsp/jx_dsp_splash.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_modes.h"
 #include "platform/dsp/jx_dsp_modes_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/msgbox/jx_msgbox.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 
@@ -426,12 +426,6 @@ void jx_dsp_card_identify() {
   }
 }
 
-namespace {
-// The display runs these routines from the start; tests that reset the hooks
-// install them again with jx_dsp_video_install.
-const int g_installed = (jx_dsp_video_install(), 1);
-}  // namespace
-
 void jx_dsp_video_install() {
   JX_DSP_HOOKS h{};
   h.directdraw_init = jx_dsp_directdraw_init;
@@ -453,5 +447,6 @@ void jx_dsp_video_install() {
   };
   h.gl_renderer = gl_renderer;
   h.select_copy_routines = jx_dsp_copy_select;
-  jx_dsp_hooks_set(&h);
+  h.input_acquire = [](int32_t) {};  // until the input module hands its own
+  jx_dsp_hooks_fill(&h);
 }

@@ -1,5 +1,5 @@
 // The display's few OpenGL calls: the frame state after each OpenGL mode set.
-#include <SDL_opengl.h>
+#include <GL/gl.h>
 
 #include "os/os_gl.h"
 #include "platform/dsp/jx_dsp_local.h"

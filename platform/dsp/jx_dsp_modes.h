@@ -19,7 +19,8 @@
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp.h"
 
-// Installs the mode, format and menu routines as the display's hooks.
+// Installs the mode, format and menu routines into the display's hooks that
+// are still empty (the display's start calls it; doubles a test installed stay).
 void jx_dsp_video_install();
 
 // --- Video modes ---------------------------------------------------------

@@ -8,15 +8,17 @@
 
 #include "os/os_menu.h"
 #include "os/os_surface.h"
+#include "os/os_sys.h"
+#include "os/os_test.h"
 #include "platform/dsp/jx_dsp.h"
 #include "platform/dsp/jx_dsp_format.h"
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_modes.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
-#include "platform/dsp/jx_dsp_screen.h"
-#include "platform/io/jx_io.h"
-#include "platform/pal/jx_pal.h"
 #include "platform/dsp/jx_dsp_test_rig.h"
+#include "platform/io/jx_io.h"
+#include "platform/msgbox/jx_msgbox.h"
+#include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -50,8 +52,7 @@ class Display : public JxDspRig {
     rig_setup("JXMODES", "Test Game", g_resolutions, game_proc, on_resize);
     rig_menu_positions();
     os_display_test_reset();
-    jx_dsp_hooks_reset();
-    jx_dsp_video_install();
+    jx_dsp_hooks_reset();  // the display's start installs the video routines
     os_menu_resource_clear();
     os_menu_resource_add("MENU", 0, kMenuEnglish);  // no language list: language id 0
     os_menu_resource_add("MENU", 1025, kMenuEnglish);

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/error/jx_error.h"
 #include "platform/list/jx_list.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 

@@ -1,17 +1,14 @@
 // F9: the virtual screen (under OpenGL the frame buffer) into Snap%04d.pcx/.tga.
 #include <GL/gl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "os/os_file.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/dsp/jx_dsp_splash.h"
-#include "platform/io/jx_io.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 
@@ -19,18 +16,6 @@ bool sgi_generic() {
   const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   return vendor && renderer && strcmp(vendor, "SGI") == 0 && strstr(renderer, "Generic");
-}
-
-enum Claim { CLAIMED, TAKEN, FAILED };
-
-// Creates the file only when no file of that name exists (in any case), so a
-// snapshot never replaces a file; the writer then fills the empty file.
-Claim claim(const char* name) {
-  if (jx_io_exists(name, JX_IO_EXISTS_DISK)) return TAKEN;
-  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return errno == EEXIST ? TAKEN : FAILED;
-  close(fd);
-  return CLAIMED;
 }
 
 }  // namespace
@@ -48,11 +33,13 @@ int jx_dsp_snapshot() {
   char name[32];
   for (int n = 0; n < 10000; ++n) {
     snprintf(name, sizeof name, tga ? "Snap%04d.tga" : "Snap%04d.pcx", n);
-    Claim c = claim(name);
-    if (c == TAKEN) continue;
-    if (c == FAILED) return 0;
+    // The name is claimed empty first, so a snapshot never replaces a file
+    // that appeared meanwhile; the writer then replaces the empty file.
+    const int claimed = os_file_create_new(name);
+    if (claimed == 0) continue;
+    if (claimed < 0) return 0;
     int result = jx_bit_save(&g_dsp.screen, name, nullptr, 0);
-    if (!result) remove(name);  // the empty file claimed above
+    if (!result) os_remove(name);
     return result;
   }
   jx_dsp_message_box(

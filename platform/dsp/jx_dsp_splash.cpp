@@ -10,10 +10,10 @@
 #include "platform/bit/jx_bit_blit.h"
 #include "platform/bit/jx_bit_fill.h"
 #include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/io/jx_io.h"
 #include "platform/mem/jx_mem.h"
 #include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 

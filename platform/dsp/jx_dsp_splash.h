@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "os/os_window.h"
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 struct JX_DISPLAY_CONFIG;
 

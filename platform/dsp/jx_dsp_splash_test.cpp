@@ -10,17 +10,18 @@
 
 #include "os/os_canvas.h"
 #include "os/os_menu.h"
-#include "platform/dsp/jx_dsp.h"
-#include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_copy.h"
-#include "platform/dsp/jx_dsp_modes.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
-#include "platform/dsp/jx_dsp_screen.h"
+#include "os/os_test.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/bit/jx_bit_blit.h"
-#include "platform/io/jx_io.h"
-#include "platform/pal/jx_pal.h"
+#include "platform/dsp/jx_dsp.h"
+#include "platform/dsp/jx_dsp_copy.h"
+#include "platform/dsp/jx_dsp_local.h"
+#include "platform/dsp/jx_dsp_modes.h"
 #include "platform/dsp/jx_dsp_test_rig.h"
+#include "platform/io/jx_io.h"
+#include "platform/msgbox/jx_msgbox.h"
+#include "platform/pal/jx_pal.h"
+#include "platform/screen/jx_screen.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -66,6 +67,7 @@ class Splash : public JxDspRig {
  protected:
   void SetUp() override {
     jx_dsp_hooks_reset();
+    rig_install_doubles();
     // The display's choice of copies, as the video modes install it.
     JX_DSP_HOOKS hooks{};
     hooks.select_copy_routines = jx_dsp_copy_select;
@@ -217,6 +219,10 @@ TEST_F(Splash, SnapshotFillsTheFirstHoleAndDecodesInNetpbm) {
   EXPECT_EQ(jx_dsp_snapshot(), 1);
   EXPECT_TRUE(jx_test::file_exists("Snap0004.pcx"));
   EXPECT_EQ(jx_test::read_file("SNAP0003.PCX"), "upper");
+  // A failed write gives 0 and leaves no file of the name it had taken.
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(jx_dsp_snapshot(), 0);
+  EXPECT_FALSE(jx_test::file_exists("Snap0005.pcx"));
   EXPECT_TRUE(os_msgbox_sink_log().empty());
   // With every name taken: the box, and no file.
   char name[32];
@@ -237,7 +243,7 @@ class SnapshotKey : public Splash {
  protected:
   void SetUp() override {
     Splash::SetUp();
-    jx_dsp_video_install();
+    jx_dsp_hooks_reset();  // the display's start installs the video routines
     static const OS_MENU_DEF kMenu[] = {{0, OS_MF_POPUP, 0, "Game"}, {1, 0, 40000, "Quit"}, {-1, 0, 0, nullptr}};
     os_menu_resource_clear();
     os_menu_resource_add("MENU", 0, kMenu);

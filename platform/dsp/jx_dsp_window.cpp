@@ -13,15 +13,12 @@
 #include "platform/bit/jx_bit_blit.h"
 #include "platform/dsp/jx_dsp_local.h"
 #include "platform/dsp/jx_dsp_modes.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/error/jx_error.h"
 #include "platform/io/jx_io.h"
 #include "platform/mem/jx_mem.h"
-
-// The video modes install their routines into the display hooks when their
-// object is linked in; this reference makes every program with the window link it.
-__attribute__((used)) static void (*const g_video_routines)() = jx_dsp_video_install;
+#include "platform/msgbox/jx_msgbox.h"
+#include "platform/screen/jx_screen.h"
+#include "platform/str/jx_str.h"
 
 JX_DSP_STATE g_dsp{};
 
@@ -89,16 +86,59 @@ const char* ini_value(const char* section, const char* key, char* buf) {
   return failed ? nullptr : buf;
 }
 
+// `n` decimal numbers joined by `sep` ("%ld,%ld" with ','), each saturated to
+// a long, as sscanf leaves undefined; false when one is missing.
+bool parse_longs(const char* text, char sep, long* v, int n) {
+  const char* p = text;
+  if (!p) return false;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && *p++ != sep) return false;
+    const char* end = p;
+    v[i] = jx_str_parse_long(p, &end);
+    if (end == p) return false;
+    p = end;
+  }
+  return true;
+}
+
 // Four numbers "x,y,w,h": positions into int32, sizes into int16 (the virtual
 // screen's fields), so no value read from the file can overflow its field.
 bool parse_rect(const char* text, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
   long v[4];
-  if (!text || sscanf(text, "%ld,%ld,%ld,%ld", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
+  if (!parse_longs(text, ',', v, 4)) return false;
   *x = int32_t(clamp_long(v[0], INT16_MIN, INT16_MAX));
   *y = int32_t(clamp_long(v[1], INT16_MIN, INT16_MAX));
   *w = int32_t(clamp_long(v[2], 0, INT16_MAX));
   *h = int32_t(clamp_long(v[3], 0, INT16_MAX));
   return true;
+}
+
+// Converts the (palette-indexed) virtual screen to a deeper depth through the
+// screen colour tables; its contents are the game's to redraw.
+int convert_screen(PCX_BITMAP* b, int32_t depth) {
+  if (!b || b->bits_per_pixel == depth) return 1;
+  const int32_t bytes = jx_bit_row_bytes(1, depth);
+  if (bytes == 0 || b->bits_per_pixel != 8) return 0;
+  const int32_t n = int32_t(b->line_width) * b->line_count;
+  uint8_t* p = static_cast<uint8_t*>(jx_mem_calloc(std::max(1, n * bytes), 1));
+  if (!p) return 0;
+  for (int32_t i = 0; i < n && b->pixels; ++i) {
+    const uint8_t index = b->pixels[i];
+    if (depth == 16) {
+      const uint16_t v = jx_dsp_colors16()[index];
+      memcpy(p + i * 2, &v, 2);
+    } else {
+      const JX_PALETTE* pal = jx_dsp_screen_palette();
+      p[i * bytes + 0] = pal->colors[index][0];
+      p[i * bytes + 1] = pal->colors[index][1];
+      p[i * bytes + 2] = pal->colors[index][2];
+    }
+  }
+  name_block(p, "JX_DSP virtual buffer.");
+  jx_mem_free(b->pixels);
+  b->pixels = p;
+  b->bits_per_pixel = uint16_t(depth);
+  return 1;
 }
 
 }  // namespace
@@ -146,9 +186,6 @@ void jx_dsp_buffers_free() {
   g_dsp.scale_line = nullptr;
   g_dsp.scale_line_size = 0;
   jx_dsp_resize_lists_free();
-  jx_mem_free(g_dsp.fl_buffer);
-  g_dsp.fl_buffer = nullptr;
-  g_dsp.fl_buffer_size = 0;
 }
 
 // --- Settings --------------------------------------------------------------
@@ -157,12 +194,11 @@ void jx_dsp_ini_read() {
   JX_DISPLAY_CONFIG* c = g_dsp.config;
   char buf[kIniValueMax];
 
-  long w = 0, h = 0, d = 0;
-  const char* res = ini_value("Display", "Resolution", buf);
-  if (res && sscanf(res, "%ldx%ldx%ld", &w, &h, &d) == 3) {
-    g_dsp.wanted_width = int32_t(clamp_long(w, INT32_MIN, INT32_MAX));
-    g_dsp.wanted_height = int32_t(clamp_long(h, INT32_MIN, INT32_MAX));
-    g_dsp.wanted_depth = int16_t(clamp_long(d, INT16_MIN, INT16_MAX));
+  long whd[3];
+  if (parse_longs(ini_value("Display", "Resolution", buf), 'x', whd, 3)) {
+    g_dsp.wanted_width = int32_t(clamp_long(whd[0], INT32_MIN, INT32_MAX));
+    g_dsp.wanted_height = int32_t(clamp_long(whd[1], INT32_MIN, INT32_MAX));
+    g_dsp.wanted_depth = int16_t(clamp_long(whd[2], INT16_MIN, INT16_MAX));
   }
 
   // The default: a window around a client area of the design size, centred
@@ -264,6 +300,7 @@ int jx_dsp_window_init(JX_DISPLAY_CONFIG* config) {
   }
   if (os_instance_claim(config->class_name) == 0) return 0;
 
+  jx_dsp_video_install();
   state_reset();
   g_dsp.config = config;
   g_dsp.resolutions = config->resolutions;
@@ -315,7 +352,7 @@ int jx_dsp_start(JX_DISPLAY_START* start) {
   // The virtual screen was made at 8 bits; every deeper depth needs its
   // pixels in that depth, or the blitters would run past them.
   if (g_dsp.screen.bits_per_pixel != g_dsp.virtual_depth &&
-      !g_dsp_hooks.convert_screen(&g_dsp.screen, g_dsp.virtual_depth)) {
+      !convert_screen(&g_dsp.screen, g_dsp.virtual_depth)) {
     g_dsp.virtual_depth = 8;
     g_dsp.bytes_per_pixel = 1;
   }

@@ -9,13 +9,14 @@
 #include <string>
 #include <thread>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/dsp/jx_dsp_test_rig.h"
 #include "platform/io/jx_io.h"
 #include "platform/list/jx_list.h"
 #include "platform/mem/jx_mem.h"
-#include "platform/dsp/jx_dsp_test_rig.h"
+#include "platform/msgbox/jx_msgbox.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -32,6 +33,7 @@ class DisplayTest : public JxDspRig {
  protected:
   void SetUp() override {
     jx_dsp_hooks_reset();
+    rig_install_doubles();
     g_resizes = 0;
     rig_setup("JXTEST", "Test Game", g_resolutions, game_proc, on_resize);
     rig_menu_positions();
@@ -126,10 +128,11 @@ TEST_F(DisplayTest, DisplayKeysGiveTheGeometryFittedToTheWorkArea) {
 }
 
 TEST_F(DisplayTest, ResolutionKeyIsClampedToItsFields) {
-  jx_test::write_file("settings.ini", "[Display]\r\nResolution=4294967296x480x70000\r\n");
+  // Even past the range of a long.
+  jx_test::write_file("settings.ini", "[Display]\r\nResolution=4294967296x-99999999999999999999999x70000\r\n");
   init();
   EXPECT_EQ(g_dsp.wanted_width, INT32_MAX);
-  EXPECT_EQ(g_dsp.wanted_height, 480);
+  EXPECT_EQ(g_dsp.wanted_height, INT32_MIN);
   EXPECT_EQ(g_dsp.wanted_depth, INT16_MAX);
   EXPECT_EQ(g_dsp.current_mode, g_dsp.desktop_mode);  // no such mode: the desktop
 }
@@ -142,12 +145,7 @@ TEST_F(DisplayTest, ResolutionKeySelectsTheStartingMode) {
   EXPECT_NE(g_dsp.current_mode, g_dsp.desktop_mode);
 }
 
-// Runs once the INI layer writes (the stand-in of the file module only reads).
 TEST_F(DisplayTest, SettingsSayFullscreenWhileRunningAndTheRealStateAfterExit) {
-  jx_io_ini_write_string("Probe", "Key", "1", "probe.ini");
-  char probe[8] = "";
-  jx_io_ini_read_string("Probe", "Key", probe, sizeof probe, "probe.ini");
-  if (std::string(probe) != "1") GTEST_SKIP() << "the INI layer does not write yet";
   auto key = [](const char* section, const char* name) {
     char buf[256] = "";
     jx_io_ini_read_string(section, name, buf, sizeof buf, "settings.ini");
@@ -365,22 +363,6 @@ TEST_F(DisplayTest, DebugStartLogsAndShowsLeavingFullscreenAroundTheBox) {
   EXPECT_EQ(acquired, 1);
   EXPECT_EQ(active_, 1);
   g_dsp.fullscreen = 0;
-}
-
-TEST_F(DisplayTest, FileLineBoxPrefixesOnlyOnceMemoryRuns) {
-  jx_dsp_message_box_fl("a.cpp", 12, "text", "Cap", 0);
-  JX_MEM_INIT mi{0, 0};
-  jx_mem_init(&mi);
-  const std::string long_name(600, 'n');
-  jx_dsp_message_box_fl(long_name.c_str(), 7, "text", "Cap", 0);
-  jx_mem_free(g_dsp.fl_buffer);
-  g_dsp.fl_buffer = nullptr;
-  g_dsp.fl_buffer_size = 0;
-  jx_mem_deinit();
-  auto log = os_msgbox_sink_log();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].text, "text");
-  EXPECT_EQ(log[1].text, "File " + long_name + ", line 7\ntext");
 }
 
 // --- Timer -------------------------------------------------------------------

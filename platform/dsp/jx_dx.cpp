@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "os/os_sys.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 
 namespace {

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "os/os_file.h"
 #include "os/os_window.h"
 #include "platform/base/jx_base.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool jx_error_is_verbose(const void* init_record) {
 
 int jx_error_init(JX_MODULE_INIT* init) {
   // The fourth game's build keeps Warning.txt across runs whatever the switch.
-  if (init && init->verbose && !jx_profile_is_vk()) remove("Warning.txt");
+  if (init && init->verbose && !jx_profile_is_vk()) os_remove("Warning.txt");
   memset(g.modules, 0, sizeof g.modules);
   g.count = 0;
   g.detail[0] = 0;

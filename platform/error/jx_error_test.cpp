@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/base/jx_base.h"
 #include "tests/jx_test_util.h"

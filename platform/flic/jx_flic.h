@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 struct JX_FLIC {
   int16_t x, y;  // added to the target bitmap's position by jx_flic_to_bitmap

@@ -5,9 +5,9 @@
 
 #include "os/os_input.h"
 #include "platform/base/jx_base.h"
-#include "platform/dsp/jx_dsp_local.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/dsp/jx_dsp.h"
 #include "platform/error/jx_error.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 int jx_input_mouse_threshold = 8;
 
@@ -203,9 +203,7 @@ int jx_input_init(JX_INPUT_INIT* init) {
   memset(g.joy_ctl, 0, sizeof g.joy_ctl);
   g.raw = g.last = {};
   // The display acquires and releases through the module (start, message boxes).
-  JX_DSP_HOOKS hooks{};
-  hooks.input_acquire = [](int32_t on) { jx_input_acquire(on); };
-  jx_dsp_hooks_set(&hooks);
+  jx_dsp_set_input_acquire([](int32_t on) { jx_input_acquire(on); });
   if (!os_input_open()) {
     raise(0);
     return 0;

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include "os/os_input.h"
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/error/jx_error.h"
 #include "platform/input/jx_play.h"
@@ -221,61 +220,17 @@ TEST_F(Input, KeyboardFocusLossAndBoundedReacquire) {
   EXPECT_EQ(jx_input_get_key(30), 0);
 }
 
-TEST_F(Input, SdlEventsTakeTheScriptedPath) {
-  Start(false);
-  // One table maps SDL scancodes to scan codes, extended keys at +128.
-  const struct {
-    SDL_Scancode sdl;
-    int scan;
-  } keys[] = {{SDL_SCANCODE_ESCAPE, 1},    {SDL_SCANCODE_A, 30},       {SDL_SCANCODE_KP_ENTER, 156},
-              {SDL_SCANCODE_RCTRL, 157},   {SDL_SCANCODE_RALT, 184},   {SDL_SCANCODE_HOME, 199},
-              {SDL_SCANCODE_UP, 200},      {SDL_SCANCODE_PAGEUP, 201}, {SDL_SCANCODE_LEFT, 203},
-              {SDL_SCANCODE_RIGHT, 205},   {SDL_SCANCODE_END, 207},    {SDL_SCANCODE_DOWN, 208},
-              {SDL_SCANCODE_PAGEDOWN, 209}, {SDL_SCANCODE_INSERT, 210}, {SDL_SCANCODE_DELETE, 211},
-              {SDL_SCANCODE_F9, 67},       {SDL_SCANCODE_KP_8, 72},     {SDL_SCANCODE_KP_DIVIDE, 181}};
-  for (const auto& k : keys) {
-    EXPECT_EQ(os_input_scan_from_sdl(k.sdl), k.scan);
-    EXPECT_EQ(os_input_sdl_from_scan(k.scan), int(k.sdl));
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = k.sdl;
-    EXPECT_EQ(os_input_sdl_event(&e), 1);
-  }
-  jx_input_poll();
-  for (const auto& k : keys) EXPECT_EQ(jx_input_get_key(k.scan), 0x80) << k.scan;
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.xrel = 30;
-  e.motion.yrel = 5;
-  os_input_sdl_event(&e);
-  e = {};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.button = SDL_BUTTON_RIGHT;
-  os_input_sdl_event(&e);
-  jx_input_poll();
-  EXPECT_EQ(mouse()[3], 30);
-  EXPECT_EQ(mouse()[7], 0x80);  // right is button 2
-  // Wheel: 120 a notch, seen through jx_input_get_mouse.
-  e = {};
-  e.type = SDL_MOUSEWHEEL;
-  e.wheel.y = -2;
-  os_input_sdl_event(&e);
-  jx_input_poll();
-  JX_INPUT_MOUSE m{};
-  jx_input_get_mouse(&m);
-  EXPECT_EQ(m.z, -240);
-}
-
 TEST_F(Input, ScriptedEventsOfTheWindowServicesReachTheDevices) {
   Start(false);
   os_script_enable(1);
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.scancode = SDL_SCANCODE_RCTRL;
+  OS_SCRIPT_EVENT e{};
+  e.kind = OS_SE_KEY;
+  e.code = 157;  // Right Ctrl
+  e.down = 1;
   os_script_push(10, &e);
   e = {};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.xrel = -50;
+  e.kind = OS_SE_MOUSE_MOVE;
+  e.dx = -50;
   os_script_push(20, &e);
   OS_MSG msg;
   while (os_peek_message(&msg, nullptr, PM_REMOVE)) {}

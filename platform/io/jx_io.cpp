@@ -11,9 +11,9 @@
 #include "os/os_file.h"
 #include "os/os_window.h"
 #include "platform/base/jx_base.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/io/jx_io_local.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/msgbox/jx_msgbox.h"
 #include "platform/str/jx_str.h"
 
 JX_IO_STATE g_io;
@@ -549,15 +549,14 @@ int jx_io_copy_file(const char* destination, const char* source, int flags) {
     jx_io_fclose(in);
     return 0;
   }
-  FILE* out = os_fopen(destination, "wb");
-  void* buf = out ? jx_mem_malloc(int32_t(size + 1)) : nullptr;
+  // The copy replaces the destination only once it is whole.
+  void* buf = jx_mem_malloc(int32_t(size + 1));
   int ok = 0;
   if (buf) {
     jx_io_rewind(in);
     size_t got = jx_io_fread(buf, 1, size_t(size), in);
-    ok = got == size_t(size) && fwrite(buf, 1, got, out) == got;
+    ok = got == size_t(size) && os_file_replace(destination, buf, got);
   }
-  if (out && fclose(out) != 0) ok = 0;
   jx_io_fclose(in);
   if (buf) jx_mem_free(buf);
   return ok;

@@ -1,9 +1,6 @@
 // The INI layer: reads (archive first, then disk), the kept-open cache, writes
 // by rewriting into a temporary file renamed over the old one, in-place
 // replacement inside the archive, and the memory statistics writer.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -81,26 +78,13 @@ struct Writer {
 };
 
 // The rewrite: the old file's lines with the key set, into a temporary file
-// in the same folder, renamed over the old one only once it is complete.
+// that replaces the old one only once it is complete.
 int rewrite(const char* section, const char* key, const char* value, const char* file) {
-  char target[4096];
-  if (!os_file_resolve(file, target, sizeof target) || !target[0]) return 0;
-  std::string tmp = std::string(target) + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return 0;
-  struct stat st;
-  bool had = stat(target, &st) == 0;
-  fchmod(fd, had ? (st.st_mode & 07777) : 0644);
-  FILE* out = fdopen(fd, "wb");
-  if (!out) {
-    close(fd);
-    unlink(tmp.c_str());
-    return 0;
-  }
-  FILE* in = fopen(target, "rb");
-  if (!in && (had || errno != ENOENT)) {  // there but unreadable: keep it
-    fclose(out);
-    unlink(tmp.c_str());
+  FILE* out = os_file_replace_open(file);
+  if (!out) return 0;
+  FILE* in = os_fopen(file, "rb");
+  if (!in && errno != ENOENT) {  // there but unreadable: keep it
+    os_file_replace_abort(out);
     return 0;
   }
   Writer w{out};
@@ -137,18 +121,11 @@ int rewrite(const char* section, const char* key, const char* value, const char*
     bool read_ok = !ferror(in);
     fclose(in);
     if (!read_ok) {
-      fclose(out);
-      unlink(tmp.c_str());
+      os_file_replace_abort(out);
       return 0;
     }
   }
-  bool ok = !ferror(out);
-  if (fclose(out) != 0) ok = false;
-  if (!ok || os_rename(tmp.c_str(), target) != 0) {
-    unlink(tmp.c_str());
-    return 0;
-  }
-  return 1;
+  return os_file_replace_commit(out);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "os/os_test.h"
 #include "platform/base/jx_base.h"
 #include "platform/io/jx_io.h"
 #include "platform/io/jx_io_test_util.h"
@@ -84,6 +85,10 @@ TEST_F(IoTest, IniRewriteLandsOnTheExistingNameAndNeverLosesTheFile) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(r, 0);
+  EXPECT_EQ(jx_test::read_file("SETTINGS.INI"), "[Display]\r\nFullscreen=1\r\n");
+  EXPECT_EQ(files_in_work_dir(), 1);
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(jx_io_ini_write_string("Display", "Fullscreen", "0", "settings.ini"), 0);
   EXPECT_EQ(jx_test::read_file("SETTINGS.INI"), "[Display]\r\nFullscreen=1\r\n");
   EXPECT_EQ(files_in_work_dir(), 1);
   EXPECT_EQ(jx_io_ini_write_string("S", "k", "v", "nofolder\\x.ini"), 0);

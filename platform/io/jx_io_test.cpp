@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_test.h"
 #include "platform/base/jx_base.h"
 #include "platform/io/jx_io_local.h"
 #include "platform/io/jx_io_test_util.h"
@@ -220,6 +221,10 @@ TEST_F(IoTest, MembersOpenByEitherNameBeforeTheDisk) {
   EXPECT_EQ(jx_io_copy_file("copy2.bin", "data\\texts.txt", 2), 1);  // disk first
   EXPECT_EQ(jx_test::read_file("copy2.bin"), "disk");
   EXPECT_EQ(jx_io_copy_file("copy3.bin", "texts", 0), 0);
+  // A copy that fails to write keeps the older destination.
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(jx_io_copy_file("COPY2.BIN", "data\\texts.txt", 1), 0);
+  EXPECT_EQ(jx_test::read_file("copy2.bin"), "disk");
 }
 
 TEST_F(IoTest, PathsFromTheGamesResolveOnDisk) {

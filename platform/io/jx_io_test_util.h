@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/error/jx_error.h"
 #include "platform/io/jx_io.h"

@@ -1,6 +1,6 @@
 #include "platform/list/jx_list.h"
 
-#include "platform/mem/jx_mem.h"
+#include <cstdlib>
 
 namespace {
 
@@ -13,6 +13,15 @@ const char* const kListErrors[] = {
 };
 
 enum { ERR_MALLOC = 0, ERR_FREE = 1, ERR_REMOVE = 2, ERR_NULL = 3 };
+
+void no_node_size(int32_t) {}
+void* heap_alloc(int32_t size) { return size < 0 ? nullptr : malloc(size_t(size)); }
+int heap_release(void* p) {
+  free(p);
+  return 0;
+}
+constexpr JX_LIST_ALLOCATOR kStandardHeap = {no_node_size, heap_alloc, heap_release};
+JX_LIST_ALLOCATOR g_alloc = kStandardHeap;
 
 JX_MODULE_INIT* g_init = nullptr;
 int g_module = -1;
@@ -28,17 +37,17 @@ bool null_list(const JX_LIST* list) {
 // Headers and nodes are untracked: the node-size word tells the manager so.
 template <typename T>
 T* alloc_untracked() {
-  jx_mem_set_node_size(int32_t(sizeof(T)));
-  T* p = static_cast<T*>(jx_mem_malloc(int32_t(sizeof(T))));
-  jx_mem_set_node_size(0);
+  g_alloc.set_node_size(int32_t(sizeof(T)));
+  T* p = static_cast<T*>(g_alloc.alloc(int32_t(sizeof(T))));
+  g_alloc.set_node_size(0);
   return p;
 }
 
 template <typename T>
 void free_untracked(T* p) {
-  jx_mem_set_node_size(int32_t(sizeof(T)));
-  jx_mem_free(p);
-  jx_mem_set_node_size(0);
+  g_alloc.set_node_size(int32_t(sizeof(T)));
+  g_alloc.release(p);
+  g_alloc.set_node_size(0);
 }
 
 JX_LIST_NODE* new_node(void* item) {
@@ -64,10 +73,14 @@ void unlink(JX_LIST* list, JX_LIST_NODE* prev, JX_LIST_NODE* node) {
 
 }  // namespace
 
+void jx_list_set_allocator(const JX_LIST_ALLOCATOR* a) {
+  g_alloc = a && a->set_node_size && a->alloc && a->release ? *a : kStandardHeap;
+}
+
 int jx_list_init(JX_MODULE_INIT* init) {
   g_init = init;
   g_module = jx_error_register("Linked List", kListErrors);
-  jx_mem_set_node_size(0);
+  g_alloc.set_node_size(0);
   return 1;
 }
 
@@ -97,7 +110,7 @@ void jx_list_clear(JX_LIST* list) {
   JX_LIST_NODE* n = list->first;
   while (n) {
     JX_LIST_NODE* next = n->next;
-    if (n->free_data) jx_mem_free(n->data);
+    if (n->free_data) g_alloc.release(n->data);
     free_untracked(n);
     n = next;
   }

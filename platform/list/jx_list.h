@@ -4,8 +4,10 @@
 // The list owns its nodes; items belong to the caller unless a node's free-data
 // flag is set, in which case jx_list_clear releases the item with jx_mem_free.
 // Headers and nodes come from the memory manager without tracking records (the
-// manager's own record list is a JX_LIST). A null list raises "Linked List"
-// error 3 and the call returns its failure value. Main thread only.
+// manager's own record list is a JX_LIST), through the allocator the manager
+// hands the list at its init; the list sits below the manager. A null list
+// raises "Linked List" error 3 and the call returns its failure value. Main
+// thread only.
 #pragma once
 #include <cstdint>
 
@@ -23,7 +25,18 @@ struct JX_LIST {
   JX_LIST_NODE* cursor;
 };
 
-int jx_list_init(JX_MODULE_INIT* init);
+// The memory manager's calls the list allocates through: the node-size word
+// (set around every header and node, see jx_mem.h), allocation and release.
+// Until the manager hands its own the standard heap serves, as the manager
+// itself does before it runs. Null restores the standard heap.
+struct JX_LIST_ALLOCATOR {
+  void (*set_node_size)(int32_t size);
+  void* (*alloc)(int32_t size);
+  int (*release)(void* p);
+};
+void jx_list_set_allocator(const JX_LIST_ALLOCATOR* allocator);
+
+int jx_list_init(JX_MODULE_INIT* init);  // also clears the node-size word
 void jx_list_deinit();
 int jx_list_create(JX_LIST** out);  // 1; 0 (and *out null) when out of memory
 void jx_list_destroy(JX_LIST* list);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/mem/jx_mem.h"
 

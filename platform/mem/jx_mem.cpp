@@ -13,9 +13,9 @@
 
 #include "os/os_sys.h"
 #include "platform/base/jx_base.h"
-#include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/error/jx_error.h"
 #include "platform/mem/jx_mem_local.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 
@@ -157,6 +157,9 @@ int32_t jx_mem_count() { return g.count; }
 int jx_mem_had_name() { return g.had_name; }
 
 int jx_mem_init(JX_MEM_INIT* init) {
+  // The list sits below this module: it allocates through what it is handed here.
+  static const JX_LIST_ALLOCATOR kAllocator = {jx_mem_set_node_size, jx_mem_malloc, jx_mem_free};
+  jx_list_set_allocator(&kAllocator);
   g.init = init;
   g.total_ram = jx_mem_read_total_ram();
   g.free_ram = jx_mem_read_free_ram();
@@ -177,6 +180,7 @@ int jx_mem_init(JX_MEM_INIT* init) {
   }
   g.tracking = list;
   g.tail = nullptr;
+  jx_msgbox_set_file_line(1);
   g.name_buffer = static_cast<char*>(jx_mem_malloc(JX_MEM_NAME_BUFFER_SIZE));
   g.name_buffer_size = g.name_buffer ? JX_MEM_NAME_BUFFER_SIZE : 0;
   if (g.name_buffer && verbose()) jx_mem_name(g.name_buffer, kBufferName);
@@ -204,6 +208,7 @@ int jx_mem_deinit() {
     jx_list_destroy(g.tracking);  // its header goes back to the standard heap
     g.tracking = nullptr;
     g.tail = nullptr;
+    jx_msgbox_set_file_line(0);
   }
   if (g.writer) {
     JX_MEM_STATS stats;

@@ -16,8 +16,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/dsp/jx_dsp_msgbox.h"
 #include "platform/mem/jx_mem_local.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 namespace {
 

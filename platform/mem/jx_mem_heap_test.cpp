@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/mem/jx_mem_local.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/base/jx_base.h"
 #include "platform/error/jx_error.h"

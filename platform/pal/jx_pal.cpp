@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dsp/jx_dsp_screen.h"
 #include "platform/error/jx_error.h"
 #include "platform/io/jx_io.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 JX_PAL_SCREEN_PALETTE g_screen_palette = nullptr;

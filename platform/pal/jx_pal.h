@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 // The last 768 bytes of the file as 256 red, green, blue entries; null when
 // the file is missing, shorter than 768 bytes, or no memory is left.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dsp/jx_dsp_screen.h"
+#include "platform/screen/jx_screen.h"
 #include "tests/jx_test_util.h"
 
 TEST(PalLoad, LastBytesOfTheFileAndShortFiles) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/mem/jx_mem.h"
 

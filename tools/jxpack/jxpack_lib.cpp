@@ -1,10 +1,11 @@
 #include "tools/jxpack/jxpack_lib.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "os/os_file.h"
 
 namespace {
 
@@ -53,16 +54,7 @@ bool jxpack_write(const std::string& path, const std::vector<JXPACK_MEMBER>& mem
     return false;
   }
   std::vector<uint8_t> bytes = jxpack_build(members, table_key);
-  std::string tmp = path + ".tmp";
-  FILE* f = fopen(tmp.c_str(), "wb");
-  if (!f) {
-    if (error) *error = "cannot create " + tmp;
-    return false;
-  }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = fclose(f) == 0 && ok;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    remove(tmp.c_str());
+  if (!os_file_replace(path.c_str(), bytes.data(), bytes.size())) {
     if (error) *error = "cannot write " + path;
     return false;
   }

@@ -1,14 +1,11 @@
 #include "tools/mkdata/mk_bytes.h"
 
-#include <cstdio>
+#include "os/os_file.h"
 
 namespace mk {
 
 bool write_file(const std::string& path, const Bytes& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return os_file_replace(path.c_str(), bytes.data(), bytes.size()) == 1;
 }
 
 }  // namespace mk

@@ -32,7 +32,8 @@ inline void put_fixed(Bytes& b, const std::string& s, size_t n) {
   for (size_t i = 0; i < n; ++i) b.push_back(i < s.size() ? uint8_t(s[i]) : 0);
 }
 
-// Writes bytes to a plain file; false when the write fails.
+// Replaces a plain file with the bytes; false (and the older file kept) when
+// the write fails.
 bool write_file(const std::string& path, const Bytes& bytes);
 
 }  // namespace mk

@@ -1,4 +1,4 @@
-#include "platform/dsp/jx_dsp_screen.h"
+#include "platform/screen/jx_screen.h"
 
 namespace {
 struct ScreenColors {

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/bit/jx_bit_types.h"
+#include "platform/types/jx_types.h"
 
 struct JX_DSP_LAYOUT16 {
   uint8_t width[3];  // red, green, blue: bits in the mask

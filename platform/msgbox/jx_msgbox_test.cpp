@@ -1,8 +1,10 @@
-#include "platform/dsp/jx_dsp_msgbox.h"
+#include "platform/msgbox/jx_msgbox.h"
 
 #include <gtest/gtest.h>
 
+#include "os/os_test.h"
 #include "os/os_window.h"
+#include "platform/mem/jx_mem.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -56,6 +58,22 @@ TEST(MessageBox, FullscreenIsLeftAndRestoredAroundTheBox) {
   EXPECT_EQ(g_active, 1);
   EXPECT_EQ(g_acquired, 1);
   jx_dsp_box_env_set(nullptr);
+}
+
+TEST(MessageBox, FileLineBoxPrefixesOnlyOnceMemoryRuns) {
+  jx_dsp_box_env_set(nullptr);
+  jx_dsp_message_box_fl("a.cpp", 12, "text", "Cap", 0);
+  JX_MEM_INIT mi{0, 0};
+  jx_mem_init(&mi);
+  const std::string long_name(600, 'n');
+  jx_dsp_message_box_fl(long_name.c_str(), 7, "text", "Cap", 0);
+  jx_mem_deinit();
+  jx_dsp_message_box_fl("b.cpp", 3, "after", "Cap", 0);
+  auto log = os_msgbox_sink_log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].text, "text");
+  EXPECT_EQ(log[1].text, "File " + long_name + ", line 7\ntext");
+  EXPECT_EQ(log[2].text, "after");
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
-// The message box of the whole system and its log, Warning.txt.
+// jx_msgbox: the message box of the whole system and its log, Warning.txt.
+//
+// It sits below every module that reports through it; what it needs of the
+// display and of the memory manager they hand it (the environment below, the
+// file/line switch), so its names keep the display's prefix.
 //
 // jx_dsp_message_box appends "%s: %s\r\n" (caption or "Error", text) to
 // Warning.txt in the working folder when OpenGL runs on a hardware renderer or
@@ -12,6 +16,9 @@
 int jx_dsp_message_box(const char* text, const char* caption, uint32_t type);
 // Prefixes "File %s, line %ld\n" once the memory manager runs.
 int jx_dsp_message_box_fl(const char* file, int32_t line, const char* text, const char* caption, uint32_t type);
+// The memory manager turns the prefix on at its init and off at its deinit;
+// turning it off also frees the file/line buffer (the module's, on the standard heap).
+void jx_msgbox_set_file_line(int on);
 
 // What the box needs of the display and input modules at the moment it is
 // called. Before the display starts every member is null and the box is a
