@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/os_window.h"
+#include "tests/jx_test_util.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(WindowThreads, PostsFromAnotherThreadArriveInOrderAndStopAtDestroy) {
     while (os_post_message(w, WM_USER + 1, 0, 0)) std::this_thread::yield();
   });
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + jx_test::kWaitDeadline;
   OS_MSG m;
   while (int(g_user.size()) < kPosts && std::chrono::steady_clock::now() < deadline) {
     if (os_wait_message(&m, 50)) os_dispatch_message(&m);

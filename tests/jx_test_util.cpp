@@ -64,16 +64,20 @@ bool in_ci() {
   return ci && strcmp(ci, "true") == 0;
 }
 
+bool need(bool present, const std::string& what) {
+  if (present) return true;
+  if (in_ci())
+    ADD_FAILURE() << "missing under CI: " << what << " (scripts/deps.sh --test installs it)";
+  else
+    [&] { GTEST_SKIP() << "missing: " << what; }();
+  return false;
+}
+
 bool need_programs(std::initializer_list<const char*> names) {
   std::string missing;
   for (const char* n : names)
     if (!have_program(n)) missing += std::string(missing.empty() ? "" : " ") + n;
-  if (missing.empty()) return true;
-  if (in_ci())
-    ADD_FAILURE() << "oracle programs missing under CI: " << missing << " (scripts/deps.sh installs them)";
-  else
-    [&] { GTEST_SKIP() << "oracle programs missing: " << missing; }();
-  return false;
+  return need(missing.empty(), "oracle programs " + missing);
 }
 
 }  // namespace jx_test

@@ -2,12 +2,17 @@
 // (the programs write their logs in the working folder) and with the message
 // box sink on, so no box ever waits for a click.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace jx_test {
+
+// How long a test waits for another thread: a broken timer or queue fails the
+// test at this deadline instead of hanging it.
+constexpr std::chrono::seconds kWaitDeadline{10};
 
 // The test's own working folder (absolute path).
 std::string work_dir();
@@ -27,9 +32,12 @@ int run(const std::string& command);
 bool have_program(const std::string& name);
 // True under CI (CI=true): what a developer's machine may skip must run there.
 bool in_ci();
-// Guards a test on the oracle programs it runs: true when all are on the PATH;
-// otherwise the test is skipped, or fails under CI=true so a missing install
-// step cannot hide, and the caller returns:
+// Guards a test on something the machine must provide (`what` names it): true
+// when `present`; otherwise the test is skipped, or fails under CI=true so a
+// missing install step cannot hide, and the caller returns:
+//   if (!jx_test::need(ctx != nullptr, "an OpenGL context")) return;
+bool need(bool present, const std::string& what);
+// need() for the oracle programs a test runs: all of them on the PATH.
 //   if (!jx_test::need_programs({"pcxtoppm", "ppmtopcx"})) return;
 bool need_programs(std::initializer_list<const char*> names);
 

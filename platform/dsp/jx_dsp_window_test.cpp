@@ -372,7 +372,7 @@ std::condition_variable g_ticked;
 std::atomic<int> g_ticks;
 std::thread::id g_tick_thread;
 
-// Starts a thread: the suite name puts it in the ThreadSanitizer pass.
+// Starts a thread: the ThreadSanitizer pass runs the *Threads suites.
 using DisplayThreads = DisplayTest;
 
 TEST_F(DisplayThreads, TimerTicksOnItsOwnThreadUntilStopped) {
@@ -389,7 +389,7 @@ TEST_F(DisplayThreads, TimerTicksOnItsOwnThreadUntilStopped) {
   ASSERT_NE(id, 0u);
   {
     std::unique_lock<std::mutex> g(g_lock);
-    g_ticked.wait(g, [] { return g_ticks >= 2; });
+    ASSERT_TRUE(g_ticked.wait_for(g, jx_test::kWaitDeadline, [] { return g_ticks >= 2; }));
   }
   jx_dsp_timer_stop(&id);
   EXPECT_EQ(id, 0u);
