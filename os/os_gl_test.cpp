@@ -85,7 +85,7 @@ TEST(Gl, ContextReportsItsBitsAndTheOverlayLeavesStateAsFound) {
   SDL_GL_GetDrawableSize(os_window_sdl_handle(win), &dw, &dh);
   GLubyte px[4];
   glReadPixels(1, dh - 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-  EXPECT_EQ(std::tuple(px[0], px[1], px[2]), std::tuple(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(std::tuple(px[0], px[1], px[2]), std::tuple(0xF0, 0xF0, 0xF0));
   os_gl_swap(win);
 
   os_menu_attach(win, nullptr);

@@ -136,7 +136,7 @@ TEST_F(Flic, WhereFfmpegDiffersHandComputed) {
   // Colour packets stop at entry 255 instead of wrapping to 0.
   {
     std::vector<uint8_t> rgb(30, 200);
-    Bytes file = mk::flic_file(true, 2, 2, 1, 1, {mk::flic_frame({mk::flic_color(false, 250, rgb)})});
+    Bytes file = mk::flic_file(true, 2, 2, 1, 1, {mk::flic_frame({mk::flic_color_chunk(false, 250, rgb)})});
     ASSERT_TRUE(Open(file));
     ASSERT_EQ(jx_flic_next_frame(&f_, 0), 1);
     EXPECT_EQ(f_.palette_changed, 1);
@@ -148,7 +148,7 @@ TEST_F(Flic, WhereFfmpegDiffersHandComputed) {
   }
   // A colour count of 0 sets all 256 entries.
   {
-    Bytes file = mk::flic_file(true, 2, 2, 1, 1, {mk::flic_frame({mk::flic_color(false, 0, mk::flic_palette(5, false))})});
+    Bytes file = mk::flic_file(true, 2, 2, 1, 1, {mk::flic_frame({mk::flic_color_chunk(false, 0, mk::flic_palette(5, false))})});
     ASSERT_TRUE(Open(file));
     jx_flic_next_frame(&f_, 0);
     EXPECT_EQ(0, memcmp(f_.palette->colors, mk::flic_palette(5, false).data(), 768));

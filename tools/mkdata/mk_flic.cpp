@@ -40,7 +40,7 @@ Bytes flic_file(bool flc, int w, int h, int frames, int speed, const std::vector
 }
 
 // COLOR_256 / COLOR_64 from entry `first`, `count` (1..256) colours.
-Bytes flic_color(bool six_bit, int first, const std::vector<uint8_t>& rgb) {
+Bytes flic_color_chunk(bool six_bit, int first, const std::vector<uint8_t>& rgb) {
   Bytes p;
   put16(p, 1);
   p.push_back(uint8_t(first));
@@ -223,12 +223,12 @@ Bytes flic_sample(bool flc, int w, int h, uint32_t seed, int* frames) {
   auto delta = [&](const Frame& a, const Frame& b) { return flc ? flic_delta_flc(a, b, w, h) : flic_delta_fli(a, b, w, h); };
   std::vector<Bytes> chunks;
   if (flc) chunks.push_back(flic_frame({flic_subchunk(3, {1, 2, 3})}, 0xF100));
-  chunks.push_back(flic_frame({flic_color(six, 0, flic_palette(seed, six)), flic_byte_run(f1, w, h)}));
+  chunks.push_back(flic_frame({flic_color_chunk(six, 0, flic_palette(seed, six)), flic_byte_run(f1, w, h)}));
   chunks.push_back(flic_frame({delta(f1, f2)}));
   chunks.push_back(flic_frame({flic_black()}));
   // ffmpeg takes FLI_COPY only with rows padded to 4 bytes: other widths get a BYTE_RUN.
   chunks.push_back(flic_frame({w % 4 == 0 ? flic_copy(f4) : flic_byte_run(f4, w, h)}));
-  chunks.push_back(flic_frame({flic_color(six, 17, flic_palette(seed + 9, six, 20)), delta(f4, f5)}));
+  chunks.push_back(flic_frame({flic_color_chunk(six, 17, flic_palette(seed + 9, six, 20)), delta(f4, f5)}));
   chunks.push_back(flic_frame({delta(f5, f6), flic_subchunk(18, {9, 9, 9, 9})}));  // an unknown subchunk is skipped
   const int count = int(chunks.size()) - (flc ? 1 : 0);
   if (frames) *frames = count;

@@ -22,7 +22,7 @@ Bytes flic_frame(const std::vector<Bytes>& subs, uint16_t type = 0xF1FA);
 Bytes flic_file(bool flc, int w, int h, int frames, int speed, const std::vector<Bytes>& chunks);
 
 // COLOR_64 (six_bit) or COLOR_256 from entry `first`, rgb.size() / 3 (1..256) colours.
-Bytes flic_color(bool six_bit, int first, const std::vector<uint8_t>& rgb);
+Bytes flic_color_chunk(bool six_bit, int first, const std::vector<uint8_t>& rgb);
 // BYTE_RUN: runs of equal bytes and literal copies filling every line.
 Bytes flic_byte_run(const Frame& f, int w, int h);
 // DELTA_FLI from a to b: the changed lines, with skips, copies and repeats.
