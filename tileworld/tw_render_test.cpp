@@ -63,7 +63,7 @@ TEST_F(TwEngineStart, InitResetsTheShadingAndCloseFreesOnce) {
   ASSERT_NE(cua, nullptr);
   ASSERT_NE(row_lenght_table, nullptr);
   EXPECT_EQ(row_lenght_table[15], 14);
-  EXPECT_EQ(glyph_sprite_table['A'], 200);
+  EXPECT_EQ(glyph_sprite_table[uint8_t('A')], 200);
   init_3d_engine();  // again: the old blocks are freed first
   close_3d_engine();
   close_3d_engine();
