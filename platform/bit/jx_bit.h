@@ -64,3 +64,14 @@ void jx_bit_set_save_frame(JX_BIT_SAVE_FRAME hook);
 // texture manager when one is installed.
 typedef void (*JX_BIT_TEXTURE_FREE)(int32_t texture);
 void jx_bit_set_texture_free(JX_BIT_TEXTURE_FREE hook);
+
+// The OpenGL copies' texture: makes the 32-bit bitmap's texture when it has
+// none (nothing while the engine's device is down) and binds it; returns the
+// texture, 0 for none. The engine installs it.
+typedef int32_t (*JX_BIT_TEXTURE_BIND)(PCX_BITMAP* bitmap);
+void jx_bit_set_texture_bind(JX_BIT_TEXTURE_BIND hook);
+
+// The frame writer the display installs while OpenGL is active: the frame
+// last shown, w x h pixels from the bitmap's position (window rows counted
+// from the bottom), as a 24-bit bottom-up TGA. 1/0; -1 without a context.
+int jx_bit_save_frame_gl(const PCX_BITMAP* bitmap, int w, int h, FILE* file);
