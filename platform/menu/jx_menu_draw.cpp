@@ -38,6 +38,7 @@ void jx_menu_draw(JX_MENU* menu, const JX_FONT* font, PCX_BITMAP* destination, P
                   int32_t flags) {
   if (!menu || !font || !destination || !menu->armed) return;
   const bool translucent = flags & JX_MENU_DRAW_TRANSLUCENT;
+  if (translucent) jx_bit_set_translucency(menu->transparency);
   int32_t cursor_aw = 0;
   const JX_MENU_OPTION* cursor_option = nullptr;
   for (int32_t i = 0; i < menu->line_count; ++i) {
