@@ -35,24 +35,6 @@ bool read_either(const char* section, const char* key, const char* other, int* v
   return read_number(section, key, value, file) || read_number(section, other, value, file);
 }
 
-// The kept-open mode for the length of a load, left on every way out.
-struct KeptOpen {
-  const char* file;
-  bool on;
-  explicit KeptOpen(const char* f) : file(f), on(jx_io_ini_set_mode(f, JX_INI_KEEP_OPEN) == 1) {}
-  ~KeptOpen() {
-    if (on) jx_io_ini_set_mode(file, JX_INI_KEEP_CLOSE);
-  }
-};
-
-long file_size(const char* path) {
-  JX_FILE* f = jx_io_fopen(path, "rb");
-  if (!f) return 0;
-  const long size = jx_io_size(f);
-  jx_io_fclose(f);
-  return size > 0 ? size : 0;
-}
-
 // A cell rectangle that fits the record's 16-bit fields with positive sides.
 bool make_cell(int64_t x, int64_t y, int64_t w, int64_t h, JX_RECT* out) {
   if (w < 1 || h < 1 || x < 0 || y < 0 || x + w > INT16_MAX || y + h > INT16_MAX) return false;
@@ -104,7 +86,18 @@ struct Load {
   uint16_t flags;
   std::string dir;
   bool incomplete = false;
-  int32_t limit = 0;  // the most sources or rows the file could hold
+  // Sources and rows still to read: each needs at least ten bytes of the
+  // file, so counts past what it could hold end there (and the load is
+  // incomplete) instead of searching the file for keys that cannot be in it.
+  int64_t budget = 0;
+  bool spend() {
+    if (budget <= 0) {
+      incomplete = true;
+      return false;
+    }
+    --budget;
+    return true;
+  }
 
   std::string in_dir(const char* name) const { return dir + name; }
   uint8_t mode() const { return jx_font_decode_mode(font); }
@@ -119,12 +112,7 @@ struct Load {
 
   int32_t rows(const char* section) {
     int n = 0;
-    if (!read_either(section, "NumLines", "NbLines", &n, path)) return 0;
-    if (n > limit) {
-      incomplete = true;
-      n = limit;
-    }
-    return n;
+    return read_either(section, "NumLines", "NbLines", &n, path) ? n : 0;
   }
 
   void picture(const char* section, int type, const std::string& file, int32_t lines);
@@ -159,7 +147,7 @@ void Load::picture(const char* section, int type, const std::string& file, int32
     return;
   }
   char text[VALUE_SIZE];
-  for (int32_t k = 1; k <= lines; ++k) {
+  for (int32_t k = 1; k <= lines && spend(); ++k) {
     const int32_t n = row(section, k, text);
     JX_RECT cell;
     if (n < 0 || !make_cell(0, int64_t(k - 1) * ch, cw, ch, &cell)) {
@@ -208,7 +196,7 @@ void Load::animation(const char* section, int type, const std::string& file, int
     return;
   }
   char text[VALUE_SIZE];
-  for (int32_t k = 1; k <= lines; ++k) {
+  for (int32_t k = 1; k <= lines && spend(); ++k) {
     const int32_t n = row(section, k, text);
     JX_RECT cell;
     if (n < 0 || !make_cell(cx, cy + (k - 1) * h, cw, h, &cell)) {
@@ -361,7 +349,7 @@ int jx_font_load(JX_FONT* font, const char* path, uint16_t flags) {
   for (const char* p = path; *p; ++p)
     if (*p == '\\' || *p == ':' || *p == '/') sep = p;
   if (sep) l.dir.assign(path, size_t(sep - path) + 1);
-  KeptOpen kept(path);
+  JX_INI_KEPT_OPEN kept(path);
 
   char name[VALUE_SIZE], palette[VALUE_SIZE];
   const bool has_name = read_text(kProps, "Name", name, path);
@@ -408,7 +396,7 @@ int jx_font_load(JX_FONT* font, const char* path, uint16_t flags) {
 
   // A section or a row needs at least ten bytes of the file: counts beyond
   // what it could hold are cut there (and the load is incomplete).
-  l.limit = int32_t(file_size(path) / 10);
+  l.budget = jx_io_file_size(path) / 10;
   g_font.loading = 0;
   if (jx_profile_is_vk()) {
     font->glyphs = static_cast<JX_FONT_GLYPH*>(jx_mem_calloc(256, sizeof(JX_FONT_GLYPH)));
@@ -417,11 +405,7 @@ int jx_font_load(JX_FONT* font, const char* path, uint16_t flags) {
       for (uint32_t i = 0; i < 256; ++i) font->glyphs[i].code = i;
     }
   }
-  if (sources > l.limit) {
-    l.incomplete = true;
-    sources = l.limit;
-  }
-  for (int i = 1; i <= sources; ++i) l.source(i);
+  for (int i = 1; i <= sources && l.spend(); ++i) l.source(i);
   l.space();
   l.aliases();
   l.finish();

@@ -39,15 +39,6 @@ int read_or(const char* section, const char* key, int fallback, const char* file
   return read_number(section, key, &v, file) ? v : fallback;
 }
 
-struct KeptOpen {
-  const char* file;
-  bool on;
-  explicit KeptOpen(const char* f) : file(f), on(jx_io_ini_set_mode(f, JX_INI_KEEP_OPEN) == 1) {}
-  ~KeptOpen() {
-    if (on) jx_io_ini_set_mode(file, JX_INI_KEEP_CLOSE);
-  }
-};
-
 void format_error(const char* path, const char* section, const char* key) {
   jx_error_set_detail("%s [%s] %s=", path, section, key);
   jx_menu_raise(JX_MENU_ERR_FORMAT);
@@ -224,8 +215,10 @@ int jx_menu_load_line(JX_MENU* menu, int32_t index, const char* path, const char
   for (int m = 1; m <= count; ++m) {
     if (count == 1) snprintf(key, sizeof key, "Line_%02d", n);
     else snprintf(key, sizeof key, "Line_%02d_%02d", n, m);
-    jx_io_ini_read_string(section, key, text, VALUE_SIZE, path);
-    if (jx_io_ini_read_failed(1)) {
+    const bool affordable = g_menu.key_budget != 0;
+    if (g_menu.key_budget > 0) --g_menu.key_budget;
+    if (affordable) jx_io_ini_read_string(section, key, text, VALUE_SIZE, path);
+    if (!affordable || jx_io_ini_read_failed(1)) {
       missing_line(path, section, key);
       continue;
     }
@@ -258,7 +251,7 @@ int jx_menu_load(JX_MENU* menu, const char* path, const char* section, JX_MENU_S
   }
   memcpy(menu->name, section, len + 1);
   if (jx_menu_verbose()) jx_mem_name(menu->name, section);
-  KeptOpen kept(path);
+  JX_INI_KEPT_OPEN kept(path);
   auto fail = [menu]() {
     jx_mem_free(menu->name);
     memset(menu, 0, sizeof *menu);
@@ -298,7 +291,9 @@ int jx_menu_load(JX_MENU* menu, const char* path, const char* section, JX_MENU_S
     return fail();
   }
   if (jx_menu_verbose()) jx_mem_name(menu->lines, section);
+  g_menu.key_budget = jx_io_file_size(path) / 10;
   for (int32_t i = 0; i < lines; ++i) jx_menu_load_line(menu, i, path, section);
+  g_menu.key_budget = -1;
   // A default line that failed to load cannot be the current one.
   if (!jx_menu_line_at(menu, menu->current_line)) menu->current_line = -1;
   if (flags & JX_MENU_LOAD_STRETCH) jx_menu_layout_stretch(menu, font);

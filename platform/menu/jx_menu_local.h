@@ -8,6 +8,10 @@ struct JX_MENU_STATE {
   JX_MENU_INIT* init = nullptr;
   int module = -1;
   uint32_t (*clock)() = nullptr;
+  // Option texts a load may still look for: each key needs ten bytes of the
+  // file, so a count past what it could hold reads as missing texts. -1: no
+  // limit (a line loaded on its own).
+  int64_t key_budget = -1;
 };
 extern JX_MENU_STATE g_menu;
 

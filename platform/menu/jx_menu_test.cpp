@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,26 @@ TEST_F(Menu, LinesWithBadOptionCountsFailAloneAndMissingTextsStayEmpty) {
   EXPECT_EQ(texts[3], "In module Menu \n\n Line not found\n\nmenus.mnu [Options] Line_03_02");
   EXPECT_EQ(l->value, 1003);
   EXPECT_EQ(l->notif, 0);
+}
+
+TEST_F(Menu, OptionCountsPastWhatTheFileCouldHoldEndQuickly) {
+  // 255 lines of 255 options each, and no text at all: the texts a file of
+  // this size could hold are looked for, the rest are missing at once.
+  std::vector<std::string> lines = {"[Huge]", "NumLines=255", "Space=0"};
+  for (int n = 1; n <= 255; ++n) {
+    char line[64];
+    snprintf(line, sizeof line, "Type_%02d=8", n);
+    lines.push_back(line);
+    snprintf(line, sizeof line, "NumOptions_%02d=255", n);
+    lines.push_back(line);
+  }
+  jx_test::write_file("huge.mnu", font_test::crlf(lines));
+  world_.menu_init.verbose = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(jx_menu_load(&menu_, "huge.mnu", "Huge", nullptr, nullptr, &world_.font, 0), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+  ASSERT_NE(menu_.lines[254], nullptr);
+  EXPECT_EQ(menu_.lines[254]->option_count, 255);
 }
 
 TEST_F(Menu, ADefaultLineThatFailedIsNoCurrentLine) {
