@@ -225,9 +225,9 @@ int32_t print_fit_fixed(const JX_FONT* f, PCX_BITMAP* dst, JX_RECT r, int32_t fl
     if (g && s > 0) {
       JX_RECT d = {clamp16(px), r.y, int16_t(s), r.h};
       if (g->line_width < f->cell_width) {  // a narrower cell, centred in its slot
-        const int32_t gw = g->line_width * s / f->cell_width;
+        const int64_t gw = int64_t(g->line_width) * s / f->cell_width;
         d.x = clamp16(px + (s - gw) / 2);
-        d.w = int16_t(gw);
+        d.w = clamp16(gw);
       }
       if (d.w > 0) jx_bit_copy_transp(dst, g, &d, nullptr, blit);
     }
