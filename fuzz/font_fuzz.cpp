@@ -40,12 +40,8 @@ void draw(const JX_FONT* font, const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  io_fuzz::start();
-  font_fuzz::write_sources();
-  static JX_IO_INIT io{0, nullptr, nullptr};
   static JX_MODULE_INIT verbose{1};  // the checks that run only when verbose, into the box sink
-  jx_io_init(&io);
-  jx_font_init(&verbose);
+  font_fuzz::start(&verbose);
   static const std::string path = io_fuzz::path("f.fnt");
   io_fuzz::write(path, data, size);
   // The bytes up to the first zero, as a text to draw and to decode.

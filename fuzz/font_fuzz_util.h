@@ -7,6 +7,8 @@
 
 #include "fuzz/io_fuzz_util.h"
 #include "platform/bit/jx_bit.h"
+#include "platform/font/jx_font.h"
+#include "platform/io/jx_io.h"
 #include "platform/pal/jx_pal.h"
 #include "tools/mkdata/mk_flic.h"
 
@@ -59,6 +61,16 @@ inline void write_sources() {
     return true;
   }();
   (void)done;
+}
+
+// Each input: fresh registrations, the sources, the file module and the font
+// module (with the caller's record).
+inline void start(JX_MODULE_INIT* font_init) {
+  io_fuzz::start();
+  write_sources();
+  static JX_IO_INIT io{0, nullptr, nullptr};
+  jx_io_init(&io);
+  jx_font_init(font_init);
 }
 
 }  // namespace font_fuzz

@@ -69,13 +69,9 @@ void run(JX_MENU* menu) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  io_fuzz::start();
-  font_fuzz::write_sources();
-  static JX_IO_INIT io{0, nullptr, nullptr};
   static JX_MODULE_INIT font_init{0};
   static JX_MENU_INIT menu_init{1, 64, 48, nullptr};
-  jx_io_init(&io);
-  jx_font_init(&font_init);
+  font_fuzz::start(&font_init);
   jx_menu_init(&menu_init);
   jx_menu_set_clock(fake_clock);
   static const std::string path = io_fuzz::path("m.mnu");
