@@ -176,11 +176,11 @@ TEST_F(Font, FourthGameBuildReadsVersion1IntoATableByByte) {
   jx_profile_set(JX_PROFILE_VK);
   ASSERT_EQ(jx_font_load(&font_, "fonts/tiny.fnt", 3), 1);
   ASSERT_EQ(font_.glyph_count, 256);
-  EXPECT_EQ(font_.glyphs['A'].code, uint32_t('A'));
+  EXPECT_EQ(font_.glyphs[int('A')].code, uint32_t('A'));
   EXPECT_EQ(jx_font_find_char(&font_, 'A'), 'A' + 1);
   EXPECT_EQ(font_.default_glyph, ' ' + 1);
   EXPECT_EQ(jx_font_find_char(&font_, 0x20AC), ' ' + 1);
-  EXPECT_EQ(font_.glyphs['a'].glyph, font_.glyphs['A'].glyph);
+  EXPECT_EQ(font_.glyphs[int('a')].glyph, font_.glyphs[int('A')].glyph);
   EXPECT_EQ(glyph('C'), (Art{"....", ".44.", "4...", "4...", ".44."}));
   jx_font_free(&font_);
 
