@@ -78,15 +78,16 @@ template <int Mode, bool Write>
 void nearest_block(MOD_LOOP* c) {
   if (!c->frames) return;
   MOD_MIX_VOICE& m = *c->voice;
-  const int8_t* p = c->sample;
+  const int8_t* __restrict p = c->sample;
   int32_t s1 = 0, s2 = 0;
   history_in<Mode>(m, p[0], s1, s2);
   const int32_t vl = c->volume[0], vr = c->volume[1];
   const uint64_t step = Mode == MOD_MODE_WHOLE ? c->step : (c->step & 0xFFFF);
   uint64_t position = c->fraction;
-  int32_t* acc = c->acc;
+  int32_t* __restrict acc = c->acc;
+  const uint32_t frames = c->frames;
   int32_t s0 = 0;
-  for (uint32_t k = 0; k < c->frames; ++k, acc += 2) {
+  for (uint32_t k = 0; k < frames; ++k, acc += 2) {
     s0 = p[position >> 16];
     put<Write>(acc, s0 * vl, s0 * vr);
     position += step;
@@ -99,16 +100,17 @@ template <int Mode, bool Write>
 void interpolated_block(MOD_LOOP* c) {
   if (!c->frames) return;
   MOD_MIX_VOICE& m = *c->voice;
-  const int8_t* p = c->sample;
+  const int8_t* __restrict p = c->sample;
   int32_t s1 = 0, s2 = 0, s0 = p[0];
   history_in<Mode>(m, s0, s1, s2);
   const int32_t vl = c->volume[0], vr = c->volume[1];
   const uint32_t step = c->step & 0xFFFF;
   uint32_t f = c->fraction;
   size_t i = 0;
-  int32_t* acc = c->acc;
+  int32_t* __restrict acc = c->acc;
+  const uint32_t frames = c->frames;
   int32_t left = 0, right = 0;
-  for (uint32_t k = 0; k < c->frames; ++k, acc += 2) {
+  for (uint32_t k = 0; k < frames; ++k, acc += 2) {
     s0 = p[i];
     left = contribution<Mode>(s0, s1, s2, f, vl);
     right = contribution<Mode>(s0, s1, s2, f, vr);
