@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,70 +24,7 @@
 
 namespace {
 
-using mk::S3mCell;
-using mk::S3mInstrument;
 using mk::S3mSong;
-
-S3mInstrument wave(const char* name, uint32_t length, int kind, bool loop, uint8_t volume, uint32_t c4speed) {
-  std::vector<int8_t> v(length);
-  uint32_t noise = 12345;
-  for (uint32_t i = 0; i < length; ++i) {
-    const double t = double(i) / length;
-    double x = 0;
-    switch (kind) {
-      case 0: x = std::sin(2 * M_PI * t * (loop ? 1 : 40)); break;
-      case 1: x = t < 0.5 ? 0.8 : -0.8; break;
-      case 2: x = 2 * t - 1; break;
-      default:
-        noise = noise * 1103515245 + 12345;
-        x = (int((noise >> 16) & 0xFF) - 128) / 128.0 * (1 - t);
-        break;
-    }
-    v[i] = int8_t(std::lround(x * 120));
-  }
-  S3mInstrument ins;
-  ins.name = name;
-  ins.data = mk::s3m_sample8(v, true);
-  ins.loop = loop;
-  ins.loop_end = loop ? length : 0;
-  ins.volume = volume;
-  ins.c4speed = c4speed;
-  return ins;
-}
-
-// Sixteen busy channels over `orders` orders of eight patterns.
-S3mSong long_song(uint32_t seed, int orders) {
-  S3mSong s;
-  s.name = "bench";
-  s.version = 0x1320;
-  s.master_volume = 0xB0;
-  s.tempo = uint8_t(125 + seed * 10);
-  s.instruments = {wave("sine", 64, 0, true, 60, 8363),  wave("square", 32, 1, true, 40, 8363),
-                   wave("saw", 128, 2, true, 50, 16726), wave("hit", 6000, 3, false, 64, 22050),
-                   wave("bell", 9000, 0, false, 64, 8363)};
-  for (int c = 0; c < 16; ++c) s.channels[c] = uint8_t(c % 2 ? 8 + c / 2 : c / 2);
-  const char commands[] = {0, 'H', 'D', 'J', 'E', 'F', 'R', 'K', 0, 0};
-  const uint8_t infos[] = {0, 0x46, 0x03, 0x37, 0x02, 0x02, 0x44, 0x02, 0, 0};
-  uint32_t r = seed * 7919 + 1;
-  auto next = [&r](uint32_t n) {
-    r = r * 1103515245 + 12345;
-    return (r >> 16) % n;
-  };
-  for (int p = 0; p < 8; ++p) {
-    mk::S3mPattern& pat = s.add_pattern();
-    for (int c = 0; c < 16; ++c)
-      for (int row = int(next(4)); row < 64; row += 2 + int(next(6))) {
-        const uint8_t instrument = uint8_t(1 + (c + p) % 5);
-        const int semitone = int(next(24)) + (instrument == 3 ? 0 : 12);
-        const int k = int(next(10));
-        pat.at(row, c) = S3mCell{mk::s3m_note(3 + semitone / 12, semitone % 12), instrument,
-                                 uint8_t(24 + next(40)), commands[k], infos[k]};
-        if (k == 0 && row + 1 < 64) pat.at(row + 1, c) = S3mCell{mk::S3M_NONE, 0, mk::S3M_NONE, 'D', 0x01};
-      }
-  }
-  for (int o = 0; o < orders; ++o) s.orders.push_back(uint8_t((o * 3 + seed) % 8));
-  return s;
-}
 
 double cpu_seconds() {
   timespec t;
@@ -163,7 +101,7 @@ int main(int argc, char** argv) {
   double ours_total = 0, theirs_total = 0;
   printf("%-16s %-8s %9s %9s %9s %7s\n", "module", "interp", "seconds", "jx ms", "xmp ms", "ratio");
   for (uint32_t seed = 0; seed < 2; ++seed) {
-    const S3mSong song = long_song(seed, 24);
+    const S3mSong song = mk::s3m_busy_song(seed, 24);
     const std::vector<uint8_t> image = mk::s3m_write(song);
     const std::string path = "s3m_bench_" + std::to_string(seed) + ".s3m", out = path + ".raw";
     if (!mk::write_file(path, image)) {
