@@ -482,14 +482,14 @@ TEST(ModMix, AMutedChannelAdvancesSilently) {
   s.patterns[0].at(0, 0) = note(5, 0, 1);
   ASSERT_TRUE(rig.play(s));
   render16(3000);
-  const int8_t* heard = g_mod.vc.position[0];
+  const ptrdiff_t heard = g_mod.vc.position[0] - g_mod.vc.instrument[0]->data;
   const uint16_t heard_fraction = g_mod.vc.fraction[0];
   ASSERT_TRUE(rig.play(s));
   render16(1000);
   mod_mute_channel(0, 0);
   std::vector<int16_t> out = render16(2000);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t v) { return v == 0; }));
-  EXPECT_EQ(g_mod.vc.position[0], heard);
+  EXPECT_EQ(g_mod.vc.position[0] - g_mod.vc.instrument[0]->data, heard);
   EXPECT_EQ(g_mod.vc.fraction[0], heard_fraction);
 }
 
