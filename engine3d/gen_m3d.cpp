@@ -105,17 +105,21 @@ void place(const float* M, const float* p, const gen_obj_object* o, float* out) 
   out[2] += float(o->z);
 }
 
+// Distance of a point inside the view from a clipping plane: the device's
+// planes face outward, so it is their distance negated.
+float inward(const float* point, const float* plane) { return -gen_plane_distance(point, plane); }
+
 // False when the placed bounding sphere lies wholly outside a clipping plane.
 bool sphere_inside(const wbo_mesh& mesh, const float* M, const gen_obj_object* o) {
   float c[3];
   place(M, mesh.sphere, o, c);
   const float r = mesh.sphere[3] * largest_scale(o);
   for (const float* plane : lnd_frame_get()->planes)
-    if (gen_plane_distance(c, plane) < -r) return false;
+    if (inward(c, plane) < -r) return false;
   return true;
 }
 
-// False when the eight placed corners of the box all lie behind one plane.
+// False when the eight placed corners of the box all lie outside one plane.
 bool box_inside(const wbo_mesh& mesh, const float* M, const gen_obj_object* o) {
   float corners[8][3];
   for (int k = 0; k < 8; k++) {
@@ -123,9 +127,9 @@ bool box_inside(const wbo_mesh& mesh, const float* M, const gen_obj_object* o) {
     place(M, p, o, corners[k]);
   }
   for (const float* plane : lnd_frame_get()->planes) {
-    int behind = 0;
-    for (const float* c : corners) behind += gen_plane_distance(c, plane) < 0.0f;
-    if (behind == 8) return false;
+    int outside = 0;
+    for (const float* c : corners) outside += inward(c, plane) < 0.0f;
+    if (outside == 8) return false;
   }
   return true;
 }

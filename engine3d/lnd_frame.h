@@ -23,7 +23,10 @@ struct lnd_frame_view {
 struct lnd_frame {
   lnd_frame_view view;  // this frame's
   lnd_frame_view last;  // the last finished frame's
-  float planes[6][4];   // clipping planes of gen_gl_create_frustum: far, left, bottom, right, top, near
+  // Clipping planes of gen_gl_create_frustum (far, left, bottom, right, top,
+  // near) in world coordinates. They face outward: a point inside the view
+  // has a negative distance to every one.
+  float planes[6][4];
   int32_t polygons;     // triangles drawn this frame
 };
 

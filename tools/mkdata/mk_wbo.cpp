@@ -117,4 +117,22 @@ std::vector<NamedFile> wbo_cube_maps() {
   };
 }
 
+Bytes m3d_sample() {
+  Bytes b;
+  put16(b, 0x1234);
+  for (unsigned count : {1u, 1u, 1u}) put16(b, count);  // vertexes, coordinates, faces
+  put8(b, 1);                                           // bones
+  put16(b, 1);                                          // vertex bones
+  put8(b, 2);
+  put16(b, 7);
+  put_f32(b, 0.5f);
+  put_f32(b, -1.0f);
+  for (unsigned v : {0u, 1u, 2u, 3u, 4u, 5u}) put16(b, v);
+  put8(b, 9);
+  put8(b, 255);
+  for (float f : {1.0f, 2.0f, 3.0f, 0.25f}) put_f32(b, f);
+  put8(b, 4);
+  return b;
+}
+
 }  // namespace mk

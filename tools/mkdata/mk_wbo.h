@@ -59,4 +59,10 @@ struct NamedFile {
 };
 std::vector<NamedFile> wbo_cube_maps();
 
+// A small M3D skinned-mesh file: one vertex (2 bones from 7), one texture
+// coordinate (0.5, -1), one face (vertexes 0 1 2, coordinates 3 4 5,
+// texture 9), one bone (parent 255), one vertex bone (1, 2, 3, weight 0.25,
+// bone 4).
+Bytes m3d_sample();
+
 }  // namespace mk
