@@ -2,7 +2,9 @@
 // (without OpenGL: the skins' textures are only reported).
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
+#include "engine3d/gen_bit.h"
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_mdl.h"
 #include "engine3d/gen_tex.h"
@@ -12,6 +14,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gen_set_close_request([] {});
   gen_tex_init(300, 100);
   gen_mdl_init(50);
+  // A grey palette, so that each load does not report a missing one.
+  uint8_t planes[768];
+  for (int i = 0; i < 768; i++) planes[i] = uint8_t(i);
+  gen_bitmap b{};
+  gen_bit_create(&b, 2, 2, 8);
+  gen_bit_pcx_save(&b, planes, "GEN_MDL_FUZZ.PCX");
+  gen_bit_free(&b);
+  gen_mdl_load_palette("GEN_MDL_FUZZ.PCX");
   return 0;
 }
 
