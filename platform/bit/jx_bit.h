@@ -46,6 +46,12 @@ int jx_bit_decode_pcx(PCX_BITMAP* bitmap, const uint8_t* data, size_t size, uint
 int jx_bit_decode_tga(PCX_BITMAP* bitmap, const uint8_t* data, size_t size, uint32_t options, const char* name);
 int jx_bit_decode_png(PCX_BITMAP* bitmap, const uint8_t* data, size_t size, uint32_t options, const char* name);
 
+// The run-length row decoder of the engines' own PCX loaders: decodes `count`
+// bytes from an open file into `buffer`, each plus `offset` (mod 256); a run
+// past the row's end is cut there, and bytes the file lacks are zeros.
+struct JX_FILE;
+void jx_bit_pcx_read_row(JX_FILE* file, uint8_t* buffer, int32_t count, uint8_t offset);
+
 // Writes the rectangle (null: the whole bitmap) to a plain file: 4- and 8-bit
 // bitmaps as PCX, 16-, 24- and 32-bit ones as bottom-up TGA (16-bit screen
 // words as 5-5-5). 1 on success; 0 for an empty rectangle, another depth or a
