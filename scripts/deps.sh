@@ -10,7 +10,7 @@ pkgs=(
   zlib1g-dev libgtest-dev libgmock-dev
   # fuzzing (libFuzzer) and the independent oracles the tests compare against
   clang libclang-rt-14-dev
-  netpbm imagemagick libpng-dev ffmpeg
+  netpbm imagemagick libpng-dev ffmpeg sox
 )
 missing=()
 for p in "${pkgs[@]}"; do

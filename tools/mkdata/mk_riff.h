@@ -1,0 +1,29 @@
+// RIFF WAVE files of any layout: the sound effects of the sample data, the
+// effect tests' fixtures (well-formed or not) and the WAV fuzz seeds.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "tools/mkdata/mk_bytes.h"
+
+namespace mk {
+
+struct WavSpec {
+  uint16_t tag = 1;  // 1 PCM
+  uint16_t channels = 1;
+  uint32_t rate = 22050;
+  uint16_t bits = 16;
+  uint32_t format_size = 16;  // 18 adds the extra-size word (0)
+  std::string chunk_before_data;  // a chunk id ("LIST", "fact") put between "fmt " and "data"
+  int64_t declared_data = -1;     // the "data" size field; -1: the samples' size
+};
+
+// The whole file around the sample bytes.
+Bytes wav_bytes(const WavSpec& spec, const Bytes& samples);
+// `frames` frames of a sine of `hz` at `amplitude` (0..1 of full scale) in the
+// spec's sample format (8-bit unsigned, 16-bit signed); every channel alike.
+Bytes wav_tone(const WavSpec& spec, int frames, double hz, double amplitude);
+// `frames` frames of one level (-1..1 of full scale) in every channel.
+Bytes wav_level(const WavSpec& spec, int frames, double level);
+
+}  // namespace mk
