@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "os/os_menu.h"
+#include "os/os_test.h"
+#include "os/os_window.h"
 #include "os/os_window_local.h"
 
 namespace {
@@ -26,7 +28,7 @@ TEST(Gl, ContextReportsItsBitsAndTheOverlayLeavesStateAsFound) {
   OS_WINDOW* win = os_create_window("gl-test", "t", WS_POPUP, 0, 0, 64, 48, nullptr);
   ASSERT_NE(win, nullptr);
   OS_GL_GRANTED granted{};
-  OS_GL_CONTEXT* ctx = os_gl_create(win, 16, 16, &granted);
+  OS_GL_CONTEXT* ctx = os_gl_create(win, 16, 16, 0, &granted);
   if (!ctx) GTEST_SKIP() << "no OpenGL here";
   EXPECT_GE(granted.color_bits, 15);
   EXPECT_EQ(os_gl_current(), ctx);
@@ -82,7 +84,7 @@ TEST(Gl, ContextReportsItsBitsAndTheOverlayLeavesStateAsFound) {
   SDL_GL_GetDrawableSize(os_window_sdl_handle(win), &dw, &dh);
   GLubyte px[4];
   glReadPixels(1, dh - 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-  EXPECT_EQ(std::tuple(px[0], px[1], px[2]), std::tuple(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(std::tuple(px[0], px[1], px[2]), std::tuple(0xF0, 0xF0, 0xF0));
   os_gl_swap(win);
 
   os_menu_attach(win, nullptr);
@@ -90,6 +92,82 @@ TEST(Gl, ContextReportsItsBitsAndTheOverlayLeavesStateAsFound) {
   glDeleteTextures(1, &tex);
   os_gl_destroy(ctx);
   os_destroy_window(win);
+}
+
+class GlWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    OS_WINDOW_CLASS c{0, os_def_window_proc, nullptr, nullptr, "gl-names"};
+    ASSERT_TRUE(os_register_class(&c));
+    win_ = os_create_window("gl-names", "t", WS_POPUP, 10, 20, 64, 48, nullptr);
+    ASSERT_NE(win_, nullptr);
+  }
+  void TearDown() override {
+    os_gl_test_refuse(0);
+    if (ctx_) os_gl_destroy(ctx_);
+    os_destroy_window(win_);
+  }
+  OS_WINDOW* win_ = nullptr;
+  OS_GL_CONTEXT* ctx_ = nullptr;
+};
+
+// 32 depth bits are more than Mesa grants: the request falls to 24 bits and
+// keeps the alpha and stencil asked for; the window keeps its place and size.
+TEST_F(GlWindow, PixelFormatFallsBackAndTheWindowStays) {
+  OS_GL_GRANTED g{};
+  ctx_ = os_gl_create(win_, 32, 32, 1, &g);
+  if (!ctx_) GTEST_SKIP() << "no OpenGL here";
+  EXPECT_EQ(std::tuple(g.red, g.green, g.blue, g.alpha), std::tuple(8, 8, 8, 8));
+  EXPECT_EQ(g.color_bits, 24);
+  EXPECT_GE(g.depth, 16);
+  EXPECT_LE(g.depth, 24);
+  EXPECT_GE(g.stencil, 1);
+  OS_RECT r;
+  os_get_window_rect(win_, &r);
+  EXPECT_EQ(std::tuple(r.left, r.top, r.right, r.bottom), std::tuple(10, 20, 74, 68));
+  GLint depth = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depth);
+  EXPECT_EQ(depth, g.depth);
+  // A system without OpenGL grants nothing.
+  os_gl_destroy(ctx_);
+  ctx_ = nullptr;
+  os_gl_test_refuse(1);
+  EXPECT_EQ(os_gl_create(win_, 32, 32, 1, &g), nullptr);
+  EXPECT_EQ(os_gl_current(), nullptr);
+}
+
+// Names are dense: the lowest free one from 1, each bound at once, freed
+// names given out again, and a new context starts from 1.
+TEST_F(GlWindow, TextureNamesAreTheLowestFree) {
+  EXPECT_EQ(os_gl_texture_new(), 0u);  // no context
+  ctx_ = os_gl_create(win_, 32, 16, 0, nullptr);
+  if (!ctx_) GTEST_SKIP() << "no OpenGL here";
+  for (uint32_t want = 1; want <= 5; ++want) {
+    EXPECT_EQ(os_gl_texture_new(), want);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), want);
+    EXPECT_TRUE(glIsTexture(want));
+  }
+  EXPECT_EQ(os_gl_texture_delete(4), 1);
+  EXPECT_EQ(os_gl_texture_delete(2), 1);
+  EXPECT_EQ(os_gl_texture_delete(2), 0);  // not held any more
+  EXPECT_EQ(os_gl_texture_delete(99), 0);
+  EXPECT_FALSE(glIsTexture(2));
+  EXPECT_EQ(os_gl_texture_count(), 3);
+  EXPECT_EQ(os_gl_texture_new(), 2u);
+  EXPECT_EQ(os_gl_texture_new(), 4u);
+  EXPECT_EQ(os_gl_texture_new(), 6u);
+  // glGenTextures elsewhere never meets these names.
+  GLuint other = 0;
+  glGenTextures(1, &other);
+  EXPECT_GT(other, 6u);
+  glDeleteTextures(1, &other);
+  os_gl_destroy(ctx_);
+  ctx_ = os_gl_create(win_, 32, 16, 0, nullptr);
+  ASSERT_NE(ctx_, nullptr);
+  EXPECT_EQ(os_gl_texture_count(), 0);
+  EXPECT_EQ(os_gl_texture_new(), 1u);
 }
 
 }  // namespace

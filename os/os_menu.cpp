@@ -1,27 +1,14 @@
 #include "os/os_menu.h"
 
-#include "os/os_surface.h"
-
-#include <SDL.h>
-#include <SDL_opengl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "os/os_window_local.h"
+#include "os/os_menu_local.h"
+#include "os/os_surface.h"
 
-struct OS_MENU {
-  struct Item {
-    uint32_t flags = 0;
-    uint32_t id = 0;
-    std::string text;
-    OS_MENU* sub = nullptr;
-  };
-  std::vector<Item> items;
-};
 
 namespace {
 
@@ -31,15 +18,9 @@ struct Resource {
   const OS_MENU_DEF* rows;
 };
 
-struct Loop {
-  bool open = false;
-  int bar = 0;                  // highlighted bar item
-  std::vector<int> selection;   // selected row in each open submenu
-};
-
 struct State {
   std::vector<Resource> resources;
-  std::map<OS_WINDOW*, Loop> loops;
+  std::map<OS_WINDOW*, OS_MENU_LOOP> loops;
 } g;
 
 bool same_name(const std::string& a, const char* b) {
@@ -258,8 +239,8 @@ int os_menu_open(OS_WINDOW* w) {
   OS_MENU* m = os_menu_attached(w);
   if (!m || m->items.empty() || os_menu_is_open(w)) return 0;
   send(w, WM_ENTERMENULOOP);
-  Loop& l = g.loops[w];
-  l = Loop{};
+  OS_MENU_LOOP& l = g.loops[w];
+  l = OS_MENU_LOOP{};
   l.open = true;
   os_menu_redraw(w);
   return 1;
@@ -275,13 +256,6 @@ void os_menu_close(OS_WINDOW* w) {
 
 namespace {
 
-// The submenu shown at each open depth: depth 0 is the bar item's submenu.
-OS_MENU* open_menu(OS_MENU* bar, const Loop& l, size_t depth) {
-  OS_MENU* m = os_menu_submenu(bar, l.bar);
-  for (size_t d = 0; d < depth && m; ++d) m = os_menu_submenu(m, l.selection[d]);
-  return m;
-}
-
 bool selectable(const OS_MENU::Item& it) { return !(it.flags & (OS_MF_SEPARATOR | OS_MF_GRAYED | OS_MF_DISABLED)); }
 
 void step(OS_MENU* m, int& sel, int dir) {
@@ -293,8 +267,8 @@ void step(OS_MENU* m, int& sel, int dir) {
 }
 
 // Chooses the selected item of the deepest open submenu (or the bar).
-void choose(OS_WINDOW* w, OS_MENU* bar, Loop& l) {
-  OS_MENU* m = l.selection.empty() ? nullptr : open_menu(bar, l, l.selection.size() - 1);
+void choose(OS_WINDOW* w, OS_MENU* bar, OS_MENU_LOOP& l) {
+  OS_MENU* m = l.selection.empty() ? nullptr : os_menu_open_at(bar, l, l.selection.size() - 1);
   if (!m) {  // the bar item itself
     if (!os_menu_submenu(bar, l.bar)) {
       const auto& it = bar->items[size_t(l.bar)];
@@ -325,38 +299,12 @@ void choose(OS_WINDOW* w, OS_MENU* bar, Loop& l) {
   post(w, WM_COMMAND, id);
 }
 
-// Overlay geometry: a bar at the top, submenus as columns below it.
-enum { kCharW = 4, kRowH = 9, kPad = 4 };
-int text_width(const std::string& s) { return int(s.size()) * kCharW; }
-
-struct Box {
-  int x, y, w, h;
-};
-Box bar_item_box(OS_MENU* bar, int index) {
-  int x = 0;
-  for (int i = 0; i < index; ++i) x += text_width(bar->items[size_t(i)].text) + 2 * kPad;
-  return Box{x, 0, text_width(bar->items[size_t(index)].text) + 2 * kPad, kRowH + 2};
-}
-Box popup_box(OS_MENU* bar, const Loop& l, size_t depth) {
-  Box b = bar_item_box(bar, l.bar);
-  int x = b.x, y = b.h;
-  for (size_t d = 0; d <= depth; ++d) {
-    OS_MENU* m = open_menu(bar, l, d);
-    int w = 0;
-    for (auto& it : m->items) w = std::max(w, text_width(it.text) + 3 * kPad);
-    if (d == depth) return Box{x, y, w, int(m->items.size()) * kRowH + 2};
-    x += w;
-    y += std::max(0, l.selection[d]) * kRowH;
-  }
-  return Box{0, 0, 0, 0};
-}
-
 }  // namespace
 
 int os_menu_key(OS_WINDOW* w, int vk) {
   if (!os_menu_is_open(w)) return 0;
   OS_MENU* bar = os_menu_attached(w);
-  Loop& l = g.loops[w];
+  OS_MENU_LOOP& l = g.loops[w];
   const int n = int(bar->items.size());
   switch (vk) {
     case VK_ESCAPE:
@@ -379,7 +327,7 @@ int os_menu_key(OS_WINDOW* w, int vk) {
         if (os_menu_submenu(bar, l.bar)) choose(w, bar, l);
         return 1;
       }
-      OS_MENU* m = open_menu(bar, l, l.selection.size() - 1);
+      OS_MENU* m = os_menu_open_at(bar, l, l.selection.size() - 1);
       if (m && !m->items.empty()) step(m, l.selection.back(), vk == VK_DOWN ? 1 : -1);
       return 1;
     }
@@ -394,19 +342,19 @@ int os_menu_key(OS_WINDOW* w, int vk) {
 int os_menu_mouse(OS_WINDOW* w, int x, int y) {
   if (!os_menu_is_open(w)) return 0;
   OS_MENU* bar = os_menu_attached(w);
-  Loop& l = g.loops[w];
+  OS_MENU_LOOP& l = g.loops[w];
   for (size_t d = l.selection.size(); d-- > 0;) {
-    Box b = popup_box(bar, l, d);
-    if (x >= b.x && x < b.x + b.w && y >= b.y + 1 && y < b.y + b.h - 1) {
+    const OS_MENU_BOX b = os_menu_popup_box(w, bar, l, d);
+    const int row = b.contains(x, y) ? os_menu_row_at(w, os_menu_open_at(bar, l, d), b, y) : -1;
+    if (row >= 0) {
       l.selection.resize(d + 1);
-      l.selection[d] = (y - b.y - 1) / kRowH;
+      l.selection[d] = row;
       choose(w, bar, l);
       return 1;
     }
   }
   for (int i = 0; i < int(bar->items.size()); ++i) {
-    Box b = bar_item_box(bar, i);
-    if (x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h) {
+    if (os_menu_bar_item_box(w, bar, i).contains(x, y)) {
       l.bar = i;
       l.selection.clear();
       choose(w, bar, l);
@@ -417,144 +365,13 @@ int os_menu_mouse(OS_WINDOW* w, int x, int y) {
   return 1;
 }
 
-int os_menu_bar_height(OS_WINDOW* w) {
-  OS_MENU* m = os_menu_attached(w);
-  return m && !m->items.empty() ? kRowH + 2 : 0;
+const OS_MENU_LOOP* os_menu_loop(OS_WINDOW* w) {
+  auto it = g.loops.find(w);
+  return it != g.loops.end() && it->second.open ? &it->second : nullptr;
 }
 
-namespace {
-
-// A 3x5 font of the printable ASCII capitals, digits and a little punctuation;
-// bit 14 is the top-left pixel, rows of three bits.
-uint16_t glyph(unsigned char c) {
-  static const struct {
-    char c;
-    uint16_t bits;
-  } font[] = {
-      {'A', 0x2BED}, {'B', 0x6BAE}, {'C', 0x7267}, {'D', 0x6B6E}, {'E', 0x73E7}, {'F', 0x73E4}, {'G', 0x726F},
-      {'H', 0x5BED}, {'I', 0x7497}, {'J', 0x126A}, {'K', 0x5BAD}, {'L', 0x4927}, {'M', 0x5FED}, {'N', 0x6B6D},
-      {'O', 0x2B6A}, {'P', 0x6BA4}, {'Q', 0x2B73}, {'R', 0x6BAD}, {'S', 0x79CF}, {'T', 0x7492}, {'U', 0x5B6F},
-      {'V', 0x5B6A}, {'W', 0x5BFD}, {'X', 0x5AAD}, {'Y', 0x5A92}, {'Z', 0x72A7}, {'0', 0x7B6F}, {'1', 0x2C97},
-      {'2', 0x73E7}, {'3', 0x72CF}, {'4', 0x5BC9}, {'5', 0x79CF}, {'6', 0x79EF}, {'7', 0x7249}, {'8', 0x7BEF},
-      {'9', 0x7BCF}, {'.', 0x0002}, {',', 0x0014}, {'-', 0x01C0}, {'(', 0x2922}, {')', 0x2252}, {':', 0x0410},
-      {'/', 0x12A4}, {'%', 0x52A5}, {'&', 0x2AEB}, {'!', 0x2482}, {'?', 0x6282}, {'\'', 0x2400}};
-  if (c >= 'a' && c <= 'z') c = uint8_t(c - 32);
-  for (auto& f : font)
-    if (f.c == char(c)) return f.bits;
-  return 0;
-}
-
-// Every piece of the overlay as filled boxes, drawn by one of the two painters.
-template <typename Fill>
-void paint(OS_WINDOW* w, Fill fill) {
-  OS_MENU* bar = os_menu_attached(w);
-  if (!bar || bar->items.empty()) return;
-  const uint32_t kBack = 0xC0C0C0, kText = 0x000000, kGrey = 0x808080, kHigh = 0x000080, kHighText = 0xFFFFFF;
-  auto text = [&](int x, int y, const std::string& s, uint32_t colour) {
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '\t') break;  // the accelerator column is not shown
-      uint16_t bits = glyph(uint8_t(s[i]));
-      for (int r = 0; r < 5; ++r)
-        for (int c = 0; c < 3; ++c)
-          if (bits & (1u << (14 - (r * 3 + c)))) fill(x + int(i) * kCharW + c, y + r, 1, 1, colour);
-    }
-  };
-  auto loop_it = g.loops.find(w);
-  const Loop* l = loop_it != g.loops.end() && loop_it->second.open ? &loop_it->second : nullptr;
-  int total = 0;
-  for (int i = 0; i < int(bar->items.size()); ++i) total = bar_item_box(bar, i).x + bar_item_box(bar, i).w;
-  fill(0, 0, std::max(total, 4096), kRowH + 2, kBack);
-  for (int i = 0; i < int(bar->items.size()); ++i) {
-    Box b = bar_item_box(bar, i);
-    const bool high = l && l->bar == i;
-    if (high) fill(b.x, b.y, b.w, b.h, kHigh);
-    const auto& it = bar->items[size_t(i)];
-    text(b.x + kPad, 3, it.text, high ? kHighText : (it.flags & OS_MF_GRAYED) ? kGrey : kText);
-  }
-  if (!l) return;
-  for (size_t d = 0; d < l->selection.size(); ++d) {
-    OS_MENU* m = open_menu(bar, *l, d);
-    if (!m) break;
-    Box b = popup_box(bar, *l, d);
-    fill(b.x, b.y, b.w, b.h, kText);
-    fill(b.x + 1, b.y + 1, b.w - 2, b.h - 2, kBack);
-    for (int i = 0; i < int(m->items.size()); ++i) {
-      const auto& it = m->items[size_t(i)];
-      const int y = b.y + 1 + i * kRowH;
-      if (it.flags & OS_MF_SEPARATOR) {
-        fill(b.x + 2, y + kRowH / 2, b.w - 4, 1, kGrey);
-        continue;
-      }
-      const bool high = l->selection[d] == i;
-      if (high) fill(b.x + 1, y, b.w - 2, kRowH, kHigh);
-      const uint32_t colour = high ? kHighText : (it.flags & OS_MF_GRAYED) ? kGrey : kText;
-      if (it.flags & OS_MF_CHECKED) fill(b.x + 2, y + 3, 3, 3, colour);
-      text(b.x + 2 * kPad, y + 2, it.text, colour);
-      if (it.sub) fill(b.x + b.w - 4, y + 3, 2, 3, colour);
-    }
-  }
-}
-
-}  // namespace
-
-void os_menu_draw_frame(OS_WINDOW* w, std::vector<uint32_t>& frame, int width, int height) {
-  if (width <= 0 || height <= 0 || frame.size() < size_t(width) * size_t(height)) return;
-  paint(w, [&](int x, int y, int bw, int bh, uint32_t colour) {
-    const int x0 = std::max(x, 0), y0 = std::max(y, 0), x1 = std::min(x + bw, width), y1 = std::min(y + bh, height);
-    for (int yy = y0; yy < y1; ++yy)
-      for (int xx = x0; xx < x1; ++xx) frame[size_t(yy) * size_t(width) + size_t(xx)] = colour;
-  });
-}
-
-void os_menu_draw_gl(OS_WINDOW* w) {
-  OS_MENU* bar = os_menu_attached(w);
-  if (!bar || bar->items.empty()) return;
-  GLint vp[4];
-  glGetIntegerv(GL_VIEWPORT, vp);
-  GLint matrix_mode;
-  glGetIntegerv(GL_MATRIX_MODE, &matrix_mode);
-  // Attribute groups restore enables, blend, depth, bound texture, viewport,
-  // colour and the matrix mode; the matrices are pushed on their own stacks.
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  // The overlay covers the whole drawable, whatever viewport the frame used.
-  int dw = vp[0] + vp[2], dh = vp[1] + vp[3];
-  if (SDL_Window* win = os_window_sdl_handle(w)) SDL_GL_GetDrawableSize(win, &dw, &dh);
-  glViewport(0, 0, dw, dh);
-  glOrtho(0, dw, dh, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_TEXTURE);
-  glPushMatrix();
-  glLoadIdentity();
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_FALSE);
-  glBegin(GL_QUADS);
-  paint(w, [](int x, int y, int bw, int bh, uint32_t c) {
-    glColor3ub(GLubyte(c >> 16), GLubyte(c >> 8), GLubyte(c));
-    glVertex2i(x, y);
-    glVertex2i(x + bw, y);
-    glVertex2i(x + bw, y + bh);
-    glVertex2i(x, y + bh);
-  });
-  glEnd();
-  glMatrixMode(GL_TEXTURE);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glPopClientAttrib();
-  glPopAttrib();
-  glMatrixMode(GLenum(matrix_mode));
+OS_MENU* os_menu_open_at(OS_MENU* bar, const OS_MENU_LOOP& l, size_t depth) {
+  OS_MENU* m = os_menu_submenu(bar, l.bar);
+  for (size_t d = 0; d < depth && m; ++d) m = os_menu_submenu(m, l.selection[d]);
+  return m;
 }

@@ -1,12 +1,17 @@
 #include "os/os_menu.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "os/os_gl.h"
 #include "os/os_surface.h"
 #include "os/os_test.h"
+#include "os/os_text_local.h"
+#include "os/os_text_test_util.h"
+#include "tests/jx_golden.h"
 
 namespace {
 
@@ -97,6 +102,16 @@ struct MenuLoop : testing::Test {
     return ids;
   }
   void key(uint32_t vk) { os_send_message(win, WM_KEYDOWN, vk, 0); }
+  // Gives the window the menu of `rows` and presents a picture of one colour.
+  OS_SURFACE* show(const OS_MENU_DEF* rows, uint32_t rgb) {
+    OS_MENU* old = os_menu_attached(win);
+    os_menu_attach(win, os_menu_load(rows));
+    os_menu_destroy(old);
+    os_display_set_mode(win, 320, 200, 32, 0);
+    OS_SURFACE* p = os_surface_create(win, OS_SURFACE_PRIMARY, 0, 0);
+    os_surface_fill(p, nullptr, rgb);
+    return p;
+  }
 };
 
 TEST_F(MenuLoop, AltOpensTheMenuOnlyFromTheDefaultProcedureAndKeysChooseAnItem) {
@@ -123,17 +138,15 @@ TEST_F(MenuLoop, AltOpensTheMenuOnlyFromTheDefaultProcedureAndKeysChooseAnItem) 
 }
 
 TEST_F(MenuLoop, MouseChoosesAndTheBarIsDrawnOverThePicture) {
-  os_display_set_mode(win, 320, 200, 32, 0);
-  OS_SURFACE* p = os_surface_create(win, OS_SURFACE_PRIMARY, 0, 0);
-  os_surface_fill(p, nullptr, 0x102030);
+  OS_SURFACE* p = show(kRows, 0x102030);
   int w = 0, h = 0;
   const auto& frame = os_display_test_frame(&w, &h);
   ASSERT_GT(w, 0);
-  EXPECT_EQ(frame[1 * w + 2], 0xC0C0C0u);  // the bar
+  EXPECT_EQ(frame[1 * w + 2], 0xF0F0F0u);  // the bar
   EXPECT_EQ(frame[(os_menu_bar_height(win) + 2) * w + 2], 0x102030u);
 
   ASSERT_TRUE(os_menu_open(win));
-  EXPECT_EQ(frame[1 * w + 2], 0x000080u);  // shown at once: the first bar item lit
+  EXPECT_EQ(frame[1 * w + 2], 0x3466C0u);  // shown at once: the first bar item lit
   auto click = [&](int x, int y) { os_send_message(win, WM_LBUTTONDOWN, 0, OS_LPARAM(y << 16 | x)); };
   click(3, 3);                             // File
   click(10, os_menu_bar_height(win) + 3);  // New, the first row
@@ -141,6 +154,124 @@ TEST_F(MenuLoop, MouseChoosesAndTheBarIsDrawnOverThePicture) {
   EXPECT_EQ(commands(), (std::vector<uintptr_t>{100}));
   os_surface_release(p);
   os_display_test_reset();
+}
+
+
+// The menu's text reads back glyph by glyph in the built-in font: mnemonic
+// marks are not drawn, the accelerator stands apart from the item's name.
+TEST_F(MenuLoop, TheBarAndAnOpenMenuReadBackInTheBuiltInFont) {
+  const OS_MENU_DEF rows[] = {{0, OS_MF_POPUP, 0, "&File"}, {1, 0, 100, "&New"},
+                              {1, OS_MF_SEPARATOR, 0, nullptr}, {1, 0, 101, "E&xit\tAlt+X"},
+                              {0, OS_MF_POPUP, 0, "&View"},  {1, 0, 200, "&Zoom"},
+                              {-1, 0, 0, nullptr}};
+  os_test_text::BuiltInFont builtin;
+  OS_SURFACE* p = show(rows, 0x102030);
+  int w = 0, h = 0;
+  const auto& frame = os_display_test_frame(&w, &h);
+  ASSERT_GT(w, 0);
+  const int bar = os_menu_bar_height(win);
+  using os_test_text::read_text;
+  EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0x000000), (std::vector<std::string>{"FILE VIEW"}));
+
+  // Alt, then Down: File opens with New lit.
+  os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+  key(VK_DOWN);
+  EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0xFFFFFF), (std::vector<std::string>{"FILE"}));
+  EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0x000000), (std::vector<std::string>{"VIEW"}));
+  EXPECT_EQ(read_text(frame, w, 0, bar, w, h, 0xFFFFFF), (std::vector<std::string>{"NEW"}));
+  EXPECT_EQ(read_text(frame, w, 0, bar, w, h, 0x000000), (std::vector<std::string>{"EXIT ALT+X"}));
+  os_menu_close(win);
+  os_surface_release(p);
+  os_display_test_reset();
+}
+
+
+// A menu with every kind of row: accelerators, a separator, a check mark, a
+// greyed item and a submenu.
+const OS_MENU_DEF kFull[] = {{0, OS_MF_POPUP, 0, "&File"},
+                             {1, 0, 100, "&New\tCtrl+N"},
+                             {1, OS_MF_SEPARATOR, 0, nullptr},
+                             {1, OS_MF_CHECKED, 102, "&Sound"},
+                             {1, OS_MF_GRAYED, 103, "&Load game"},
+                             {1, OS_MF_POPUP, 0, "&Recent"},
+                             {2, 0, 110, "Level &1"},
+                             {2, 0, 111, "Level &2"},
+                             {1, 0, 101, "E&xit\tAlt+F4"},
+                             {0, OS_MF_POPUP, 0, "&View"},
+                             {1, 0, 200, "&Zoom"},
+                             {0, 0, 300, "&Help"},
+                             {-1, 0, 0, nullptr}};
+
+// The top left `w` x `h` of a frame `width` words wide.
+std::vector<uint32_t> crop(const std::vector<uint32_t>& frame, int width, int w, int h) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < h; ++y) out.insert(out.end(), &frame[size_t(y * width)], &frame[size_t(y * width + w)]);
+  return out;
+}
+
+// The frames of the overlay, shut and with File > Recent open, in DejaVu Sans
+// and in the built-in font; the OpenGL presenter draws the same pixels.
+// Regenerate with JX_GOLDEN_UPDATE=1 ./test.sh.
+TEST_F(MenuLoop, GoldenFramesOfTheBarAndAnOpenMenu) {
+  if (!*os_text_font_file()) {
+    const char* ci = getenv("CI");
+    if (ci && std::string(ci) == "true") FAIL() << "DejaVu Sans is not installed (scripts/deps.sh installs it)";
+    GTEST_SKIP() << "DejaVu Sans is not installed";
+  }
+  OS_SURFACE* p = show(kFull, 0x204060);
+  int w = 0, h = 0;
+  const auto& frame = os_display_test_frame(&w, &h);
+  const int cw = 300, ch = 140;
+  ASSERT_GE(w, cw);
+  ASSERT_GE(h, ch);
+  const int bar = os_menu_bar_height(win);
+  EXPECT_TRUE(jx_golden::match_rgb("os/menu_bar.tga", crop(frame, w, cw, bar + 4), cw, bar + 4, 3));
+
+  auto open_recent = [&] {
+    os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+    for (uint32_t vk : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) key(vk);  // New, Sound, (Load greyed) Recent
+  };
+  open_recent();
+  EXPECT_TRUE(jx_golden::match_rgb("os/menu_open.tga", crop(frame, w, cw, ch), cw, ch, 3));
+  {
+    os_test_text::BuiltInFont builtin;
+    os_menu_redraw(win);
+    EXPECT_TRUE(jx_golden::match_rgb("os/menu_open_builtin.tga", crop(frame, w, cw, ch), cw, ch, 0));
+  }
+
+  // The same overlay through OpenGL over a frame of the picture's colour
+  // (compared with what the software frame wrote, not written itself).
+  OS_GL_CONTEXT* ctx = jx_golden::updating() ? nullptr : os_gl_create(win, 32, 16, 0, nullptr);
+  if (ctx) {
+    glViewport(0, 0, w, h);
+    glClearColor(0x20 / 255.0f, 0x40 / 255.0f, 0x60 / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    os_menu_draw_gl(win);
+    std::vector<uint32_t> gl(size_t(cw) * ch);
+    std::vector<uint8_t> rgba(size_t(cw) * ch * 4);
+    glReadPixels(0, h - ch, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        const uint8_t* q = &rgba[size_t((ch - 1 - y) * cw + x) * 4];
+        gl[size_t(y * cw + x)] = uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
+      }
+    EXPECT_TRUE(jx_golden::match_rgb("os/menu_open.tga", gl, cw, ch, 3));
+    os_gl_destroy(ctx);
+  }
+  os_menu_close(win);
+  os_surface_release(p);
+  os_display_test_reset();
+}
+
+// Text follows the window's scale: twice the scale, about twice the bar.
+TEST_F(MenuLoop, TheBarGrowsWithTheScale) {
+  const int one = os_menu_bar_height(win);
+  os_text_test_set_scale(2);
+  const int two = os_menu_bar_height(win);
+  os_text_test_set_scale(0);
+  EXPECT_GE(two, 2 * one - 2);
+  EXPECT_LE(two, 2 * one + 2);
+  EXPECT_EQ(os_menu_bar_height(win), one);
 }
 
 }  // namespace

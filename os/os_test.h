@@ -127,6 +127,17 @@ int os_timer_count();
 // kept, the temporary file removed); later ones succeed again.
 void os_file_test_fail_next_replace();
 
+// OpenGL: while on, os_gl_create grants no context (a system without OpenGL).
+void os_gl_test_refuse(int on);
+
+// --- Text --------------------------------------------------------------------
+
+// Text (menus, canvases) in the built-in 5 x 7 font whatever fonts are
+// installed (1), or in the font found (0).
+void os_text_test_use_builtin(int on);
+// Text at this scale instead of the window's own (0 gives it back).
+void os_text_test_set_scale(double scale);
+
 // --- Sound device ------------------------------------------------------------
 
 struct OS_SOUND_BUFFER;

@@ -21,6 +21,9 @@ struct Timer {
   std::thread thread;
 };
 
+// A timer's entry stays until one party takes its thread: a stop from another
+// thread (it joins, waiting out a running callback), or the timer's own thread
+// when it ends after a stop from its own callback (it detaches itself).
 struct Registry {
   std::mutex lock;
   std::map<uint32_t, std::shared_ptr<Timer>> timers;
@@ -32,18 +35,30 @@ Registry& reg() {
   return r;
 }
 
+bool stopped(Timer& t) {
+  std::lock_guard<std::mutex> g(t.lock);
+  return t.stop;
+}
+
 void run(std::shared_ptr<Timer> t, uint32_t id, uint32_t period_ms, OS_TIMER_CALLBACK cb, void* user) {
   const auto period = std::chrono::milliseconds(period_ms);
   auto deadline = Clock::now() + period;
   for (;;) {
     {
       std::unique_lock<std::mutex> g(t->lock);
-      if (t->wake.wait_until(g, deadline, [&] { return t->stop; })) return;
+      if (t->wake.wait_until(g, deadline, [&] { return t->stop; })) break;
     }
     cb(id, user);
     deadline += period;
     const auto now = Clock::now();
     if (now - deadline > period * 100) deadline = now + period;
+  }
+  Registry& r = reg();
+  std::lock_guard<std::mutex> g(r.lock);
+  auto it = r.timers.find(id);
+  if (it != r.timers.end() && it->second == t) {
+    r.timers.erase(it);  // stopped from its own callback: nobody joins it
+    t->thread.detach();
   }
 }
 
@@ -71,26 +86,29 @@ uint32_t os_timer_start(uint32_t period_ms, OS_TIMER_CALLBACK cb, void* user) {
 void os_timer_stop(uint32_t id) {
   Registry& r = reg();
   std::shared_ptr<Timer> t;
+  bool own = false;
   {
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.timers.find(id);
     if (it == r.timers.end()) return;
     t = it->second;
-    r.timers.erase(it);
+    own = t->thread.get_id() == std::this_thread::get_id();
+    if (!own) r.timers.erase(it);  // this stop takes the thread
   }
   {
     std::lock_guard<std::mutex> g(t->lock);
     t->stop = true;
   }
   t->wake.notify_all();
-  if (t->thread.get_id() == std::this_thread::get_id())
-    t->thread.detach();  // stopped from its own callback: it ends when the callback returns
-  else
-    t->thread.join();
+  // From its own callback the timer ends when the callback returns; any other
+  // caller waits for a running callback, even one that stopped its own timer.
+  if (!own) t->thread.join();
 }
 
 int os_timer_count() {
   Registry& r = reg();
   std::lock_guard<std::mutex> g(r.lock);
-  return int(r.timers.size());
+  int n = 0;
+  for (auto& entry : r.timers) n += stopped(*entry.second) ? 0 : 1;
+  return n;
 }

@@ -3,8 +3,9 @@
 // Each timer is one thread that sleeps to absolute deadlines on the monotonic
 // clock (start + n x period), so the period does not drift with the time the
 // callback takes; a timer that falls far behind (a suspended machine) starts
-// counting again from now instead of firing a burst. os_timer_stop joins the
-// thread: once it returns, no callback of that timer runs or will run.
+// counting again from now instead of firing a burst. os_timer_stop waits for
+// the thread: once it returns, no callback of that timer runs or will run,
+// even when the callback had stopped its own timer just before.
 #pragma once
 #include <cstdint>
 
@@ -15,6 +16,7 @@ uint32_t os_timer_min_period();
 // Starts a periodic timer of `period_ms` (at least the minimum). Returns its
 // id, 0 when the callback is null or no thread can be started.
 uint32_t os_timer_start(uint32_t period_ms, OS_TIMER_CALLBACK callback, void* user);
-// Stops and joins the timer; unknown ids are ignored. Called from the timer's
-// own callback it stops the timer without waiting for itself.
+// Stops the timer and waits for a running callback; unknown ids are ignored.
+// Called from the timer's own callback it stops the timer without waiting for
+// itself (the timer ends when the callback returns).
 void os_timer_stop(uint32_t id);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "os/os_test.h"
+#include "tests/jx_test_util.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ void on_tick(uint32_t, void* user) {
   p->ticked.notify_all();
 }
 
-void wait_for_ticks(Probe& p, int n) {
+bool wait_for_ticks(Probe& p, int n) {
   std::unique_lock<std::mutex> g(p.lock);
-  p.ticked.wait(g, [&] { return p.count >= n; });
+  return p.ticked.wait_for(g, jx_test::kWaitDeadline, [&] { return p.count >= n; });
 }
 
 TEST(Timer, CallsBackOnItsOwnThreadAndNeverAfterStopReturns) {
@@ -39,7 +40,7 @@ TEST(Timer, CallsBackOnItsOwnThreadAndNeverAfterStopReturns) {
     Probe p;
     const uint32_t id = os_timer_start(1, on_tick, &p);
     ASSERT_NE(id, 0u);
-    wait_for_ticks(p, 3);
+    ASSERT_TRUE(wait_for_ticks(p, 3));
     os_timer_stop(id);
     p.stopped = true;
     const int after = p.count;
@@ -75,9 +76,53 @@ TEST(Timer, ACallbackMayStopItsOwnTimer) {
       &s);
   ASSERT_NE(id, 0u);
   std::unique_lock<std::mutex> g(s.lock);
-  s.done.wait(g, [&] { return s.stopped; });
+  ASSERT_TRUE(s.done.wait_for(g, jx_test::kWaitDeadline, [&] { return s.stopped; }));
   EXPECT_EQ(os_timer_count(), 0);
   EXPECT_EQ(os_timer_start(1, nullptr, nullptr), 0u);
+}
+
+// A callback stops its own timer and stays a while; the main thread's stop of
+// the same timer comes meanwhile and must not return before the callback has.
+struct Race {
+  std::mutex lock;
+  std::condition_variable cv;
+  std::atomic<int> calls{0};
+  std::atomic<bool> in_callback{false};
+  bool self_stopped = false;
+  bool main_returned = false;
+};
+
+TEST(Timer, StopWaitsForACallbackThatStoppedItsOwnTimer) {
+  static Race r;  // outlives a callback that a faulty stop left running
+  const uint32_t id = os_timer_start(
+      1,
+      [](uint32_t id, void* user) {
+        Race* r = static_cast<Race*>(user);
+        if (r->calls++ != 0) return;
+        r->in_callback = true;
+        os_timer_stop(id);
+        std::unique_lock<std::mutex> g(r->lock);
+        r->self_stopped = true;
+        r->cv.notify_all();
+        // Long enough for a stop that does not wait to return first.
+        r->cv.wait_for(g, std::chrono::milliseconds(100), [&] { return r->main_returned; });
+        r->in_callback = false;
+      },
+      &r);
+  ASSERT_NE(id, 0u);
+  {
+    std::unique_lock<std::mutex> g(r.lock);
+    ASSERT_TRUE(r.cv.wait_for(g, jx_test::kWaitDeadline, [&] { return r.self_stopped; }));
+  }
+  os_timer_stop(id);
+  EXPECT_FALSE(r.in_callback);
+  {
+    std::lock_guard<std::mutex> g(r.lock);
+    r.main_returned = true;
+    r.cv.notify_all();
+  }
+  EXPECT_EQ(r.calls, 1);
+  EXPECT_EQ(os_timer_count(), 0);
 }
 
 }  // namespace

@@ -20,7 +20,10 @@
 #include "os/os_test.h"
 #include "os/os_window_local.h"
 
-struct OS_WINDOW {
+// A window's record. Its handle is a serial number, never an address, so a
+// destroyed window's handle can never name a later window.
+struct WindowRec {
+  OS_WINDOW* handle = nullptr;
   std::string class_name;
   std::string title;
   OS_WNDPROC proc = nullptr;
@@ -47,7 +50,8 @@ struct ClassRow {
 struct State {
   std::mutex lock;
   std::condition_variable posted;
-  std::vector<OS_WINDOW*> windows;
+  std::vector<WindowRec*> windows;
+  uintptr_t next_serial = 1;
   std::deque<OS_MSG> queue;
 
   std::map<std::string, ClassRow> classes;
@@ -68,15 +72,21 @@ State& st() {
   return s;
 }
 
-bool alive_locked(State& s, OS_WINDOW* w) {
-  return w && std::find(s.windows.begin(), s.windows.end(), w) != s.windows.end();
+WindowRec* find_locked(State& s, OS_WINDOW* h) {
+  if (!h) return nullptr;
+  for (WindowRec* w : s.windows)
+    if (w->handle == h) return w;
+  return nullptr;
 }
 
-bool alive(OS_WINDOW* w) {
+// The record of a live window; null for a destroyed or unknown handle.
+WindowRec* rec(OS_WINDOW* h) {
   State& s = st();
   std::lock_guard<std::mutex> g(s.lock);
-  return alive_locked(s, w);
+  return find_locked(s, h);
 }
+
+bool alive(OS_WINDOW* h) { return rec(h) != nullptr; }
 
 OS_LPARAM make_lparam(int32_t lo, int32_t hi) { return OS_LPARAM((uint32_t(lo) & 0xFFFF) | (uint32_t(hi) & 0xFFFF) << 16); }
 
@@ -95,13 +105,13 @@ OS_RECT frame_of(uint32_t style, bool has_menu) {
   return OS_RECT{border, top, border, border};
 }
 
-void client_origin(const OS_WINDOW* w, int32_t* x, int32_t* y) {
+void client_origin(const WindowRec* w, int32_t* x, int32_t* y) {
   OS_RECT f = frame_of(w->style, w->menu != nullptr);
   *x = w->rect.left + f.left;
   *y = w->rect.top + f.top;
 }
 
-void sync_sdl(OS_WINDOW* w) {
+void sync_sdl(WindowRec* w) {
   if (!w->sdl) return;
   int32_t x, y;
   client_origin(w, &x, &y);
@@ -111,7 +121,8 @@ void sync_sdl(OS_WINDOW* w) {
 
 // Sets the outer rectangle (or keeps it) and recomputes the client area;
 // sends WM_MOVE and WM_SIZE for what changed when `notify`.
-void apply_geometry(OS_WINDOW* w, const OS_RECT& rect, bool notify) {
+void apply_geometry(WindowRec* w, const OS_RECT& rect, bool notify) {
+  OS_WINDOW* const h = w->handle;
   int32_t old_x, old_y;
   client_origin(w, &old_x, &old_y);
   const int32_t old_w = w->client_w, old_h = w->client_h;
@@ -123,9 +134,9 @@ void apply_geometry(OS_WINDOW* w, const OS_RECT& rect, bool notify) {
   client_origin(w, &x, &y);
   sync_sdl(w);
   if (!notify || w->minimized) return;
-  if (x != old_x || y != old_y) os_send_message(w, WM_MOVE, 0, make_lparam(x, y));
-  if (alive(w) && (w->client_w != old_w || w->client_h != old_h))
-    os_send_message(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(w->client_w, w->client_h));
+  if (x != old_x || y != old_y) os_send_message(h, WM_MOVE, 0, make_lparam(x, y));
+  if (alive(h) && (w->client_w != old_w || w->client_h != old_h))
+    os_send_message(h, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(w->client_w, w->client_h));
 }
 
 void post_locked(State& s, OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
@@ -196,7 +207,7 @@ uint32_t mouse_keys() {
 // SDL queues window events, including the echoes of our own changes; by the
 // time they are read a later change may have superseded them. A real event is
 // taken only while it still describes the SDL window; scripted ones always are.
-bool still_true(OS_WINDOW* w, const SDL_WindowEvent& e) {
+bool still_true(const WindowRec* w, const SDL_WindowEvent& e) {
   if (!w->sdl) return true;
   int a = 0, b = 0;
   switch (e.event) {
@@ -212,14 +223,15 @@ bool still_true(OS_WINDOW* w, const SDL_WindowEvent& e) {
   }
 }
 
-void translate_window_event(OS_WINDOW* w, const SDL_WindowEvent& e, bool scripted) {
-  if (!scripted && !still_true(w, e)) return;
+void translate_window_event(OS_WINDOW* h, const SDL_WindowEvent& e, bool scripted) {
+  WindowRec* w = rec(h);
+  if (!w || (!scripted && !still_true(w, e))) return;
   switch (e.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      if (!w->minimized) activate(w);
+      if (!w->minimized) activate(h);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      if (st().foreground == w) activate(nullptr);
+      if (st().foreground == h) activate(nullptr);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       if (w->minimized || (e.data1 == w->client_w && e.data2 == w->client_h)) break;
@@ -242,19 +254,19 @@ void translate_window_event(OS_WINDOW* w, const SDL_WindowEvent& e, bool scripte
     }
     case SDL_WINDOWEVENT_MINIMIZED:
       if (w->minimized) break;
-      os_send_message(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-      if (alive(w) && !w->minimized && w->sdl) SDL_RestoreWindow(w->sdl);  // refused by the chain
+      os_send_message(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      if (alive(h) && !w->minimized && w->sdl) SDL_RestoreWindow(w->sdl);  // refused by the chain
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       if (w->maximized) break;
-      os_send_message(w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-      if (alive(w) && !w->maximized && w->sdl) SDL_RestoreWindow(w->sdl);
+      os_send_message(h, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+      if (alive(h) && !w->maximized && w->sdl) SDL_RestoreWindow(w->sdl);
       break;
     case SDL_WINDOWEVENT_RESTORED:
-      if (w->minimized || w->maximized) os_send_message(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+      if (w->minimized || w->maximized) os_send_message(h, WM_SYSCOMMAND, SC_RESTORE, 0);
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      os_post_message(w, WM_CLOSE, 0, 0);
+      os_post_message(h, WM_CLOSE, 0, 0);
       break;
     default:
       break;
@@ -434,7 +446,7 @@ OS_WINDOW* os_create_window(const char* class_name, const char* title, uint32_t 
   if (!class_name) return nullptr;
   auto it = s.classes.find(class_name);
   if (it == s.classes.end()) return nullptr;
-  OS_WINDOW* w = new OS_WINDOW;
+  WindowRec* w = new WindowRec;
   w->class_name = class_name;
   w->title = title ? title : "";
   w->proc = it->second.cls.proc;
@@ -452,29 +464,33 @@ OS_WINDOW* os_create_window(const char* class_name, const char* title, uint32_t 
     if (!w->sdl)
       w->sdl = SDL_CreateWindow(w->title.c_str(), cx, cy, std::max(1, w->client_w), std::max(1, w->client_h), flags);
   }
+  OS_WINDOW* h = nullptr;
   {
     std::lock_guard<std::mutex> g(s.lock);
+    h = reinterpret_cast<OS_WINDOW*>(s.next_serial++);
+    w->handle = h;
     s.windows.push_back(w);
   }
-  if (os_send_message(w, WM_CREATE, 0, 0) == -1) {
-    os_destroy_window(w);
+  if (os_send_message(h, WM_CREATE, 0, 0) == -1) {
+    os_destroy_window(h);
     return nullptr;
   }
-  if (style & WS_VISIBLE) os_show_window(w, SW_SHOW);
-  return alive(w) ? w : nullptr;  // its WM_CREATE may have destroyed it
+  if (style & WS_VISIBLE) os_show_window(h, SW_SHOW);
+  return alive(h) ? h : nullptr;  // its WM_CREATE may have destroyed it
 }
 
-void os_destroy_window(OS_WINDOW* w) {
+void os_destroy_window(OS_WINDOW* h) {
   State& s = st();
-  if (!alive(w)) return;
-  if (s.foreground == w) s.foreground = nullptr;
-  os_send_message(w, WM_DESTROY, 0, 0);
+  if (!alive(h)) return;
+  if (s.foreground == h) s.foreground = nullptr;
+  os_send_message(h, WM_DESTROY, 0, 0);
+  WindowRec* w = nullptr;
   {
     std::lock_guard<std::mutex> g(s.lock);
-    auto it = std::find(s.windows.begin(), s.windows.end(), w);
-    if (it == s.windows.end()) return;  // destroyed from its own WM_DESTROY
-    s.windows.erase(it);
-    for (auto q = s.queue.begin(); q != s.queue.end();) q = q->window == w ? s.queue.erase(q) : q + 1;
+    w = find_locked(s, h);
+    if (!w) return;  // destroyed from its own WM_DESTROY
+    s.windows.erase(std::find(s.windows.begin(), s.windows.end(), w));
+    for (auto q = s.queue.begin(); q != s.queue.end();) q = q->window == h ? s.queue.erase(q) : q + 1;
   }
   const bool last_of_class = os_find_window(w->class_name.c_str(), nullptr) == nullptr;
   if (w->sdl) SDL_DestroyWindow(w->sdl);
@@ -490,20 +506,27 @@ int os_is_window(OS_WINDOW* w) { return alive(w) ? 1 : 0; }
 OS_WINDOW* os_find_window(const char* class_name, const char* title) {
   State& s = st();
   std::lock_guard<std::mutex> g(s.lock);
-  for (OS_WINDOW* w : s.windows) {
+  for (WindowRec* w : s.windows) {
     if (class_name && w->class_name != class_name) continue;
     if (title && w->title != title) continue;
-    return w;
+    return w->handle;
   }
   return nullptr;
 }
 
-const char* os_window_class_name(OS_WINDOW* w) { return alive(w) ? w->class_name.c_str() : nullptr; }
+const char* os_window_class_name(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  return w ? w->class_name.c_str() : nullptr;
+}
 
-OS_WNDPROC os_window_get_proc(OS_WINDOW* w) { return alive(w) ? w->proc : nullptr; }
+OS_WNDPROC os_window_get_proc(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  return w ? w->proc : nullptr;
+}
 
-OS_WNDPROC os_window_set_proc(OS_WINDOW* w, OS_WNDPROC proc) {
-  if (!alive(w) || !proc) return nullptr;
+OS_WNDPROC os_window_set_proc(OS_WINDOW* h, OS_WNDPROC proc) {
+  WindowRec* w = rec(h);
+  if (!w || !proc) return nullptr;
   OS_WNDPROC old = w->proc;
   w->proc = proc;
   return old;
@@ -543,15 +566,16 @@ OS_LRESULT os_def_window_proc(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM 
 
 // --- Queue --------------------------------------------------------------
 
-OS_LRESULT os_send_message(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
-  if (!alive(w)) return 0;
-  return os_call_window_proc(w->proc, w, m, wp, lp);
+OS_LRESULT os_send_message(OS_WINDOW* h, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
+  WindowRec* w = rec(h);
+  if (!w) return 0;
+  return os_call_window_proc(w->proc, h, m, wp, lp);
 }
 
 int os_post_message(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
   State& s = st();
   std::lock_guard<std::mutex> g(s.lock);
-  if (!alive_locked(s, w)) return 0;
+  if (!find_locked(s, w)) return 0;
   post_locked(s, w, m, wp, lp);
   return 1;
 }
@@ -602,20 +626,23 @@ void os_adjust_window_rect(OS_RECT* r, uint32_t style, int has_menu) {
   r->bottom += f.bottom;
 }
 
-int os_get_window_rect(OS_WINDOW* w, OS_RECT* r) {
-  if (!alive(w) || !r) return 0;
+int os_get_window_rect(OS_WINDOW* h, OS_RECT* r) {
+  WindowRec* w = rec(h);
+  if (!w || !r) return 0;
   *r = w->rect;
   return 1;
 }
 
-int os_get_client_rect(OS_WINDOW* w, OS_RECT* r) {
-  if (!alive(w) || !r) return 0;
+int os_get_client_rect(OS_WINDOW* h, OS_RECT* r) {
+  WindowRec* w = rec(h);
+  if (!w || !r) return 0;
   *r = OS_RECT{0, 0, w->minimized ? 0 : w->client_w, w->minimized ? 0 : w->client_h};
   return 1;
 }
 
-int os_client_to_screen(OS_WINDOW* w, int32_t* x, int32_t* y) {
-  if (!alive(w) || !x || !y) return 0;
+int os_client_to_screen(OS_WINDOW* h, int32_t* x, int32_t* y) {
+  WindowRec* w = rec(h);
+  if (!w || !x || !y) return 0;
   int32_t cx, cy;
   client_origin(w, &cx, &cy);
   *x += cx;
@@ -623,8 +650,9 @@ int os_client_to_screen(OS_WINDOW* w, int32_t* x, int32_t* y) {
   return 1;
 }
 
-int os_set_window_pos(OS_WINDOW* w, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
-  if (!alive(w)) return 0;
+int os_set_window_pos(OS_WINDOW* h, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+  WindowRec* w = rec(h);
+  if (!w) return 0;
   OS_RECT r = w->rect;
   if (!(flags & SWP_NOMOVE)) {
     r.right += x - r.left, r.bottom += y - r.top;
@@ -635,12 +663,13 @@ int os_set_window_pos(OS_WINDOW* w, int32_t x, int32_t y, int32_t width, int32_t
     r.bottom = r.top + std::max(0, height);
   }
   apply_geometry(w, r, true);
-  if (alive(w) && !(flags & SWP_NOACTIVATE) && w->visible && !w->minimized) activate(w);
+  if (alive(h) && !(flags & SWP_NOACTIVATE) && w->visible && !w->minimized) activate(h);
   return 1;
 }
 
-uint32_t os_get_window_style(OS_WINDOW* w) {
-  if (!alive(w)) return 0;
+uint32_t os_get_window_style(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  if (!w) return 0;
   uint32_t style = w->style;
   if (w->visible) style |= WS_VISIBLE;
   if (w->minimized) style |= WS_MINIMIZE;
@@ -648,28 +677,34 @@ uint32_t os_get_window_style(OS_WINDOW* w) {
   return style;
 }
 
-void os_set_window_style(OS_WINDOW* w, uint32_t style) {
-  if (!alive(w)) return;
+void os_set_window_style(OS_WINDOW* h, uint32_t style) {
+  WindowRec* w = rec(h);
+  if (!w) return;
   w->style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
   apply_geometry(w, w->rect, false);
 }
 
-void os_set_window_title(OS_WINDOW* w, const char* title) {
-  if (!alive(w)) return;
+void os_set_window_title(OS_WINDOW* h, const char* title) {
+  WindowRec* w = rec(h);
+  if (!w) return;
   w->title = title ? title : "";
   if (w->sdl) SDL_SetWindowTitle(w->sdl, w->title.c_str());
 }
 
-const char* os_get_window_title(OS_WINDOW* w) { return alive(w) ? w->title.c_str() : nullptr; }
+const char* os_get_window_title(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  return w ? w->title.c_str() : nullptr;
+}
 
-int os_show_window(OS_WINDOW* w, int command) {
-  if (!alive(w)) return 0;
+int os_show_window(OS_WINDOW* h, int command) {
+  WindowRec* w = rec(h);
+  if (!w) return 0;
   const int was_visible = w->visible ? 1 : 0;
   switch (command) {
     case SW_HIDE:
       w->visible = false;
       if (w->sdl) SDL_HideWindow(w->sdl);
-      if (st().foreground == w) activate(nullptr);
+      if (st().foreground == h) activate(nullptr);
       break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
@@ -677,8 +712,8 @@ int os_show_window(OS_WINDOW* w, int command) {
       if (w->minimized) break;
       w->minimized = true;
       if (w->sdl) SDL_MinimizeWindow(w->sdl);
-      os_send_message(w, WM_SIZE, SIZE_MINIMIZED, 0);
-      if (alive(w) && st().foreground == w) activate(nullptr);
+      os_send_message(h, WM_SIZE, SIZE_MINIMIZED, 0);
+      if (alive(h) && st().foreground == h) activate(nullptr);
       break;
     case SW_SHOWMAXIMIZED: {
       w->visible = true;
@@ -688,8 +723,8 @@ int os_show_window(OS_WINDOW* w, int command) {
       OS_RECT work;
       os_get_work_area(&work);
       apply_geometry(w, work, false);
-      os_send_message(w, WM_SIZE, SIZE_MAXIMIZED, make_lparam(w->client_w, w->client_h));
-      if (alive(w)) activate(w);
+      os_send_message(h, WM_SIZE, SIZE_MAXIMIZED, make_lparam(w->client_w, w->client_h));
+      if (alive(h)) activate(h);
       break;
     }
     case SW_RESTORE:
@@ -704,36 +739,45 @@ int os_show_window(OS_WINDOW* w, int command) {
         w->maximized = false;
         if (w->sdl) SDL_RestoreWindow(w->sdl);
         sync_sdl(w);
-        os_send_message(w, WM_SIZE, SIZE_RESTORED, make_lparam(w->client_w, w->client_h));
+        os_send_message(h, WM_SIZE, SIZE_RESTORED, make_lparam(w->client_w, w->client_h));
       }
-      if (alive(w) && !w->minimized) activate(w);
+      if (alive(h) && !w->minimized) activate(h);
       break;
     }
   }
   return was_visible;
 }
 
-int os_is_iconic(OS_WINDOW* w) { return alive(w) && w->minimized ? 1 : 0; }
+int os_is_iconic(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  return w && w->minimized ? 1 : 0;
+}
 
-int os_set_foreground_window(OS_WINDOW* w) {
-  if (!alive(w)) return 0;
+int os_set_foreground_window(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  if (!w) return 0;
   if (w->sdl) SDL_RaiseWindow(w->sdl);
-  if (!w->minimized) activate(w);
+  if (!w->minimized) activate(h);
   return 1;
 }
 
 OS_WINDOW* os_get_foreground_window() { return st().foreground; }
 
-int os_bring_window_to_top(OS_WINDOW* w) {
-  if (!alive(w)) return 0;
+int os_bring_window_to_top(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  if (!w) return 0;
   if (w->sdl) SDL_RaiseWindow(w->sdl);
   return 1;
 }
 
-OS_MENU* os_get_menu(OS_WINDOW* w) { return alive(w) ? w->menu : nullptr; }
+OS_MENU* os_get_menu(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  return w ? w->menu : nullptr;
+}
 
-void os_set_menu(OS_WINDOW* w, OS_MENU* menu) {
-  if (!alive(w) || w->menu == menu) return;
+void os_set_menu(OS_WINDOW* h, OS_MENU* menu) {
+  WindowRec* w = rec(h);
+  if (!w || w->menu == menu) return;
   w->menu = menu;
   apply_geometry(w, w->rect, true);
 }
@@ -773,13 +817,34 @@ void os_screen_set_test_geometry(int32_t width, int32_t height, const OS_RECT* w
   s.test_work = work ? *work : OS_RECT{0, 0, width, height};
 }
 
-SDL_Window* os_window_sdl_handle(OS_WINDOW* w) { return alive(w) ? w->sdl : nullptr; }
+SDL_Window* os_window_sdl_handle(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  return w ? w->sdl : nullptr;
+}
+
+int os_window_remake_sdl(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  if (!w || !ensure_video()) return 0;
+  int32_t x, y;
+  client_origin(w, &x, &y);
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL;
+  SDL_Window* made = SDL_CreateWindow(w->title.c_str(), x, y, std::max(1, w->client_w), std::max(1, w->client_h), flags);
+  if (!made) return 0;
+  const bool relative = SDL_GetRelativeMouseMode();
+  if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+  if (w->sdl) SDL_DestroyWindow(w->sdl);
+  w->sdl = made;
+  if (w->visible) SDL_ShowWindow(made);
+  if (w->minimized) SDL_MinimizeWindow(made);
+  if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
+  return 1;
+}
 
 OS_WINDOW* os_window_from_sdl_id(uint32_t id) {
   State& s = st();
   std::lock_guard<std::mutex> g(s.lock);
-  for (OS_WINDOW* w : s.windows)
-    if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
+  for (WindowRec* w : s.windows)
+    if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w->handle;
   return nullptr;
 }
 

@@ -8,10 +8,11 @@
 // (WM_*), kept as this layer's own constants: SDL events become posted
 // messages when os_peek_message pumps them; size, move and activation changes
 // made through this layer are sent at once to the window procedure, as the
-// games expect. A message posted to a destroyed window is dropped. The window
-// procedure of a window can be replaced (os_window_set_proc) and the replaced
-// one called on (os_call_window_proc): that is the chain of window procedures,
-// ending in os_def_window_proc. Main thread only, except os_post_message,
+// games expect. A message posted to a destroyed window is dropped; handles are
+// never reused, so a destroyed window's handle never names a later window. The
+// window procedure of a window can be replaced (os_window_set_proc) and the
+// replaced one called on (os_call_window_proc): that is the chain of window
+// procedures, ending in os_def_window_proc. Main thread only, except os_post_message,
 // which any thread may call.
 //
 // The test hooks (screen geometry, scripted input on a virtual clock, the

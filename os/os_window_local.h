@@ -23,3 +23,8 @@ OS_WINDOW* os_window_from_sdl_id(uint32_t sdl_window_id);
 void os_instance_poll();
 // Releases the instance key when this process holds exactly that key.
 void os_instance_release_key(const char* key);
+
+// Makes the window's SDL window again with the OpenGL attributes now set
+// (the pixel format of an SDL window is chosen when it is made): same title,
+// place, size and visibility. 1; 0 when refused, the old window then kept.
+int os_window_remake_sdl(OS_WINDOW* window);

@@ -164,6 +164,21 @@ TEST_F(WindowTest, MessagesToADestroyedWindowAreDropped) {
   EXPECT_FALSE(os_peek_message(&m, nullptr, PM_REMOVE));
 }
 
+TEST_F(WindowTest, ADestroyedWindowsHandleNeverNamesALaterWindow) {
+  OS_WINDOW* first = os_create_window("TestClass", "First", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr);
+  ASSERT_NE(first, nullptr);
+  os_destroy_window(first);
+  for (int i = 0; i < 3; ++i) {
+    OS_WINDOW* later = os_create_window("TestClass", "Later", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr);
+    ASSERT_NE(later, nullptr);
+    EXPECT_NE(later, first);
+    EXPECT_FALSE(os_is_window(first));
+    EXPECT_EQ(os_post_message(first, WM_USER, 0, 0), 0);
+    EXPECT_EQ(os_get_window_title(first), nullptr);
+    os_destroy_window(later);
+  }
+}
+
 OS_WNDPROC g_previous;
 OS_LRESULT swallow_f2(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
   if (m == WM_KEYDOWN && wp == VK_F2) return 0;

@@ -2,11 +2,16 @@
 // (the programs write their logs in the working folder) and with the message
 // box sink on, so no box ever waits for a click.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace jx_test {
+
+// How long a test waits for another thread: a broken timer or queue fails the
+// test at this deadline instead of hanging it.
+constexpr std::chrono::seconds kWaitDeadline{10};
 
 // The test's own working folder (absolute path).
 std::string work_dir();

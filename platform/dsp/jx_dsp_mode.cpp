@@ -20,7 +20,7 @@ namespace {
 void clear_ready() {
   g_dsp.ready = 0;
   g_dsp.surfaces_ready = 0;
-  if (g_dsp.config && g_dsp.config->display_ready) *g_dsp.config->display_ready = 0;
+  if (g_dsp.config) jx_dsp_store_flag(g_dsp.config->display_ready, 0);
 }
 
 void post_click() {
@@ -80,7 +80,7 @@ JX_DSP_GL_DEVICE_START g_gl_device_start = nullptr;
 OS_GL_CONTEXT* g_gl_context = nullptr;
 
 int default_gl_device_start(OS_WINDOW* window) {
-  if (!g_gl_context) g_gl_context = os_gl_create(window, 32, 16, nullptr);
+  if (!g_gl_context) g_gl_context = os_gl_create(window, 32, 16, 0, nullptr);
   return g_gl_context && os_gl_make_current(window, g_gl_context);
 }
 
@@ -129,7 +129,6 @@ int jx_dsp_directdraw_init() {
 
 void jx_dsp_directdraw_release() {
   clear_ready();
-  if (g_dsp.config && g_dsp.config->display_ready) *g_dsp.config->display_ready = 0;
   jx_dsp_routines_set_palette_target(nullptr);
   if (g_dsp.back && g_dsp.back != os_surface_back(g_dsp.primary)) os_surface_release(g_dsp.back);
   g_dsp.back = nullptr;
@@ -280,10 +279,10 @@ int jx_dsp_mode_set() {
   if (g_dsp.start && g_dsp.start->mode_copy) *g_dsp.start->mode_copy = m;
   if (g_dsp.start && g_dsp.start->screen_copy) *g_dsp.start->screen_copy = g_dsp.screen;
   g_dsp.ready = 1;
-  if (c->fullscreen) *c->fullscreen = g_dsp.fullscreen;
-  if (c->display_ready) *c->display_ready = 1;
-  if (c->lowres) *c->lowres = at_res(JX_RES_LOWRES);
-  if (c->highres) *c->highres = at_res(JX_RES_HIGHRES);
+  jx_dsp_store_flag(c->fullscreen, g_dsp.fullscreen);
+  jx_dsp_store_flag(c->display_ready, 1);
+  jx_dsp_store_flag(c->lowres, at_res(JX_RES_LOWRES));
+  jx_dsp_store_flag(c->highres, at_res(JX_RES_HIGHRES));
   if (g_dsp_hooks.select_copy_routines) g_dsp_hooks.select_copy_routines(g_dsp.virtual_depth);
   if (opengl_asked()) jx_dsp_opengl_activate();
   return 1;

@@ -2,7 +2,10 @@
 // synthetic modes of the os layer and a 1024x768 (or smaller) test screen.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "os/os_surface.h"
 #include "os/os_sys.h"
 #include "os/os_test.h"
+#include "os/os_timer.h"
 #include "platform/dsp/jx_dsp.h"
 #include "platform/dsp/jx_dsp_format.h"
 #include "platform/dsp/jx_dsp_local.h"
@@ -302,6 +306,48 @@ TEST_F(Display, FullscreenToggleAndLowHighResFallBackToTheDesktop) {
   os_send_message(g_dsp.window, WM_SYSKEYUP, VK_RETURN, 0);
   EXPECT_EQ(fullscreen_, 0);
   EXPECT_EQ(g_dsp.current_mode, g_dsp.windowed_mode);
+}
+
+// The timer thread reads the game's flags while the main thread sets modes:
+// every write is atomic (a plain store is a data race ThreadSanitizer reports).
+struct FlagReader {
+  const JX_DISPLAY_CONFIG* config;
+  std::mutex lock;
+  std::condition_variable ticked;
+  int ticks = 0;
+  int32_t sum = 0;
+};
+
+TEST_F(Display, TheTimerThreadReadsTheGameFlagsWhileModesChange) {
+  os_screen_set_test_geometry(640, 480, nullptr);
+  os_display_test_set_desktop(640, 480, 16);
+  start();
+  static FlagReader reader;
+  reader.config = &c_;
+  reader.ticks = 0;
+  uint32_t timer = os_timer_start(
+      1,
+      [](uint32_t, void*) {
+        const JX_DISPLAY_CONFIG* c = reader.config;
+        int32_t sum = 0;
+        for (int32_t* flag : {c->active, c->display_ready, c->fullscreen, c->lowres, c->highres})
+          sum += std::atomic_ref<int32_t>(*flag).load();
+        std::lock_guard<std::mutex> g(reader.lock);
+        reader.sum += sum;
+        reader.ticks++;
+        reader.ticked.notify_all();
+      },
+      nullptr);
+  ASSERT_NE(timer, 0u);
+  for (int i = 0; i < 6; ++i) {
+    command(i % 2 ? JX_CMD_LOWRES : JX_CMD_HIGHRES);
+    os_send_message(g_dsp.window, WM_KEYDOWN, VK_F4, 0);
+    std::unique_lock<std::mutex> g(reader.lock);
+    const int seen = reader.ticks;
+    ASSERT_TRUE(reader.ticked.wait_for(g, jx_test::kWaitDeadline, [&] { return reader.ticks > seen; }));
+  }
+  os_timer_stop(timer);
+  EXPECT_EQ(ready_, 1);
 }
 
 TEST_F(Display, HardwareOpenGlRefusesTheToggles) {

@@ -122,6 +122,10 @@ TEST_F(Splash, ShowsThePictureAndTextAroundAStartUp) {
   const PCX_BITMAP* pic = jx_splash_bitmap();
   ASSERT_NE(pic, nullptr);
   const uint8_t* zero = pic->palette->colors[0];
+  // The text line covers a line's height from PosY over its width from PosX.
+  const int text_w = os_canvas_text_width(w, "Loading"), text_h = os_canvas_text_height(w);
+  ASSERT_GT(text_w, 0);
+  int inked = 0, yellow = 0;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 304; ++x) {
       uint32_t want;
@@ -131,12 +135,16 @@ TEST_F(Splash, ShowsThePictureAndTextAroundAStartUp) {
         Rgb c = colour_at(x, y);
         want = uint32_t(c.r) << 16 | c.g << 8 | c.b;
       }
-      // The text line covers 7 rows from PosY over 7 cells from PosX.
-      if (y >= 6 && y < 13 && x >= 5 && x < 5 + 7 * 6) continue;
+      if (y >= 6 && y < 6 + text_h && x >= 5 && x < 5 + text_w) {
+        inked += (*px)[size_t(y) * 304 + x] != want;
+        yellow += (*px)[size_t(y) * 304 + x] == 0xFFFF00u;
+        continue;
+      }
       ASSERT_EQ((*px)[size_t(y) * 304 + x], want) << x << "," << y;
     }
-  // "L": its stem is the first column of the first cell, in yellow.
-  for (int y = 6; y < 13; ++y) EXPECT_EQ((*px)[size_t(y) * 304 + 5], 0xFFFF00u) << y;
+  // The letters, antialiased, in yellow.
+  EXPECT_GE(inked, 60);
+  EXPECT_GE(yellow, 1);
 
   // The start-up runs under the splash; its end shows the main window.
   start();

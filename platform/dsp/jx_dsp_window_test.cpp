@@ -391,7 +391,7 @@ TEST_F(DisplayTest, TimerTicksOnItsOwnThreadUntilStopped) {
   ASSERT_NE(id, 0u);
   {
     std::unique_lock<std::mutex> g(g_lock);
-    g_ticked.wait(g, [] { return g_ticks >= 2; });
+    ASSERT_TRUE(g_ticked.wait_for(g, jx_test::kWaitDeadline, [] { return g_ticks >= 2; }));
   }
   jx_dsp_timer_stop(&id);
   EXPECT_EQ(id, 0u);

@@ -8,6 +8,7 @@
 
 #include "os/os_test.h"
 #include "os/os_window.h"
+#include "platform/list/jx_list.h"
 #include "platform/mem/jx_mem.h"
 
 namespace {
@@ -51,9 +52,8 @@ TEST_F(StrTest, CreateTakesLengthPlusOneFromTheHeap) {
   int32_t grown = jx_mem_get_used() - before;
   jx_str_destroy(s);
   jx_mem_deinit();
-  if (grown != 0) {
-    EXPECT_GE(grown, 5);  // 5 bytes requested (plus its record)
-  }
+  // 5 bytes requested, their record and its node in the tracking list.
+  EXPECT_EQ(grown, 5 + JX_MEM_RECORD_SIZE + int32_t(sizeof(JX_LIST_NODE)));
 }
 
 TEST_F(StrTest, CopyOnlyIntoAnEqualOrLongerText) {
