@@ -78,19 +78,7 @@ void gen_bit_load_file(gen_bitmap* bitmap, char* path, int16_t transparent) {
 // ---- PCX ----
 
 void gen_bit_pcx_decode_line(uint8_t* buffer, JX_FILE* file, int32_t count) {
-  int32_t n = 0;
-  while (n < count) {
-    int c = jx_io_fgetc(file);
-    if (c < 0) break;
-    if ((c & 0xC0) == 0xC0) {
-      int value = jx_io_fgetc(file);
-      if (value < 0) break;
-      for (int32_t run = c & 0x3F; run > 0 && n < count; run--) buffer[n++] = uint8_t(value);
-    } else {
-      buffer[n++] = uint8_t(c);
-    }
-  }
-  if (n < count) memset(buffer + n, 0, size_t(count - n));
+  jx_bit_pcx_read_row(file, buffer, count, 0);
 }
 
 void gen_bit_pcx_load(gen_bitmap* bitmap, const char* path) {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "engine3d/gen_info.h"
+#include "platform/str/jx_str.h"
 
 namespace {
 
-bool in_set(char c, const char* set) { return c != 0 && set && strchr(set, c) != nullptr; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -56,37 +56,16 @@ void gen_check_number(const char* text, const char* key) {
 }
 
 int32_t gen_read_line(JX_FILE* file, char* buffer) {
-  int32_t count = 0, stored = 0;
-  int c = -1;
-  while ((c = jx_io_fgetc(file)) != -1 && c != 13) {
-    if (++count > GEN_LINE_SIZE - 1) {
-      buffer[stored] = 0;
-      gen_fatal_error("Line is too long! -> %i", count);
-      gen_exit(1);
-      return -1;  // only when the exit hook returns
-    }
-    if (c >= 32) buffer[stored++] = char(c);
-  }
-  buffer[stored] = 0;
-  if (count == 0 && c == -1) return -1;
-  if (c == 13) {
-    // The LF after the CR; a line ending in a lone CR keeps the next byte.
-    int next = jx_io_fgetc(file);
-    if (next != 10 && next != -1) jx_io_fseek(file, -1, 1);
-  }
-  return count;
+  int32_t n = jx_io_read_line(file, buffer, GEN_LINE_SIZE);
+  if (n != JX_IO_LINE_TOO_LONG) return n;
+  gen_fatal_error("Line is too long! -> %i", GEN_LINE_SIZE);
+  gen_exit(1);
+  return -1;  // only when the exit hook returns
 }
 
 void gen_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,
                    int upper_case) {
-  const char* p = *cursor;
-  while (in_set(*p, skip)) p++;
-  int32_t n = 0;
-  for (; *p && !in_set(*p, stop); p++)
-    if (n < out_size - 1) out[n++] = *p;
-  if (out_size > 0) out[n] = 0;
-  *cursor = p;
-  if (upper_case && out_size > 0) gen_string_upper(out);
+  jx_str_get_token(cursor, out, out_size, skip, stop, upper_case);
 }
 
 static int read_key(const char* text, const char* key, char* token) {

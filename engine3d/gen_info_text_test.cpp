@@ -28,27 +28,6 @@ using Lines = std::vector<std::pair<int32_t, std::string>>;
 
 }  // namespace
 
-TEST_F(GenText, ReadLineEnds) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    Lines lines;
-  } cases[] = {
-      {"CR LF", "AB\r\nCD\r\n", {{2, "AB"}, {2, "CD"}, {-1, ""}}},
-      {"last line without CR", "AB\r\nCD", {{2, "AB"}, {2, "CD"}, {-1, ""}}},
-      {"lone CR keeps the next byte", "AB\rCD\r", {{2, "AB"}, {2, "CD"}, {-1, ""}}},
-      {"empty lines", "\r\n\r\nX", {{0, ""}, {0, ""}, {1, "X"}, {-1, ""}}},
-      {"LF only reads as one line", "AB\nCD\n", {{6, "ABCD"}, {-1, ""}}},
-      {"tab dropped but counted", "A\tB\r\n", {{3, "AB"}, {-1, ""}}},
-      {"empty file", "", {{-1, ""}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(read_lines(c.bytes), c.lines);
-  }
-  EXPECT_EQ(error_count(), 0);
-}
-
 TEST_F(GenText, ReadLineLimit) {
   Lines ok = read_lines(std::string(9999, 'a') + "\r\n");
   ASSERT_EQ(ok.size(), 2u);

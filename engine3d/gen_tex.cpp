@@ -303,14 +303,41 @@ namespace {
 
 void bitmap_texture_free(int32_t texture) { gen_tex_free(texture); }
 
+// The platform's OpenGL copies: a 32-bit bitmap becomes a texture once. The
+// upload works on a copy, since it may shrink what it is given and the
+// bitmap's pixels belong to the platform's allocator.
+int32_t bitmap_texture_bind(PCX_BITMAP* b) {
+  if (!b || !gen_gl_is_inited()) return 0;
+  if (!b->texture) {
+    if (b->bits_per_pixel != 32 || !b->pixels || b->line_width < 1 || b->line_count < 1) return 0;
+    const int32_t name = gen_tex_create();
+    if (!name) return 0;
+    gen_bitmap upload{};
+    gen_bit_create(&upload, b->line_width, b->line_count, 32);
+    if (upload.data) {
+      memcpy(upload.data, b->pixels, size_t(b->line_width) * size_t(b->line_count) * 4);
+      upload.alpha = b->has_transparency ? 1 : 0;
+      gen_tex_upload(name, &upload);
+      gen_bit_free(&upload);
+    }
+    b->texture = name;
+  }
+  gen_gl_bind_texture_direct(b->texture);
+  return b->texture;
+}
+
 }  // namespace
 
 void gen_platform_ties_install() {
   jx_dsp_set_gl_device_start(gen_gl_init);
+  jx_dsp_set_gl_device_stop(gen_gl_end);
   jx_bit_set_texture_free(bitmap_texture_free);
+  jx_bit_set_texture_bind(bitmap_texture_bind);
 }
 
 void gen_platform_ties_remove() {
   jx_dsp_set_gl_device_start(nullptr);
+  jx_dsp_set_gl_device_stop(nullptr);
   jx_bit_set_texture_free(nullptr);
+  jx_bit_set_texture_bind(nullptr);
 }

@@ -58,6 +58,11 @@ TEST_F(Textures, NamesAreSoughtExactlyAndTheTableHasLimits) {
   EXPECT_EQ(gen_tex_seek("wall"), -1);
   EXPECT_EQ(gen_tex_seek("WAL"), -1);
   EXPECT_EQ(gen_tex_seek("WALLS"), -1);
+  // The skybox finds its faces through the table.
+  gen_skybox_texture(2, "wall", 1.0f, 1.0f);
+  int32_t face = -1;
+  gen_skybox_get(2, &face, nullptr, nullptr);
+  EXPECT_EQ(face, wall);
   const gen_texture e = info(wall);
   EXPECT_EQ(std::tuple(e.in_use, e.flags, e.detail, e.scale_x, e.scale_y), std::tuple(1, 0, -1, 1.0f, 1.0f));
   // A name in use gives -1 and changes nothing.
@@ -288,6 +293,13 @@ TEST_F(Textures, LoadsAndFreesReturnToTheBaselines) {
 // nothing subtracts; no run-time textures, filter switch or lists.
 TEST_F(Textures, FourthGameBuild) {
   jx_profile_set(JX_PROFILE_VK);
+  // Its device asks for 16 colour and 16 depth bits and keeps the request.
+  stop_display();
+  start_display();
+  EXPECT_EQ(gen_gl_get_colour_bits(), 16);
+  GLint depth = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depth);
+  EXPECT_EQ(depth, 16);
   const int32_t n = from_bitmap("VK", 16, 16);
   EXPECT_EQ(gen_tex_parameters_count(), 0);
   EXPECT_EQ(gen_gl_get_texture_memory(), 16 * 16 * 2);

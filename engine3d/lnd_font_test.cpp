@@ -11,6 +11,8 @@
 #include "engine3d/gen_gl.h"
 #include "engine3d/gen_tex.h"
 #include "os/os_gl.h"
+#include "platform/bit/jx_bit.h"
+#include "platform/bit/jx_bit_blit.h"
 #include "tests/jx_test_gl.h"
 
 namespace {
@@ -118,6 +120,24 @@ TEST_F(EngineFont, LoadingAgainGivesTheOldTextureBackAndFreeReleasesIt) {
   EXPECT_EQ(os_gl_texture_count(), names - 1);
   EXPECT_EQ(gen_gl_get_texture_memory(), 0);
   EXPECT_EQ(lnd_engine_font_texture(), 0);
+  EXPECT_EQ(error_count(), 0) << errors();
+}
+
+// A bitmap copied through OpenGL binds its own texture; the font's next
+// character binds the font again.
+TEST_F(EngineFont, CharactersAfterAnOpenGlCopy) {
+  lnd_engine_font_char('A', -1, -1, 2, 2);
+  PCX_BITMAP b{};
+  const JX_RECT r{0, 0, 4, 4};
+  ASSERT_EQ(jx_bit_alloc(&b, &r, 32), 1);
+  for (int i = 0; i < 16; i++) b.pixels[4 * i + 3] = 255;
+  const JX_RECT corner{0, 0, 4, 4};
+  jx_bit_copy(&screen_copy_, &b, &corner, nullptr, 0);
+  ASSERT_NE(b.texture, 0);
+  EXPECT_EQ(pixel(1, 1), 0xFF000000u);  // the bitmap's black
+  lnd_engine_font_char('B', -1, -1, 2, 2);
+  EXPECT_EQ(pixel(160, 120), colour_of('B'));
+  jx_bit_free(&b);
   EXPECT_EQ(error_count(), 0) << errors();
 }
 

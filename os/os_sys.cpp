@@ -3,6 +3,7 @@
 #include <sys/sysinfo.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,12 @@ uint32_t os_tick_count() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
   return uint32_t(ms);
+}
+
+void os_sleep(uint32_t milliseconds) {
+  timespec ts{time_t(milliseconds / 1000u), long(milliseconds % 1000u) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
 }
 
 uint64_t os_memory_total() {

@@ -15,6 +15,9 @@ uint32_t os_tick_count();
 // Milliseconds from `since` to `now`, correct across the wrap.
 inline uint32_t os_ticks_since(uint32_t now, uint32_t since) { return now - since; }
 
+// Suspends the calling thread for at least `milliseconds`.
+void os_sleep(uint32_t milliseconds);
+
 // Physical memory of the machine in bytes (total, and available now); 0 when unknown.
 uint64_t os_memory_total();
 uint64_t os_memory_available();

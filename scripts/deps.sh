@@ -10,7 +10,7 @@ pkgs=(
   zlib1g-dev libgtest-dev libgmock-dev
   # fuzzing (libFuzzer) and the independent oracles the tests compare against
   clang libclang-rt-14-dev
-  netpbm imagemagick libpng-dev ffmpeg sox
+  netpbm imagemagick libpng-dev ffmpeg lame mpg123 xmp openmpt123 sox
 )
 missing=()
 for p in "${pkgs[@]}"; do

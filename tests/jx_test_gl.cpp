@@ -82,7 +82,6 @@ void JxGlTest::stop_display() {
   started_ = false;
   OS_WINDOW* window = config_.window;
   jx_dsp_deinit();
-  gen_gl_end();
   if (window) {
     OS_MENU* m = os_get_menu(window);
     os_set_menu(window, nullptr);

@@ -46,6 +46,12 @@ int jx_bit_decode_pcx(PCX_BITMAP* bitmap, const uint8_t* data, size_t size, uint
 int jx_bit_decode_tga(PCX_BITMAP* bitmap, const uint8_t* data, size_t size, uint32_t options, const char* name);
 int jx_bit_decode_png(PCX_BITMAP* bitmap, const uint8_t* data, size_t size, uint32_t options, const char* name);
 
+// The run-length row decoder of the engines' own PCX loaders: decodes `count`
+// bytes from an open file into `buffer`, each plus `offset` (mod 256); a run
+// past the row's end is cut there, and bytes the file lacks are zeros.
+struct JX_FILE;
+void jx_bit_pcx_read_row(JX_FILE* file, uint8_t* buffer, int32_t count, uint8_t offset);
+
 // Writes the rectangle (null: the whole bitmap) to a plain file: 4- and 8-bit
 // bitmaps as PCX, 16-, 24- and 32-bit ones as bottom-up TGA (16-bit screen
 // words as 5-5-5). 1 on success; 0 for an empty rectangle, another depth or a
@@ -64,3 +70,14 @@ void jx_bit_set_save_frame(JX_BIT_SAVE_FRAME hook);
 // texture manager when one is installed.
 typedef void (*JX_BIT_TEXTURE_FREE)(int32_t texture);
 void jx_bit_set_texture_free(JX_BIT_TEXTURE_FREE hook);
+
+// The OpenGL copies' texture: makes the 32-bit bitmap's texture when it has
+// none (nothing while the engine's device is down) and binds it; returns the
+// texture, 0 for none. The engine installs it.
+typedef int32_t (*JX_BIT_TEXTURE_BIND)(PCX_BITMAP* bitmap);
+void jx_bit_set_texture_bind(JX_BIT_TEXTURE_BIND hook);
+
+// The frame writer the display installs while OpenGL is active: the frame
+// last shown, w x h pixels from the bitmap's position (window rows counted
+// from the bottom), as a 24-bit bottom-up TGA. 1/0; -1 without a context.
+int jx_bit_save_frame_gl(const PCX_BITMAP* bitmap, int w, int h, FILE* file);

@@ -29,9 +29,7 @@ bool line_reserve(int32_t bytes) {
   return true;
 }
 
-struct Rect {
-  int32_t x, y, w, h;
-};
+typedef JX_BLIT_RECT Rect;
 
 Rect whole(const PCX_BITMAP* b) { return {0, 0, b->line_width, b->line_count}; }
 Rect from(const JX_RECT* r, const PCX_BITMAP* b) { return r ? Rect{r->x, r->y, r->w, r->h} : whole(b); }
@@ -57,35 +55,8 @@ void put_row(uint8_t* d, const uint8_t* s, int32_t n, bool keyed, uint32_t key) 
 
 template <int N>
 void scale(const PCX_BITMAP* dst, const PCX_BITMAP* src, Rect dr, Rect sr, uint8_t flags, bool keyed, uint32_t key) {
-  const int32_t dlw = dst->line_width, dlc = dst->line_count;
-  // Clip the destination and cut the source in proportion.
-  if (dr.x + dr.w > dlw) {
-    int32_t nw = dlw - dr.x;
-    sr.w = int32_t(int64_t(sr.w) * nw / dr.w);
-    dr.w = nw;
-  }
-  if (dr.y + dr.h > dlc) {
-    int32_t nh = dlc - dr.y;
-    sr.h = int32_t(int64_t(sr.h) * nh / dr.h);
-    dr.h = nh;
-  }
-  if (dr.x < 0) {
-    int32_t nw = dr.x + dr.w;
-    int32_t nsw = int32_t(int64_t(sr.w) * nw / dr.w);
-    sr.x += sr.w - nsw;
-    sr.w = nsw;
-    dr.w = nw;
-    dr.x = 0;
-  }
-  if (dr.y < 0) {
-    int32_t nh = dr.y + dr.h;
-    int32_t nsh = int32_t(int64_t(sr.h) * nh / dr.h);
-    sr.y += sr.h - nsh;
-    sr.h = nsh;
-    dr.h = nh;
-    dr.y = 0;
-  }
-  if (sr.w <= 0 || sr.h <= 0 || dr.w <= 0 || dr.h <= 0) return;  // cut to nothing
+  const int32_t dlw = dst->line_width;
+  if (!jx_bit_blit_scale_rects(dst, &dr, &sr)) return;
   const int64_t hstep = (flags & JX_COPY_KEEP_ASPECT) ? (int64_t(sr.h) << 16) / dr.h : (int64_t(sr.w) << 16) / dr.w;
   const int64_t vstep = (int64_t(sr.h) << 16) / dr.h;
   if (!line_reserve(dr.w * N)) return;
@@ -123,29 +94,8 @@ void scale(const PCX_BITMAP* dst, const PCX_BITMAP* src, Rect dr, Rect sr, uint8
 
 template <int N>
 void twice(const PCX_BITMAP* dst, const PCX_BITMAP* src, Rect dr, Rect sr, uint8_t flags, bool keyed, uint32_t key) {
-  const int32_t dlw = dst->line_width, dlc = dst->line_count;
-  if (dr.x + dr.w > dlw) dr.w = dlw - dr.x;
-  if (dr.y + dr.h > dlc) dr.h = dlc - dr.y;
-  if (dr.x < 0) {
-    int32_t half = -dr.x / 2;
-    dr.w += dr.x;
-    dr.x = 0;
-    sr.x += half;
-    sr.w -= half;
-  }
-  if (dr.y < 0) {
-    int32_t half = -dr.y / 2;
-    dr.h += dr.y;
-    dr.y = 0;
-    sr.y += half;
-    sr.h -= half;
-  }
-  if (flags & JX_COPY_CENTER) {
-    if (dr.w < 2 * sr.w) sr.x += (sr.w - dr.w / 2) / 2;
-    else dr.x += (dr.w - 2 * sr.w) / 2;
-    if (dr.h < 2 * sr.h) sr.y += (sr.h - dr.h / 2) / 2;
-    else dr.y += (dr.h - 2 * sr.h) / 2;
-  }
+  const int32_t dlw = dst->line_width;
+  jx_bit_blit_double_rects(dst, &dr, &sr, flags);
   int32_t n = dr.w / 2 < sr.w ? dr.w / 2 : sr.w;
   int32_t rows = dr.h / 2 < sr.h ? dr.h / 2 : sr.h;
   // Held inside both bitmaps whatever the rectangles said.
@@ -168,34 +118,9 @@ void twice(const PCX_BITMAP* dst, const PCX_BITMAP* src, Rect dr, Rect sr, uint8
 
 template <int N>
 void plain(const PCX_BITMAP* dst, const PCX_BITMAP* src, Rect dr, Rect sr, uint8_t flags, bool keyed, uint32_t key) {
-  const int32_t dlw = dst->line_width, dlc = dst->line_count;
-  if (flags & JX_COPY_CENTER) {
-    if (dr.w > sr.w) dr.x += (dr.w - sr.w) / 2;
-    else sr.x += (sr.w - dr.w) / 2;
-    if (dr.h > sr.h) dr.y += (dr.h - sr.h) / 2;
-    else sr.y += (sr.h - dr.h) / 2;
-  }
-  if (dr.x + dr.w > dlw) dr.w = dlw - dr.x;
-  if (dr.y + dr.h > dlc) dr.h = dlc - dr.y;
-  if (dr.x < 0) {
-    dr.w += dr.x;
-    sr.x -= dr.x;
-    sr.w += dr.x;
-    dr.x = 0;
-  }
-  if (dr.y < 0) {
-    dr.h += dr.y;
-    sr.y -= dr.y;
-    sr.h += dr.y;
-    dr.y = 0;
-  }
-  int32_t w = dr.w < sr.w ? dr.w : sr.w;
-  int32_t h = dr.h < sr.h ? dr.h : sr.h;
-  if (w > src->line_width - sr.x) w = src->line_width - sr.x;
-  if (h > src->line_count - sr.y) h = src->line_count - sr.y;
-  if (w > dlw - dr.x) w = dlw - dr.x;
-  if (h > dlc - dr.y) h = dlc - dr.y;
-  if (w <= 0 || h <= 0 || sr.x < 0 || sr.y < 0) return;
+  const int32_t dlw = dst->line_width;
+  if (!jx_bit_blit_plain_rects(dst, src, &dr, &sr, flags)) return;
+  const int32_t w = dr.w, h = dr.h;
   const int32_t drb = jx_bit_row_bytes(dlw, dst->bits_per_pixel), srb = jx_bit_row_bytes(src->line_width, src->bits_per_pixel);
   for (int32_t r = 0; r < h; ++r)
     put_row<N>(dst->pixels + int64_t(dr.y + r) * drb + int64_t(dr.x) * N,
@@ -204,25 +129,127 @@ void plain(const PCX_BITMAP* dst, const PCX_BITMAP* src, Rect dr, Rect sr, uint8
 
 }  // namespace
 
+// ---- Geometry shared by the software members and the OpenGL copies ----
+
+bool jx_bit_blit_rects(const PCX_BITMAP* dst, const PCX_BITMAP* src, const JX_RECT* drect, const JX_RECT* srect,
+                       JX_BLIT_RECT* dr, JX_BLIT_RECT* sr) {
+  *dr = from(drect, dst);
+  *sr = from(srect, src);
+  const int32_t dlw = dst->line_width, dlc = dst->line_count;
+  if (dr->w <= 0 || dr->h <= 0 || dr->x >= dlw || dr->x + dr->w <= 0 || dr->y >= dlc || dr->y + dr->h <= 0) return false;
+  // The source rectangle is held to its bitmap.
+  if (sr->x < 0) {
+    sr->w += sr->x;
+    sr->x = 0;
+  }
+  if (sr->y < 0) {
+    sr->h += sr->y;
+    sr->y = 0;
+  }
+  if (sr->x + sr->w > src->line_width) sr->w = src->line_width - sr->x;
+  if (sr->y + sr->h > src->line_count) sr->h = src->line_count - sr->y;
+  return sr->w > 0 && sr->h > 0;
+}
+
+bool jx_bit_blit_scale_rects(const PCX_BITMAP* dst, JX_BLIT_RECT* dr, JX_BLIT_RECT* sr) {
+  const int32_t dlw = dst->line_width, dlc = dst->line_count;
+  // Clip the destination and cut the source in proportion.
+  if (dr->x + dr->w > dlw) {
+    int32_t nw = dlw - dr->x;
+    sr->w = int32_t(int64_t(sr->w) * nw / dr->w);
+    dr->w = nw;
+  }
+  if (dr->y + dr->h > dlc) {
+    int32_t nh = dlc - dr->y;
+    sr->h = int32_t(int64_t(sr->h) * nh / dr->h);
+    dr->h = nh;
+  }
+  if (dr->x < 0) {
+    int32_t nw = dr->x + dr->w;
+    int32_t nsw = int32_t(int64_t(sr->w) * nw / dr->w);
+    sr->x += sr->w - nsw;
+    sr->w = nsw;
+    dr->w = nw;
+    dr->x = 0;
+  }
+  if (dr->y < 0) {
+    int32_t nh = dr->y + dr->h;
+    int32_t nsh = int32_t(int64_t(sr->h) * nh / dr->h);
+    sr->y += sr->h - nsh;
+    sr->h = nsh;
+    dr->h = nh;
+    dr->y = 0;
+  }
+  return sr->w > 0 && sr->h > 0 && dr->w > 0 && dr->h > 0;  // else cut to nothing
+}
+
+void jx_bit_blit_double_rects(const PCX_BITMAP* dst, JX_BLIT_RECT* dr, JX_BLIT_RECT* sr, uint8_t flags) {
+  const int32_t dlw = dst->line_width, dlc = dst->line_count;
+  if (dr->x + dr->w > dlw) dr->w = dlw - dr->x;
+  if (dr->y + dr->h > dlc) dr->h = dlc - dr->y;
+  if (dr->x < 0) {
+    int32_t half = -dr->x / 2;
+    dr->w += dr->x;
+    dr->x = 0;
+    sr->x += half;
+    sr->w -= half;
+  }
+  if (dr->y < 0) {
+    int32_t half = -dr->y / 2;
+    dr->h += dr->y;
+    dr->y = 0;
+    sr->y += half;
+    sr->h -= half;
+  }
+  if (flags & JX_COPY_CENTER) {
+    if (dr->w < 2 * sr->w) sr->x += (sr->w - dr->w / 2) / 2;
+    else dr->x += (dr->w - 2 * sr->w) / 2;
+    if (dr->h < 2 * sr->h) sr->y += (sr->h - dr->h / 2) / 2;
+    else dr->y += (dr->h - 2 * sr->h) / 2;
+  }
+}
+
+bool jx_bit_blit_plain_rects(const PCX_BITMAP* dst, const PCX_BITMAP* src, JX_BLIT_RECT* dr, JX_BLIT_RECT* sr,
+                             uint8_t flags) {
+  const int32_t dlw = dst->line_width, dlc = dst->line_count;
+  if (flags & JX_COPY_CENTER) {
+    if (dr->w > sr->w) dr->x += (dr->w - sr->w) / 2;
+    else sr->x += (sr->w - dr->w) / 2;
+    if (dr->h > sr->h) dr->y += (dr->h - sr->h) / 2;
+    else sr->y += (sr->h - dr->h) / 2;
+  }
+  if (dr->x + dr->w > dlw) dr->w = dlw - dr->x;
+  if (dr->y + dr->h > dlc) dr->h = dlc - dr->y;
+  if (dr->x < 0) {
+    dr->w += dr->x;
+    sr->x -= dr->x;
+    sr->w += dr->x;
+    dr->x = 0;
+  }
+  if (dr->y < 0) {
+    dr->h += dr->y;
+    sr->y -= dr->y;
+    sr->h += dr->y;
+    dr->y = 0;
+  }
+  int32_t w = dr->w < sr->w ? dr->w : sr->w;
+  int32_t h = dr->h < sr->h ? dr->h : sr->h;
+  if (w > src->line_width - sr->x) w = src->line_width - sr->x;
+  if (h > src->line_count - sr->y) h = src->line_count - sr->y;
+  if (w > dlw - dr->x) w = dlw - dr->x;
+  if (h > dlc - dr->y) h = dlc - dr->y;
+  if (w <= 0 || h <= 0 || sr->x < 0 || sr->y < 0) return false;
+  dr->w = sr->w = w;
+  dr->h = sr->h = h;
+  return true;
+}
+
 template <int N>
 void jx_bit_blit_core(PCX_BITMAP* dst, PCX_BITMAP* src, const JX_RECT* drect, const JX_RECT* srect, uint8_t flags,
                       bool keyed, uint32_t key) {
   if (!dst || !src || !dst->pixels || !src->pixels) return;
-  Rect dr = from(drect, dst), sr = from(srect, src);
-  const int32_t dlw = dst->line_width, dlc = dst->line_count;
-  if (dr.w <= 0 || dr.h <= 0 || dr.x >= dlw || dr.x + dr.w <= 0 || dr.y >= dlc || dr.y + dr.h <= 0) return;
-  // The source rectangle is held to its bitmap.
-  if (sr.x < 0) {
-    sr.w += sr.x;
-    sr.x = 0;
-  }
-  if (sr.y < 0) {
-    sr.h += sr.y;
-    sr.y = 0;
-  }
-  if (sr.x + sr.w > src->line_width) sr.w = src->line_width - sr.x;
-  if (sr.y + sr.h > src->line_count) sr.h = src->line_count - sr.y;
-  if (sr.w <= 0 || sr.h <= 0) return;
+  Rect dr, sr;
+  if (!jx_bit_blit_rects(dst, src, drect, srect, &dr, &sr)) return;
   if (flags & JX_COPY_SCALE) scale<N>(dst, src, dr, sr, flags, keyed, key);
   else if (flags & JX_COPY_DOUBLE) twice<N>(dst, src, dr, sr, flags, keyed, key);
   else plain<N>(dst, src, dr, sr, flags, keyed, key);

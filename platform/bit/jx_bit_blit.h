@@ -60,3 +60,20 @@ void jx_bit_copy_set_display_up(int up);
 // The pair for a virtual depth (8, 16, 24, 32; 15 gives the 16-bit pair);
 // 0 for another depth.
 int jx_bit_copy_members_for_depth(int bits, JX_BIT_COPY_FN* opaque, JX_BIT_COPY_FN* transparent);
+
+// The OpenGL copies, the screen pair while the display runs OpenGL. The
+// destination only gives the coordinates: the source, converted to 32 bits
+// in place for good, becomes a texture once (through the texture hook of
+// jx_bit.h; later changes of its pixels do not show) and is drawn as one
+// quad into the current frame over the destination rectangle, mapped onto
+// the destination bitmap as normalised device coordinates (-1..1). Flag 0x04
+// draws at half opacity, 0x40 at the translucency set; a destination one
+// pixel wide or high draws nothing. Texturing stays on afterwards.
+void jx_bit_copy_gl(PCX_BITMAP* d, PCX_BITMAP* s, const JX_RECT* dr, const JX_RECT* sr, uint8_t flags);
+// As jx_bit_copy_gl, leaving out the pixels of alpha 0.
+void jx_bit_copy_transp_gl(PCX_BITMAP* d, PCX_BITMAP* s, const JX_RECT* dr, const JX_RECT* sr, uint8_t flags);
+// Translucency of the 0x40 copies in percent: below 1 stores 0, above 100 stores 100.
+void jx_bit_set_translucency(int32_t percent);
+int32_t jx_bit_get_translucency();
+// 1 while jx_bit_copy draws through the OpenGL pair.
+int jx_bit_copy_through_gl();

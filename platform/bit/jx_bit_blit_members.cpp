@@ -129,3 +129,5 @@ void jx_bit_copy_set_screen_pair(JX_BIT_COPY_FN opaque, JX_BIT_COPY_FN transpare
 }
 
 void jx_bit_copy_set_display_up(int up) { g_display_up = up; }
+
+int jx_bit_copy_through_gl() { return g_display_up && g_screen[0] == jx_bit_copy_gl ? 1 : 0; }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/bit/jx_bit_local.h"
+#include "platform/io/jx_io.h"
 #include "platform/mem/jx_mem.h"
 #include "platform/pal/jx_pal.h"
 
@@ -148,4 +149,21 @@ int jx_bit_decode_pcx(PCX_BITMAP* b, const uint8_t* data, size_t size, uint32_t 
 
 int jx_bit_load_pcx(PCX_BITMAP* b, const char* path, uint32_t options) {
   return jx_bit_load_with(jx_bit_decode_pcx, b, path, options);
+}
+
+void jx_bit_pcx_read_row(JX_FILE* file, uint8_t* buffer, int32_t count, uint8_t offset) {
+  int32_t n = 0;
+  while (n < count) {
+    int c = jx_io_fgetc(file);
+    if (c < 0) break;
+    int32_t run = 1;
+    if (c >= 192) {
+      run = c & 63;
+      c = jx_io_fgetc(file);
+      if (c < 0) break;
+    }
+    const uint8_t value = uint8_t(c + offset);
+    for (; run > 0 && n < count; run--) buffer[n++] = value;
+  }
+  if (n < count) memset(buffer + n, 0, size_t(count - n));
 }

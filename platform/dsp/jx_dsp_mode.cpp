@@ -5,6 +5,8 @@
 
 #include "os/os_gl.h"
 #include "os/os_menu.h"
+#include "platform/bit/jx_bit.h"
+#include "platform/bit/jx_bit_blit.h"
 #include "platform/dsp/jx_dsp_copy.h"
 #include "platform/dsp/jx_dsp_format.h"
 #include "platform/dsp/jx_dsp_local.h"
@@ -77,6 +79,7 @@ int32_t at_res(int flag) {
 int opengl_asked() { return g_dsp.start && g_dsp.start->opengl; }
 
 JX_DSP_GL_DEVICE_START g_gl_device_start = nullptr;
+JX_DSP_GL_DEVICE_STOP g_gl_device_stop = nullptr;
 OS_GL_CONTEXT* g_gl_context = nullptr;
 
 int default_gl_device_start(OS_WINDOW* window) {
@@ -84,11 +87,17 @@ int default_gl_device_start(OS_WINDOW* window) {
   return g_gl_context && os_gl_make_current(window, g_gl_context);
 }
 
+void default_gl_device_stop() {
+  if (g_gl_context) os_gl_destroy(g_gl_context);
+  g_gl_context = nullptr;
+}
+
 const char* gl_renderer() { return g_dsp.opengl_active ? os_gl_renderer() : ""; }
 
 }  // namespace
 
 void jx_dsp_set_gl_device_start(JX_DSP_GL_DEVICE_START start) { g_gl_device_start = start; }
+void jx_dsp_set_gl_device_stop(JX_DSP_GL_DEVICE_STOP stop) { g_gl_device_stop = stop; }
 
 int jx_dsp_directdraw_init() {
   clear_ready();
@@ -138,8 +147,10 @@ void jx_dsp_directdraw_release() {
   // and the palette routines end with the display.
   if (!g_dsp.started) {
     jx_pal_set_screen_hook(nullptr, nullptr);
-    if (g_gl_context) os_gl_destroy(g_gl_context);
-    g_gl_context = nullptr;
+    jx_bit_set_save_frame(nullptr);
+    jx_bit_copy_set_screen_pair(nullptr, nullptr);
+    if (g_dsp.opengl_active) (g_gl_device_stop ? g_gl_device_stop : default_gl_device_stop)();
+    default_gl_device_stop();  // a context the default start made before a device was installed
   }
 }
 
@@ -401,6 +412,9 @@ void jx_dsp_opengl_activate() {
     }
   }
   jx_dsp_gl_frame_reset();
+  // After the mode set's choice of software copies.
+  jx_bit_copy_set_screen_pair(jx_bit_copy_gl, jx_bit_copy_transp_gl);
+  jx_bit_set_save_frame(jx_bit_save_frame_gl);
 }
 
 void jx_dsp_card_identify() {

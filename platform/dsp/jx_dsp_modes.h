@@ -37,10 +37,15 @@ int jx_dsp_fullscreen_highres();
 void jx_dsp_opengl_activate();
 void jx_dsp_card_identify();
 
-// The engine's render-device start, run once by the first OpenGL activation.
-// The default only makes an OpenGL context current on the main window. Returns 1/0.
+// The engine's render device: started by the first OpenGL activation of a
+// display start (1/0) and stopped by the display's shutdown, which releases
+// its context. The defaults only make an OpenGL context current on the main
+// window and release it. Every OpenGL activation then routes the screen pair
+// of the bitmap copies and the picture writer to OpenGL.
 typedef int (*JX_DSP_GL_DEVICE_START)(OS_WINDOW* window);
+typedef void (*JX_DSP_GL_DEVICE_STOP)();
 void jx_dsp_set_gl_device_start(JX_DSP_GL_DEVICE_START start);  // null: the default
+void jx_dsp_set_gl_device_stop(JX_DSP_GL_DEVICE_STOP stop);     // null: the default
 
 // --- Screen formats and presentation ---------------------------------------
 

@@ -330,7 +330,11 @@ void jx_flic_rewind(JX_FLIC* f) {
 void jx_flic_to_bitmap(JX_FLIC* f, PCX_BITMAP* bitmap, int mode) {
   if (!f || !bitmap || !f->frame) return;
   PCX_BITMAP src{};
-  bool temporary = bitmap->bits_per_pixel != f->depth;
+  uint8_t flags = (mode == 2 && (bitmap->line_width != f->width || bitmap->line_count != f->height)) ? 0x82 : 0x01;
+  // The OpenGL copy converts its source for good and keeps a texture in it:
+  // it gets a bitmap of its own, never the record over the frame buffer.
+  const bool gl = !(flags & JX_COPY_SOFTWARE) && jx_bit_copy_through_gl();
+  bool temporary = bitmap->bits_per_pixel != f->depth || gl;
   if (!temporary) {
     src.x = int16_t(f->x + bitmap->x);
     src.y = int16_t(f->y + bitmap->y);
@@ -346,7 +350,6 @@ void jx_flic_to_bitmap(JX_FLIC* f, PCX_BITMAP* bitmap, int mode) {
     src.palette = f->palette;
     if (src.palette) ++src.palette->count;
   }
-  uint8_t flags = (mode == 2 && (bitmap->line_width != f->width || bitmap->line_count != f->height)) ? 0x82 : 0x01;
   jx_bit_copy(bitmap, &src, nullptr, nullptr, flags);
   if (temporary) jx_bit_free(&src);
 }

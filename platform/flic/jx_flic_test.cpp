@@ -9,72 +9,25 @@
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit_blit.h"
 #include "tests/jx_test_util.h"
+#include "tools/mkdata/mk_flic.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Frame = std::vector<uint8_t>;
 
-void put16(Bytes& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void put32(Bytes& b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
-void set32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
+using mk::put16;
+using mk::put32;
+using mk::set32;
 
-// ---- Fixture writer: FLI/FLC files chunk by chunk. ----
+// ---- Fixture writer: FLI/FLC files chunk by chunk (mkdata's), and the
+// frame encodings compared here. ----
 
-Bytes subchunk(uint16_t type, const Bytes& payload) {
-  Bytes b;
-  put32(b, uint32_t(payload.size() + 6));
-  put16(b, type);
-  b.insert(b.end(), payload.begin(), payload.end());
-  return b;
-}
-
-Bytes frame_chunk(const std::vector<Bytes>& subs, uint16_t type = 0xF1FA) {
-  Bytes b;
-  put32(b, 0);
-  put16(b, type);
-  put16(b, uint16_t(subs.size()));
-  b.resize(16, 0);
-  for (const Bytes& s : subs) b.insert(b.end(), s.begin(), s.end());
-  set32(b, 0, uint32_t(b.size()));
-  return b;
-}
-
-Bytes flic_file(bool flc, int w, int h, int frames, int speed, const std::vector<Bytes>& chunks) {
-  Bytes b(128, 0);
-  b[4] = flc ? 0x12 : 0x11;
-  b[5] = 0xAF;
-  b[6] = uint8_t(frames);
-  b[7] = uint8_t(frames >> 8);
-  b[8] = uint8_t(w);
-  b[9] = uint8_t(w >> 8);
-  b[10] = uint8_t(h);
-  b[11] = uint8_t(h >> 8);
-  b[12] = 8;  // depth
-  b[16] = uint8_t(speed);
-  b[17] = uint8_t(speed >> 8);
-  if (flc) set32(b, 80, 128);  // offset of frame 1
-  for (const Bytes& c : chunks) b.insert(b.end(), c.begin(), c.end());
-  set32(b, 0, uint32_t(b.size()));
-  return b;
-}
-
-// COLOR_256 / COLOR_64 from entry `first`, `count` (1..256) colours.
+using mk::flic_file;
+Bytes subchunk(uint16_t type, const Bytes& payload) { return mk::flic_subchunk(type, payload); }
+Bytes frame_chunk(const std::vector<Bytes>& subs, uint16_t type = 0xF1FA) { return mk::flic_frame(subs, type); }
 Bytes color_chunk(bool six_bit, int first, const std::vector<uint8_t>& rgb) {
-  Bytes p;
-  put16(p, 1);
-  p.push_back(uint8_t(first));
-  p.push_back(uint8_t(rgb.size() / 3 == 256 ? 0 : rgb.size() / 3));
-  p.insert(p.end(), rgb.begin(), rgb.end());
-  return subchunk(six_bit ? 11 : 4, p);
+  return mk::flic_color_chunk(six_bit, first, rgb);
 }
 
 // BYTE_RUN with runs of equal bytes (positive counts) and literal copies

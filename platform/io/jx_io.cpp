@@ -352,6 +352,26 @@ long jx_io_fwrite(const void* buf, size_t item_size, size_t count, JX_FILE* f) {
   return long(member_write(f, e, buf, n * item_size) / item_size);
 }
 
+int32_t jx_io_read_line(JX_FILE* f, char* buffer, int32_t size) {
+  int32_t count = 0, stored = 0;
+  int c = EOF;
+  while ((c = jx_io_fgetc(f)) != EOF && c != 13) {
+    if (++count > size - 1) {
+      buffer[stored] = 0;
+      return JX_IO_LINE_TOO_LONG;
+    }
+    if (c >= 32) buffer[stored++] = char(c);
+  }
+  buffer[stored] = 0;
+  if (count == 0 && c == EOF) return JX_IO_LINE_END;
+  if (c == 13) {
+    // The LF after the CR; a line ending in a lone CR keeps the next byte.
+    int next = jx_io_fgetc(f);
+    if (next != 10 && next != EOF) jx_io_fseek(f, -1, 1);
+  }
+  return count;
+}
+
 int jx_io_fputc(int c, JX_FILE* f) {
   if (!f || !f->stream) return EOF;
   const JX_IO_ENTRY* e = jx_io_member(f);

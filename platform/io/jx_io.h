@@ -71,6 +71,15 @@ int jx_io_copy_file(const char* destination, const char* source, int flags);
 uint32_t jx_io_get_bytes_read();
 void jx_io_set_bytes_read(uint32_t value);
 
+// The line reader of the engines' text files: reads one line ending at a CR
+// (the LF after it is consumed; after a lone CR the next byte stays) into
+// buffer (size bytes, NUL-terminated), dropping bytes below 32. Returns the
+// bytes read before the CR (dropped ones included), JX_IO_LINE_END at the end
+// of the file with nothing read, or JX_IO_LINE_TOO_LONG as soon as the line
+// passes size - 1 bytes (the buffer then holds what was read so far).
+enum { JX_IO_LINE_END = -1, JX_IO_LINE_TOO_LONG = -2 };
+int32_t jx_io_read_line(JX_FILE* f, char* buffer, int32_t size);
+
 // Size of an open file or member in bytes (position kept); -1 when unknown.
 long jx_io_size(JX_FILE* f);
 

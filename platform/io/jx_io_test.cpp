@@ -442,3 +442,45 @@ TEST_F(IoTest, TheFourthGameKnowsRowsUpToTwenty) {
     jx_io_deinit();
   }
 }
+
+// The engines' line reader: lines end at CR, control bytes are dropped but
+// counted, and the same bytes read alike from the disk and from a member.
+TEST_F(IoTest, ReadLineEndsOnDiskAndInTheArchive) {
+  using Lines = std::vector<std::pair<int32_t, std::string>>;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"CR LF", "AB\r\nCD\r\n", {{2, "AB"}, {2, "CD"}, {-1, ""}}},
+      {"last line without CR", "AB\r\nCD", {{2, "AB"}, {2, "CD"}, {-1, ""}}},
+      {"lone CR keeps the next byte", "AB\rCD\r", {{2, "AB"}, {2, "CD"}, {-1, ""}}},
+      {"empty lines", "\r\n\r\nX", {{0, ""}, {0, ""}, {1, "X"}, {-1, ""}}},
+      {"LF only reads as one line", "AB\nCD\n", {{6, "ABCD"}, {-1, ""}}},
+      {"tab dropped but counted", "A\tB\r\n", {{3, "AB"}, {-1, ""}}},
+      {"empty file", "", {{-1, ""}}},
+      {"seven bytes fit", "ABCDEFG\r\n", {{7, "ABCDEFG"}, {-1, ""}}},
+      {"past the buffer", "ABCDEFGH\r\nX", {{JX_IO_LINE_TOO_LONG, "ABCDEFG"}}},
+  };
+  auto read_all = [](const char* name) {
+    Lines out;
+    JX_FILE* f = jx_io_fopen(name, "rb");
+    char buffer[8];
+    for (int guard = 0; f && guard < 10; guard++) {
+      int32_t n = jx_io_read_line(f, buffer, sizeof buffer);
+      out.emplace_back(n, buffer);
+      if (n < 0) break;
+    }
+    if (f) jx_io_fclose(f);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jx_test::write_file("lines.txt", c.bytes);
+    jx_test::write_file("RESOURCE.DAT", archive({{"LINES.TXT", "L", c.bytes, 0x5A}}, 0x33));
+    EXPECT_EQ(read_all("lines.txt"), c.lines);
+    ASSERT_EQ(start("RESOURCE.DAT"), 1);
+    EXPECT_EQ(read_all("LINES.TXT"), c.lines);
+    jx_io_deinit();
+  }
+}

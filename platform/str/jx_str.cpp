@@ -34,6 +34,7 @@ bool null_text(const void* p) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool in_set(char c, const char* set) { return c != 0 && set && strchr(set, c) != nullptr; }
 
 }  // namespace
 
@@ -221,6 +222,18 @@ long jx_str_parse_long(const char* text, const char** end) {
   if (end) *end = p;
   if (neg) return over || v > (unsigned long)LONG_MAX + 1 ? LONG_MIN : long(0 - v);
   return over || v > (unsigned long)LONG_MAX ? LONG_MAX : long(v);
+}
+
+int32_t jx_str_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,
+                         int upper) {
+  const char* p = *cursor;
+  while (in_set(*p, skip)) p++;
+  int32_t n = 0, length = 0;
+  for (; *p && !in_set(*p, stop); p++, length++)
+    if (n < out_size - 1) out[n++] = (upper && *p >= 'a' && *p <= 'z') ? char(*p - 'a' + 'A') : *p;
+  if (out_size > 0) out[n] = 0;
+  *cursor = p;
+  return length;
 }
 
 int jx_str_to_int(const char* text) { return text ? int(jx_str_parse_long(text, nullptr)) : 0; }

@@ -48,6 +48,14 @@ int jx_str_from_double(char* buf, double v);
 int jx_str_from_char(char* buf, signed char v);
 int jx_str_from_uchar(char* buf, unsigned char v);
 
+// The tokenizer of the engines' text files: skips the characters of `skip`,
+// copies up to the next character of `stop` or the end (at most out_size - 1
+// bytes; the rest is cut), leaves *cursor on that character and upper-cases
+// the copy when `upper` is set. Returns the token's whole length in the text,
+// so a result of out_size or more tells the caller the copy was cut.
+int32_t jx_str_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,
+                         int upper);
+
 // C-locale number parsing shared by every reader of text files: decimal only
 // (no hex floats, no "inf"/"nan"), leading spaces skipped, as strtod/strtol.
 double jx_str_parse_double(const char* text, const char** end);

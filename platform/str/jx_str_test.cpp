@@ -158,3 +158,19 @@ TEST_F(StrTest, NumbersUseTheCLocaleWhateverTheProcessLocale) {
 }
 
 }  // namespace
+
+TEST_F(StrTest, TokensStopAtTheStopSetAndTellTheirLength) {
+  const char* cursor = "  name =file.pcx%1, 12";
+  char out[8];
+  EXPECT_EQ(jx_str_get_token(&cursor, out, sizeof out, " ", " =", 1), 4);
+  EXPECT_STREQ(out, "NAME");
+  EXPECT_STREQ(cursor, " =file.pcx%1, 12");
+  // Cut to the buffer, the whole length returned, the cursor on the stop.
+  EXPECT_EQ(jx_str_get_token(&cursor, out, sizeof out, " =", ",", 0), 10);
+  EXPECT_STREQ(out, "file.pc");
+  EXPECT_STREQ(cursor, ", 12");
+  EXPECT_EQ(jx_str_get_token(&cursor, out, sizeof out, ", ", ",", 0), 2);
+  EXPECT_STREQ(out, "12");
+  EXPECT_EQ(jx_str_get_token(&cursor, out, sizeof out, ", ", ",", 0), 0);
+  EXPECT_STREQ(out, "");
+}

@@ -1,0 +1,99 @@
+// Fatal errors, named allocations, forwarding entries, the exit and wait hooks,
+// and the line reader and tokenizer of the engine's text files.
+#include "tileworld/tw_engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "os/os_sys.h"
+#include "platform/dsp/jx_dsp.h"
+#include "platform/msgbox/jx_msgbox.h"
+#include "platform/mem/jx_mem.h"
+#include "platform/str/jx_str.h"
+
+namespace {
+
+TW_PLAY_SAMPLE g_play_sample = nullptr;
+TW_EXIT_HOOK g_exit_hook = nullptr;
+TW_WAIT_HOOK g_wait_hook = nullptr;
+int32_t g_memory_limit = 0;
+
+}  // namespace
+
+void vfatal_error(const char* format, va_list args) {
+  char text[TW_ERROR_TEXT_SIZE] = "Error: ";
+  vsnprintf(text + 7, sizeof text - 7, format, args);
+  jx_dsp_message_box(text, nullptr, 0);
+  jx_dsp_quit();
+}
+
+void fatal_error(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vfatal_error(format, ap);
+  va_end(ap);
+}
+
+void tw_set_memory_limit(int32_t bytes) { g_memory_limit = bytes; }
+
+void* named_malloc(int32_t size, const char* name) {
+  void* p = g_memory_limit && size > g_memory_limit ? nullptr : jx_mem_malloc(size);
+  if (!p) {
+    fatal_error("Can't allocate more memory");
+    return nullptr;
+  }
+  jx_mem_name(p, name);
+  return p;
+}
+
+void checked_free(void* p) {
+  if (!p) {
+    fatal_error("Trying to free a NULL pointer");
+    return;
+  }
+  jx_mem_free(p);
+}
+
+void engine_quit() { jx_dsp_quit(); }
+
+void tw_set_play_sample(TW_PLAY_SAMPLE routine) { g_play_sample = routine; }
+
+void engine_play_sample(int32_t effect) {
+  if (g_play_sample) g_play_sample(effect);
+}
+
+void tw_set_exit_hook(TW_EXIT_HOOK hook) { g_exit_hook = hook; }
+
+void tw_exit(int code) {
+  if (code == 0) code = 1;  // the program ends because of an error
+  fflush(nullptr);
+  if (g_exit_hook) {
+    g_exit_hook(code);
+    return;
+  }
+  exit(code);
+}
+
+void tw_set_wait_hook(TW_WAIT_HOOK hook) { g_wait_hook = hook; }
+
+void tw_wait(int32_t milliseconds) {
+  if (g_wait_hook) {
+    g_wait_hook(milliseconds);
+    return;
+  }
+  if (milliseconds > 0) os_sleep(uint32_t(milliseconds));
+}
+
+int tw_read_line(JX_FILE* file, char* buffer) {
+  int32_t n = jx_io_read_line(file, buffer, TW_LINE_SIZE);
+  if (n == JX_IO_LINE_END) return TW_LINE_END;
+  if (n != JX_IO_LINE_TOO_LONG) return TW_LINE_READ;
+  jx_dsp_message_box("ERROR : Line is too long! ( maximun 9999 )", nullptr, 0);
+  tw_exit(1);
+  return TW_LINE_REFUSED;
+}
+
+int32_t tw_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,
+                     int upper) {
+  return jx_str_get_token(cursor, out, out_size, skip, stop, upper);
+}

@@ -1,0 +1,86 @@
+// Fatal errors, named memory, forwarding entries and the line reader.
+#include <cstring>
+
+#include "platform/mem/jx_mem.h"
+#include "tileworld/tw_test_util.h"
+
+using TwEngine = TwTest;
+
+TEST_F(TwEngine, FatalErrorFormatsIntoTheBox) {
+  fatal_error("You cant have more than %i frames per moving cell", 30);
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Error: You cant have more than 30 frames per moving cell"});
+  EXPECT_TRUE(os_msgbox_sink_log()[0].caption_was_null);
+
+  // A text past the buffer is cut, never written past it.
+  os_msgbox_sink_clear();
+  fatal_error("%s", std::string(5000, 'x').c_str());
+  EXPECT_EQ(last_box().size(), size_t(TW_ERROR_TEXT_SIZE - 1));
+}
+
+TEST_F(TwEngine, NullFreeIsReportedEachTime) {
+  checked_free(nullptr);
+  checked_free(nullptr);
+  EXPECT_EQ(boxes(), (std::vector<std::string>{"Error: Trying to free a NULL pointer", "Error: Trying to free a NULL pointer"}));
+}
+
+TEST_F(TwEngine, NamedMallocNamesTheBlock) {
+  JX_MEM_INIT init{0, 0};
+  ASSERT_EQ(jx_mem_init(&init), 1);
+  void* p = named_malloc(100, "tiles in load level");
+  ASSERT_NE(p, nullptr);
+  EXPECT_STREQ(jx_mem_get_name(p), "tiles in load level");
+  checked_free(p);
+  tw_set_memory_limit(50);
+  EXPECT_EQ(named_malloc(100, "too big"), nullptr);
+  tw_set_memory_limit(0);
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Error: Can't allocate more memory"});
+  jx_mem_deinit();
+}
+
+TEST_F(TwEngine, ForwardingEntries) {
+  static std::vector<int> played;
+  played.clear();
+  engine_play_sample(3);  // no routine installed: nothing
+  tw_set_play_sample([](int32_t effect) { played.push_back(effect); });
+  engine_play_sample(7);
+  tw_set_play_sample(nullptr);
+  EXPECT_EQ(played, std::vector<int>{7});
+
+  // Exit codes are never 0: the program ends because of an error.
+  tw_exit(0);
+  tw_exit(3);
+  EXPECT_EQ(exits(), (std::vector<int>{1, 3}));
+}
+
+TEST_F(TwEngine, LineReaderResultsAndLimit) {
+  jx_test::write_file("lines.txt", "@a 10\r\n\r\nlast" + std::string("\r\n") + std::string(9999, 'a') + "\r\n" +
+                                       std::string(10000, 'b') + "\r\n");
+  JX_FILE* f = jx_io_fopen("lines.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  static char line[TW_LINE_SIZE];
+  std::vector<std::string> got;
+  while (tw_read_line(f, line) == TW_LINE_READ) got.push_back(line);
+  jx_io_fclose(f);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0], "@a 10");
+  EXPECT_EQ(got[1], "");
+  EXPECT_EQ(got[2], "last");
+  EXPECT_EQ(got[3].size(), 9999u);
+  EXPECT_EQ(boxes(), std::vector<std::string>{"ERROR : Line is too long! ( maximun 9999 )"});
+  EXPECT_EQ(exits(), std::vector<int>{1});
+
+  jx_test::write_file("empty.txt", "");
+  f = jx_io_fopen("empty.txt", "rb");
+  EXPECT_EQ(tw_read_line(f, line), TW_LINE_END);
+  jx_io_fclose(f);
+}
+
+TEST_F(TwEngine, TokenizerReportsCutTokens) {
+  const char* cursor = "  name=file.pcx";
+  char out[5];
+  EXPECT_EQ(tw_get_token(&cursor, out, sizeof out, " ", "=", 1), 4);
+  EXPECT_STREQ(out, "NAME");
+  EXPECT_EQ(tw_get_token(&cursor, out, sizeof out, "=", " ", 0), 8);  // cut to 4 characters
+  EXPECT_STREQ(out, "file");
+  EXPECT_EQ(*cursor, 0);
+}

@@ -1,0 +1,67 @@
+#include "tools/mkdata/mk_wav.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace mk {
+
+std::vector<int16_t> test_signal(int rate, int channels, int frames, uint32_t seed) {
+  const double two_pi = 2 * std::numbers::pi;
+  const double chord[4] = {261.63, 329.63, 392.0, 523.25};
+  uint32_t noise = seed * 2654435761u + 1;
+  auto random = [&noise] {  // -1..1
+    noise = noise * 1103515245u + 12345u;
+    return double((noise >> 8) & 0xFFFF) / 32768.0 - 1.0;
+  };
+  std::vector<int16_t> out;
+  out.reserve(size_t(frames) * size_t(channels));
+  const int quarter = rate / 4 > 0 ? rate / 4 : 1;
+  for (int i = 0; i < frames; ++i) {
+    const double t = double(i) / rate;
+    const int part = (i / quarter) % 4, at = i % quarter;
+    double l = 0, r = 0;
+    if (part == 0) {
+      for (int k = 0; k < 4; ++k) {
+        l += 0.14 * std::sin(two_pi * chord[k] * t);
+        r += 0.14 * std::sin(two_pi * chord[k] * 1.005 * t + 0.4 * k);
+      }
+    } else if (part == 1) {
+      const double envelope = 1.0 - double(at) / quarter;
+      l = 0.45 * envelope * random();
+      r = 0.5 * l + 0.2 * envelope * random();
+    } else if (part == 2) {
+      l = 0.2 * std::sin(two_pi * 880 * t);
+      r = 0.12 * std::sin(two_pi * 660 * t);
+      if (at % (rate / 20 > 0 ? rate / 20 : 1) < 3) l += 0.75, r -= 0.7;
+    }
+    auto sample = [](double v) { return int16_t(std::lround(32767 * (v > 1 ? 1 : v < -1 ? -1 : v))); };
+    if (channels == 1) {
+      out.push_back(sample((l + r) / 2));
+    } else {
+      out.push_back(sample(l));
+      out.push_back(sample(r));
+    }
+  }
+  return out;
+}
+
+Bytes wav_file(const std::vector<int16_t>& samples, int channels, int rate) {
+  Bytes b;
+  const uint32_t data = uint32_t(samples.size() * 2);
+  put_text(b, "RIFF");
+  put32(b, 36 + data);
+  put_text(b, "WAVEfmt ");
+  put32(b, 16);
+  put16(b, 1);
+  put16(b, unsigned(channels));
+  put32(b, uint32_t(rate));
+  put32(b, uint32_t(rate * channels * 2));
+  put16(b, unsigned(channels * 2));
+  put16(b, 16);
+  put_text(b, "data");
+  put32(b, data);
+  for (int16_t s : samples) put16(b, uint16_t(s));
+  return b;
+}
+
+}  // namespace mk
