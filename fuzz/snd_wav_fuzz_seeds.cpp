@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/mkdata/mk_riff.h"
+#include "tools/mkdata/mk_wav.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -110,3 +110,45 @@ int jx_snd_effect_free(JX_SND_EFFECT* effect);
 int32_t jx_snd_volume_law(int32_t volume);
 int32_t jx_snd_pan_law(int32_t pan);
 
+// ---- Music table and stream ----
+int32_t jx_snd_music_load(const char* file_name);  // music number, 0 on failure
+int jx_snd_music_play(int32_t music);
+int jx_snd_music_stop(int32_t music);
+int jx_snd_music_pause(int32_t music, int32_t pause);  // 1 pauses, 0 resumes
+int jx_snd_music_free(int32_t music);
+void jx_snd_music_update(int32_t music);  // the 10 ms refill (timer thread)
+int jx_snd_music_set_pan(int32_t music, int32_t pan);  // -100..100
+int32_t jx_snd_music_add(void* handle, int32_t type);  // music number, 0 when the table is full
+int32_t jx_snd_load_s3m(const char* file_name);
+int32_t jx_snd_load_mp3(const char* file_name);
+int jx_snd_play_s3m(void* module);
+int jx_snd_play_mp3(void* stream);
+int jx_snd_stop_s3m(void* module);
+int jx_snd_stop_mp3(void* stream);
+int jx_snd_pause_s3m(void* module, int32_t pause);
+int jx_snd_pause_mp3(void* stream, int32_t pause);
+int jx_snd_free_s3m(void* module);
+int jx_snd_free_mp3(void* stream);
+int jx_snd_stream_s3m(void* module);  // one refill step
+int jx_snd_stream_mp3(void* stream);
+// Copies `bytes` from `source` into the stream buffer at `offset`; returns the
+// offset behind the bytes written (`offset` when the buffer would not lock).
+uint32_t jx_snd_stream_write(uint32_t offset, uint32_t bytes, const uint8_t* source);
+
+// ---- Play list (no game enters play-list mode) ----
+int32_t jx_snd_mp3_list_load(const char* list_file);  // number of names
+int jx_snd_mp3_list_start(int32_t first, int32_t random);
+const char* jx_snd_mp3_list_next();  // null for an empty list
+// The list's minimal-standard generator (state x 16807 mod 2^31 - 1).
+uint32_t minstd_next();
+uint32_t minstd_next_mod(uint32_t n);
+void minstd_seed(uint32_t seed);
+uint32_t minstd_get_seed();
+
+// ---- The fourth game's build: one S3M module in player slot 0 ----
+struct mod_module;
+mod_module* jx_snd_song_load(const char* file_name);
+int jx_snd_song_play(mod_module* module);
+int jx_snd_song_stop(mod_module* module);
+int jx_snd_song_free(mod_module* module);
+void jx_snd_song_update(mod_module* module);  // the refill (timer thread)

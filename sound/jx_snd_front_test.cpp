@@ -96,6 +96,7 @@ TEST_F(Sound, WithoutAStreamBufferMusicStaysDisabled) {
   EXPECT_EQ(sound_volume_, 75);
   jx_snd_set_music_volume(60);
   EXPECT_EQ(music_volume_, -1);
+  EXPECT_EQ(jx_snd_music_load("song.s3m"), 0);
   // Effects go on working.
   write_wav("a.wav", mk::WavSpec{}, mk::wav_level(mk::WavSpec{}, 10, 0.5));
   JX_SND_EFFECT* e = jx_snd_effect_load("a.wav");

@@ -19,7 +19,7 @@
 #include "sound/jx_snd.h"
 #include "sound/jx_snd_local.h"
 #include "tests/jx_test_util.h"
-#include "tools/mkdata/mk_riff.h"
+#include "tools/mkdata/mk_wav.h"
 
 class SndRig : public JxDspRig {
  protected:
