@@ -3,8 +3,9 @@
 set -eu
 cd "$(dirname "$0")"
 scripts/deps.sh
-scripts/build.sh build
+# The tests and benchmarks need what only ./test.sh installs.
+scripts/build.sh build -DJX_TESTS=OFF -DJX_BENCH=OFF
 if [ -x build/games/vornkel2/vornkel2 ]; then
   cd build/data/vornkel2 && exec ../../games/vornkel2/vornkel2 "$@"
 fi
-echo "Built everything in build/. The main game is not part of this build yet; ./test.sh runs the tests."
+echo "Built the libraries and tools in build/. The main game is not part of this build yet; ./test.sh runs the tests."

@@ -105,7 +105,7 @@ TEST_F(GenBit, FileTypes) {
 }
 
 TEST_F(GenBit, BmpFromNetpbm) {
-  if (!jx_test::have_program("ppmtobmp") || !jx_test::have_program("bmptoppm")) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"ppmtobmp", "bmptoppm"})) return;
   for (int w : {1, 3, 17}) {
     SCOPED_TRACE(w);
     write_ppm("in.ppm", sample(w, 5));
@@ -120,7 +120,7 @@ TEST_F(GenBit, BmpFromNetpbm) {
 }
 
 TEST_F(GenBit, PcxFromNetpbm) {
-  if (!jx_test::have_program("ppmtopcx") || !jx_test::have_program("pcxtoppm")) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"ppmtopcx", "pcxtoppm"})) return;
   for (int w : {1, 3, 64, 150}) {
     SCOPED_TRACE(w);
     write_ppm("in.ppm", sample(w, 9));
@@ -136,7 +136,7 @@ TEST_F(GenBit, PcxFromNetpbm) {
 }
 
 TEST_F(GenBit, PngFromNetpbm) {
-  if (!jx_test::have_program("pnmtopng") || !jx_test::have_program("pngtopnm")) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"pnmtopng", "pngtopnm"})) return;
   // 40 colours: pnmtopng writes an 8-bit palette file, or 24 bits when forced.
   Ppm p{13, 6, {}};
   for (int i = 0; i < 13 * 6; i++) {
@@ -146,9 +146,6 @@ TEST_F(GenBit, PngFromNetpbm) {
   write_ppm("in.ppm", p);
   ASSERT_EQ(jx_test::run("pnmtopng -force in.ppm > RGB.PNG 2>/dev/null && pngtopnm RGB.PNG > rgb.ppm 2>/dev/null"), 0);
   ASSERT_EQ(jx_test::run("pnmtopng in.ppm > PAL.PNG 2>/dev/null && pngtopnm PAL.PNG > pal.ppm 2>/dev/null"), 0);
-  PCX_BITMAP probe{};
-  if (!jx_bit_load(&probe, "RGB.PNG", JX_BIT_LOAD_PALETTE)) GTEST_SKIP() << "the platform PNG reader is not there yet";
-  jx_bit_free(&probe);
   for (const char* name : {"RGB", "PAL"}) {
     SCOPED_TRACE(name);
     load(&bitmap_, (std::string(name) + ".PNG").c_str());

@@ -8,6 +8,7 @@
 #include "os/os_test.h"
 #include "os/os_window.h"
 #include "os/os_window_local.h"
+#include "tests/jx_test_util.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(Gl, ContextReportsItsBitsAndTheOverlayLeavesStateAsFound) {
   ASSERT_NE(win, nullptr);
   OS_GL_GRANTED granted{};
   OS_GL_CONTEXT* ctx = os_gl_create(win, 16, 16, 0, &granted);
-  if (!ctx) GTEST_SKIP() << "no OpenGL here";
+  if (!jx_test::need(ctx != nullptr, "an OpenGL context")) return;
   EXPECT_GE(granted.color_bits, 15);
   EXPECT_EQ(os_gl_current(), ctx);
   EXPECT_NE(os_gl_proc_address("glVertexPointerEXT"), nullptr);
@@ -116,7 +117,7 @@ class GlWindow : public testing::Test {
 TEST_F(GlWindow, PixelFormatFallsBackAndTheWindowStays) {
   OS_GL_GRANTED g{};
   ctx_ = os_gl_create(win_, 32, 32, 1, &g);
-  if (!ctx_) GTEST_SKIP() << "no OpenGL here";
+  if (!jx_test::need(ctx_ != nullptr, "an OpenGL context")) return;
   EXPECT_EQ(std::tuple(g.red, g.green, g.blue, g.alpha), std::tuple(8, 8, 8, 8));
   EXPECT_EQ(g.color_bits, 24);
   EXPECT_GE(g.depth, 16);
@@ -141,7 +142,7 @@ TEST_F(GlWindow, PixelFormatFallsBackAndTheWindowStays) {
 TEST_F(GlWindow, TextureNamesAreTheLowestFree) {
   EXPECT_EQ(os_gl_texture_new(), 0u);  // no context
   ctx_ = os_gl_create(win_, 32, 16, 0, nullptr);
-  if (!ctx_) GTEST_SKIP() << "no OpenGL here";
+  if (!jx_test::need(ctx_ != nullptr, "an OpenGL context")) return;
   for (uint32_t want = 1; want <= 5; ++want) {
     EXPECT_EQ(os_gl_texture_new(), want);
     GLint bound = 0;

@@ -12,6 +12,7 @@
 #include "os/os_text_local.h"
 #include "os/os_text_test_util.h"
 #include "tests/jx_golden.h"
+#include "tests/jx_test_util.h"
 
 namespace {
 
@@ -213,11 +214,7 @@ std::vector<uint32_t> crop(const std::vector<uint32_t>& frame, int width, int w,
 // and in the built-in font; the OpenGL presenter draws the same pixels.
 // Regenerate with JX_GOLDEN_UPDATE=1 ./test.sh.
 TEST_F(MenuLoop, GoldenFramesOfTheBarAndAnOpenMenu) {
-  if (!*os_text_font_file()) {
-    const char* ci = getenv("CI");
-    if (ci && std::string(ci) == "true") FAIL() << "DejaVu Sans is not installed (scripts/deps.sh installs it)";
-    GTEST_SKIP() << "DejaVu Sans is not installed";
-  }
+  if (!jx_test::need(*os_text_font_file() != 0, "DejaVu Sans")) return;
   OS_SURFACE* p = show(kFull, 0x204060);
   int w = 0, h = 0;
   const auto& frame = os_display_test_frame(&w, &h);

@@ -35,7 +35,7 @@ bool wait_for_ticks(Probe& p, int n) {
   return p.ticked.wait_for(g, jx_test::kWaitDeadline, [&] { return p.count >= n; });
 }
 
-TEST(Timer, CallsBackOnItsOwnThreadAndNeverAfterStopReturns) {
+TEST(TimerThreads, CallsBackOnItsOwnThreadAndNeverAfterStopReturns) {
   for (int round = 0; round < 20; ++round) {
     Probe p;
     const uint32_t id = os_timer_start(1, on_tick, &p);
@@ -60,7 +60,7 @@ struct SelfStop {
   std::condition_variable done;
 };
 
-TEST(Timer, ACallbackMayStopItsOwnTimer) {
+TEST(TimerThreads, ACallbackMayStopItsOwnTimer) {
   SelfStop s;
   const uint32_t id = os_timer_start(
       1,
@@ -92,7 +92,7 @@ struct Race {
   bool main_returned = false;
 };
 
-TEST(Timer, StopWaitsForACallbackThatStoppedItsOwnTimer) {
+TEST(TimerThreads, StopWaitsForACallbackThatStoppedItsOwnTimer) {
   static Race r;  // outlives a callback that a faulty stop left running
   const uint32_t id = os_timer_start(
       1,

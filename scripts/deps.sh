@@ -1,30 +1,47 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks to build and test the games.
+# deps.sh [--test]: installs what a fresh Debian machine lacks to build and run the
+# games (./run.sh); with --test also what the tests, sanitizer passes and fuzzers
+# need (./test.sh, .ci/run): GoogleTest, clang with its libFuzzer runtime, the
+# oracle programs and the benchmarks' reference libraries.
 # Does nothing when everything is already there.
 set -eu
-pkgs=(
+run=(
   build-essential cmake ninja-build ccache pkg-config git
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   # menus and the splash text: DejaVu Sans through SDL2_ttf, found with fontconfig
   libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
-  zlib1g-dev libgtest-dev libgmock-dev
-  # fuzzing (libFuzzer) and the independent oracles the tests compare against
-  clang libclang-rt-14-dev
-  netpbm imagemagick libpng-dev ffmpeg lame mpg123 xmp openmpt123 sox
+  zlib1g-dev
 )
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "deps.sh: installing ${missing[*]}"
-sudo=""
-if [ "$(id -u)" != 0 ]; then
-  command -v sudo >/dev/null || { echo "deps.sh: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-  sudo=sudo
+test=(
+  libgtest-dev libgmock-dev
+  # fuzzing: libFuzzer's runtime follows the installed clang (below)
+  clang
+  # the independent oracles the tests compare against, and the benchmarks' references
+  netpbm imagemagick ffmpeg lame mpg123 xmp openmpt123 sox libpng-dev
+)
+pkgs=("${run[@]}")
+[ "${1:-}" = --test ] && pkgs+=("${test[@]}")
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+install() {
+  local missing=() p
+  for p in "$@"; do installed "$p" || missing+=("$p"); done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "deps.sh: installing ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" != 0 ]; then
+    command -v sudo >/dev/null || { echo "deps.sh: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+    sudo=sudo
+  fi
+  # Wait for another apt run (a parallel build on the same machine) instead of failing.
+  local lock=(-o DPkg::Lock::Timeout=900)
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install "${pkgs[@]}"
+if [ "${1:-}" = --test ]; then
+  clang_major=$(clang -dumpversion | cut -d. -f1)
+  install "libclang-rt-$clang_major-dev"
 fi
-export DEBIAN_FRONTEND=noninteractive
-# Wait for another apt run (a parallel build on the same machine) instead of failing.
-lock=(-o DPkg::Lock::Timeout=900)
-$sudo apt-get "${lock[@]}" update -qq
-$sudo apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

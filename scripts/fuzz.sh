@@ -1,20 +1,100 @@
 #!/usr/bin/env bash
-# fuzz.sh SECONDS: builds every fuzz/*_fuzz.cpp with clang and runs each for SECONDS.
+# fuzz.sh [BUDGET]: builds every fuzz/NAME_fuzz.cpp with clang (ASan, UBSan, stop at the
+# first report), replays each target's seeds, then fuzzes all targets side by side on
+# JX_JOBS (default: every) cores, the whole run within BUDGET seconds of wall time
+# (default 600, or $FUZZ_BUDGET): each target gets an equal share of what is left after
+# the replay. A target joins by its file alone. Its seeds are the files in
+# fuzz/corpus/NAME_fuzz/ and, when fuzz/NAME_fuzz_seeds.cpp exists, what that program
+# writes into the folder it is given (seeds made by tools/mkdata's writers).
+# Fails when a seed or a fuzzed input crashes, leaks, trips a sanitizer or runs over
+# 10 s; the input is kept in build-fuzz/artifacts/. Prints each step's time.
 set -eu
 cd "$(dirname "$0")/.."
-secs=${1:-60}
-ls fuzz/*_fuzz.cpp >/dev/null 2>&1 || { echo "no fuzz targets"; exit 0; }
-CC=clang CXX=clang++ scripts/build.sh build-fuzz -DJX_FUZZ=ON -DJX_TESTS=OFF -DJX_BENCH=OFF
+budget=${1:-${FUZZ_BUDGET:-600}}
+jobs=${JX_JOBS:-$(nproc)}
+out=build-fuzz
+t0=$SECONDS
+
+targets=()
+for src in fuzz/*_fuzz.cpp; do [ -e "$src" ] && targets+=("$(basename "$src" .cpp)"); done
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
+
+scripts/deps.sh --test
+CC=clang CXX=clang++ scripts/build.sh "$out" -DJX_FUZZ=ON -DJX_TESTS=OFF -DJX_BENCH=OFF
+echo "fuzz build: $((SECONDS - t0)) s"
+
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-for src in fuzz/*_fuzz.cpp; do
-  name=$(basename "$src" .cpp)
-  corpus=fuzz/corpus/$name
-  work=build-fuzz/corpus/$name
-  mkdir -p "$work"
-  [ -d "$corpus" ] && cp -n "$corpus"/* "$work"/ 2>/dev/null || true
-  echo "--- $name for ${secs}s"
-  rc=0
-  (cd build-fuzz && ./"$name" -max_total_time="$secs" -rss_limit_mb=2048 -close_fd_mask=1 "corpus/$name" >"corpus/$name.log" 2>&1) || rc=$?
-  tail -3 "build-fuzz/corpus/$name.log"
-  [ $rc -eq 0 ] || { echo "$name failed"; tail -60 "build-fuzz/corpus/$name.log"; exit 1; }
-done
+# Each input has 10 s; a report or an over-long input ends the target with its input kept.
+flags=(-timeout=10 -rss_limit_mb=2048 -close_fd_mask=1)
+mkdir -p "$out/artifacts" "$out/logs"
+
+# Runs "STEP NAME" for every target, at most $jobs at a time; STEP leaves NAME's verdict
+# in $out/logs/NAME.STEP.rc.
+run_all() {
+  local step=$1 name
+  for name in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    "$step" "$name" &
+  done
+  wait
+}
+
+# Replays the seeds, each input once: the checked-in files and the generated ones.
+replay() {
+  local name=$1 seeds=$out/seeds/$1 rc=0
+  rm -rf "$seeds" && mkdir -p "$seeds" "$out/corpus/$name"
+  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$seeds/"
+  if [ -x "$out/${name}_seeds" ]; then "$out/${name}_seeds" "$seeds" >"$out/logs/$name.seeds.log" 2>&1 || rc=$?; fi
+  if [ $rc -eq 0 ] && [ -n "$(ls -A "$seeds")" ]; then
+    (cd "$out" && "./$name" "${flags[@]}" -artifact_prefix="artifacts/$name-" "seeds/$name"/*) \
+      >"$out/logs/$name.replay.log" 2>&1 || rc=$?
+    cp -n "$seeds"/* "$out/corpus/$name/" 2>/dev/null || true
+  fi
+  echo $rc >"$out/logs/$name.replay.rc"
+}
+
+fuzz() {
+  local name=$1 rc=0
+  (cd "$out" && "./$name" "${flags[@]}" -max_total_time="$share" -artifact_prefix="artifacts/$name-" \
+    "corpus/$name") >"$out/logs/$name.fuzz.log" 2>&1 || rc=$?
+  echo $rc >"$out/logs/$name.fuzz.rc"
+  echo "  $name: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$out/logs/$name.fuzz.log" || echo "stopped, exit $rc")"
+}
+
+# Prints the failures of a step and says whether there were any.
+verdict() {
+  local step=$1 name log bad=0
+  for name in "${targets[@]}"; do
+    local rc
+    rc=$(cat "$out/logs/$name.$step.rc" 2>/dev/null || echo 1)
+    [ "$rc" = 0 ] && continue
+    bad=1
+    echo "--- $name: $step failed (exit $rc)"
+    for log in "$out/logs/$name.seeds.log" "$out/logs/$name.$step.log"; do
+      [ -f "$log" ] && tail -40 "$log"
+    done
+    ls "$out/artifacts/$name-"* 2>/dev/null | sed 's/^/    kept: /' || true
+  done
+  return $bad
+}
+
+t1=$SECONDS
+rm -f "$out"/logs/* "$out"/artifacts/*
+run_all replay
+echo "fuzz seed replay: $((SECONDS - t1)) s, ${#targets[@]} targets"
+verdict replay || exit 1
+
+# What is left of the budget, shared out: a round of $jobs targets at a time, each
+# target's start and end (about 2 s) taken off its share.
+left=$((budget - (SECONDS - t1)))
+rounds=$(((${#targets[@]} + jobs - 1) / jobs))
+share=$((left / rounds - 2))
+if [ "$share" -lt 10 ]; then
+  echo "fuzz budget of $budget s leaves $share s a target: fuzzing each for 10 s, over budget"
+  share=10
+fi
+t2=$SECONDS
+echo "fuzzing ${#targets[@]} targets for $share s each, $jobs at a time"
+run_all fuzz
+echo "fuzzing: $((SECONDS - t2)) s"
+verdict fuzz || exit 1

@@ -397,7 +397,7 @@ S3mSong oracle_level3() {
 }
 
 TEST(ModLoadOracle, WriterFilesReadTheSameInOpenmpt123) {
-  if (!jx_test::have_program("openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
+  if (!jx_test::need_programs({"openmpt123"})) return;
   const std::pair<const char*, S3mSong> songs[] = {
       {"demo", mk::s3m_demo_song()}, {"level1", oracle_level1()}, {"level3", oracle_level3()}};
   for (const auto& [name, song] : songs) {
@@ -424,7 +424,7 @@ TEST(ModLoadOracle, WriterFilesReadTheSameInOpenmpt123) {
 }
 
 TEST(ModLoadOracle, WriterFilesReadTheSameInXmp) {
-  if (!jx_test::have_program("xmp")) GTEST_SKIP() << "xmp is not installed";
+  if (!jx_test::need_programs({"xmp"})) return;
   const std::pair<uint16_t, const char*> versions[] = {
       {0x1300, "Scream Tracker 3.00"}, {0x1301, "Scream Tracker 3.01"}, {0x1320, "Scream Tracker 3.20"}};
   for (const auto& [version, type] : versions) {
@@ -440,7 +440,7 @@ TEST(ModLoadOracle, WriterFilesReadTheSameInXmp) {
     ASSERT_NE(m, nullptr);
     // Each instrument's line: number, name, ..., the sample's volume in hex.
     for (uint32_t i = 0; i < m->instrument_count; ++i) {
-      char head[8];
+      char head[16];
       snprintf(head, sizeof head, "\n%02u ", i + 1);
       size_t at = out.find(head);
       ASSERT_NE(at, std::string::npos) << out;

@@ -43,7 +43,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class Mpg123 : public testing::TestWithParam<Case> {};
 
 TEST_P(Mpg123, DecodesWithin1Lsb) {
-  MP3_NEED_PROGRAMS("lame", "mpg123");
+  if (!jx_test::need_programs({"lame", "mpg123"})) return;
   const Case& c = GetParam();
   const std::string file = std::string(c.name) + ".mp3";
   ASSERT_TRUE(mp3_test::encode(file, c.rate, c.channels, 2.0, c.lame));
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Lame, Mpg123, testing::ValuesIn(kCases),
 // A two-channel stream on one output channel is the mean of the channels after
 // the stereo stage, as mpg123's mono mix makes it.
 TEST(Mpg123Mix, StereoAndJointStereoOnOneChannel) {
-  MP3_NEED_PROGRAMS("lame", "mpg123");
+  if (!jx_test::need_programs({"lame", "mpg123"})) return;
   for (const char* mode : {"s", "j"}) {
     SCOPED_TRACE(mode);
     const std::string file = std::string("mix_") + mode + ".mp3";

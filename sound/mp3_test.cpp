@@ -127,7 +127,7 @@ TEST(Mp3Sync, FindsFramesAndReportsTheOnesItDoesNotDecode) {
 }
 
 TEST_F(Mp3Stream, JunkBeforeTheFirstFrameIsPassedOver) {
-  MP3_NEED_PROGRAMS("lame");
+  if (!jx_test::need_programs({"lame"})) return;
   const std::vector<uint8_t> clean = jx_test::read_bytes(lame("clean.mp3", 44100, 2, 1.0, "-b 128"));
   std::vector<uint8_t> junk(3000);
   uint32_t seed = 7;
@@ -143,7 +143,7 @@ TEST_F(Mp3Stream, JunkBeforeTheFirstFrameIsPassedOver) {
 // granule on (the overlap and the synthesis history have caught up), the
 // same samples as the whole file.
 TEST_F(Mp3Stream, AStreamCutInTheMiddleDecodesLikeTheWhole) {
-  MP3_NEED_PROGRAMS("lame");
+  if (!jx_test::need_programs({"lame"})) return;
   const std::vector<uint8_t> whole = jx_test::read_bytes(lame("whole.mp3", 44100, 2, 2.0, "-b 128 -m s"));
   const std::vector<size_t> frames = frame_offsets(whole);
   ASSERT_GT(frames.size(), 40u);
@@ -168,7 +168,7 @@ TEST_F(Mp3Stream, AStreamCutInTheMiddleDecodesLikeTheWhole) {
 }
 
 TEST_F(Mp3Stream, AnySplitOfARenderGivesTheSameBytes) {
-  MP3_NEED_PROGRAMS("lame");
+  if (!jx_test::need_programs({"lame"})) return;
   const std::string file = lame("split.mp3", 22050, 2, 1.0, "-b 64 -m j");
   std::vector<uint8_t> reference;
   for (int mode : std::initializer_list<int>{MP3_MODE_MEMORY, 0}) {
@@ -195,7 +195,7 @@ TEST_F(Mp3Stream, AnySplitOfARenderGivesTheSameBytes) {
 }
 
 TEST_F(Mp3Stream, ARequestOfNothingChangesNothing) {
-  MP3_NEED_PROGRAMS("lame");
+  if (!jx_test::need_programs({"lame"})) return;
   const std::string file = lame("zero.mp3", 44100, 2, 0.5, "-b 128");
   mp3_stream* s = mp3_open(file.c_str(), MP3_MODE_MEMORY, kStereo44);
   ASSERT_NE(s, nullptr);
@@ -214,7 +214,7 @@ TEST_F(Mp3Stream, ARequestOfNothingChangesNothing) {
 // the file, at the source rate and resampled (the restart also clears the
 // resample position).
 TEST_F(Mp3Stream, TheSecondPassOfALoopEqualsTheFirst) {
-  MP3_NEED_PROGRAMS("lame");
+  if (!jx_test::need_programs({"lame"})) return;
   const std::string file = lame("loop.mp3", 32000, 2, 0.7, "-b 96");
   for (int32_t rate : {32000, 44100, 22050}) {
     const MP3_FORMAT format{16, 2, rate};
@@ -238,7 +238,7 @@ TEST_F(Mp3Stream, TheSecondPassOfALoopEqualsTheFirst) {
 }
 
 TEST_F(Mp3Stream, TheEndFillsWithSilenceAndStaysEnded) {
-  MP3_NEED_PROGRAMS("lame");
+  if (!jx_test::need_programs({"lame"})) return;
   const std::string file = lame("end.mp3", 44100, 1, 0.3, "-b 64");
   for (int32_t bits : {8, 16}) {
     SCOPED_TRACE(bits);
@@ -278,7 +278,7 @@ TEST(Mp3Loop, APassWithoutSoundEndsTheStream) {
 
 // The last frame of a file cut short is not decoded from stale reservoir bytes.
 TEST_F(Mp3Stream, AFrameCutShortAtTheEndIsNotDecoded) {
-  MP3_NEED_PROGRAMS("lame");
+  if (!jx_test::need_programs({"lame"})) return;
   const std::vector<uint8_t> whole = jx_test::read_bytes(lame("short.mp3", 44100, 2, 1.0, "-b 128 -m s"));
   const std::vector<size_t> frames = frame_offsets(whole);
   ASSERT_GT(frames.size(), 3u);
@@ -293,7 +293,7 @@ TEST_F(Mp3Stream, AFrameCutShortAtTheEndIsNotDecoded) {
 // source sample at the 16.16 position p / 65536, p advancing by source rate x
 // 65536 / output rate and carried from granule to granule.
 TEST_F(Mp3Stream, ResamplingTakesTheNearestLowerSample) {
-  MP3_NEED_PROGRAMS("lame");
+  if (!jx_test::need_programs({"lame"})) return;
   struct Case {
     int source, output;
   };
@@ -325,7 +325,7 @@ TEST_F(Mp3Stream, ResamplingTakesTheNearestLowerSample) {
 }
 
 TEST_F(Mp3Stream, EightBitsChannelsAndGains) {
-  MP3_NEED_PROGRAMS("lame");
+  if (!jx_test::need_programs({"lame"})) return;
   const std::string mono = lame("mono.mp3", 44100, 1, 0.5, "-m m -b 64");
   const std::string stereo = lame("stereo.mp3", 44100, 2, 0.5, "-m s -b 128");
   const std::vector<int16_t> m16 = mp3_test::decode(mono, MP3_FORMAT{16, 1, 44100});
@@ -371,7 +371,7 @@ TEST_F(Mp3Stream, EightBitsChannelsAndGains) {
 // Files inside the resource archive open and read through the file module,
 // from memory and as an open member (the tag is looked for at the member's end).
 TEST_F(Mp3Stream, ReadsFromTheResourceArchive) {
-  MP3_NEED_PROGRAMS("lame");
+  if (!jx_test::need_programs({"lame"})) return;
   const std::string file = lame("song.mp3", 44100, 2, 0.5, "-b 128 --id3v1-only --tt Song");
   std::string error;
   ASSERT_TRUE(jxpack_write("RESOURCE.DAT", {{"MUSIC\\SONG.MP3", "SONG.MP3", jx_test::read_bytes(file), 0x3C}}, 0x55, &error))

@@ -17,18 +17,6 @@
 
 namespace mp3_test {
 
-// An oracle program the test needs: skipped on a developer's machine without
-// it, a failure in CI, where a missing install step must not hide.
-#define MP3_NEED_PROGRAMS(...)                                                        \
-  do {                                                                                \
-    for (const char* program : {__VA_ARGS__}) {                                       \
-      if (jx_test::have_program(program)) continue;                                   \
-      const char* ci = getenv("CI");                                                  \
-      if (ci && std::string(ci) == "true") FAIL() << program << " missing in CI";     \
-      GTEST_SKIP() << program << " missing";                                          \
-    }                                                                                 \
-  } while (0)
-
 // Writes the test signal as NAME.wav and encodes it with lame and the given
 // options (lame's Info frame left out); false when lame fails.
 inline bool encode(const std::string& mp3, int rate, int channels, double seconds, const std::string& options,

@@ -1,10 +1,12 @@
 #include "tests/jx_test_util.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -56,5 +58,26 @@ int run(const std::string& command) {
 }
 
 bool have_program(const std::string& name) { return run("command -v " + name + " >/dev/null 2>&1") == 0; }
+
+bool in_ci() {
+  const char* ci = getenv("CI");
+  return ci && strcmp(ci, "true") == 0;
+}
+
+bool need(bool present, const std::string& what) {
+  if (present) return true;
+  if (in_ci())
+    ADD_FAILURE() << "missing under CI: " << what << " (scripts/deps.sh --test installs it)";
+  else
+    [&] { GTEST_SKIP() << "missing: " << what; }();
+  return false;
+}
+
+bool need_programs(std::initializer_list<const char*> names) {
+  std::string missing;
+  for (const char* n : names)
+    if (!have_program(n)) missing += std::string(missing.empty() ? "" : " ") + n;
+  return need(missing.empty(), "oracle programs " + missing);
+}
 
 }  // namespace jx_test

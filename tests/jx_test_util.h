@@ -4,6 +4,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,15 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 int run(const std::string& command);
 // True when a program is on the PATH.
 bool have_program(const std::string& name);
+// True under CI (CI=true): what a developer's machine may skip must run there.
+bool in_ci();
+// Guards a test on something the machine must provide (`what` names it): true
+// when `present`; otherwise the test is skipped, or fails under CI=true so a
+// missing install step cannot hide, and the caller returns:
+//   if (!jx_test::need(ctx != nullptr, "an OpenGL context")) return;
+bool need(bool present, const std::string& what);
+// need() for the oracle programs a test runs: all of them on the PATH.
+//   if (!jx_test::need_programs({"pcxtoppm", "ppmtopcx"})) return;
+bool need_programs(std::initializer_list<const char*> names);
 
 }  // namespace jx_test

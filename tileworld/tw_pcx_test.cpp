@@ -80,10 +80,7 @@ TEST_F(TwPcx, TruncatedFileGivesZeros) {
 }
 
 TEST_F(TwPcx, PpmtopcxFilesLoadToTheirIndexes) {
-  if (!jx_test::have_program("ppmtopcx")) {
-    if (getenv("CI") && std::string(getenv("CI")) == "true") FAIL() << "ppmtopcx is missing";
-    GTEST_SKIP() << "ppmtopcx is not installed";
-  }
+  if (!jx_test::need_programs({"ppmtopcx"})) return;
   // 20 colours in a fixed order; a 13-pixel row is padded to 14 bytes.
   std::string palette = "P6 20 1 255\n", image = "P6 13 4 255\n";
   auto colour = [](int i) { return std::string{char(i * 12), char(255 - i * 12), char(i * 5 + 1)}; };

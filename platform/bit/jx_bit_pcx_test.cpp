@@ -30,7 +30,7 @@ const PcxCase kPcxCases[] = {
 }  // namespace
 
 TEST(PcxReader, DecodesEncodersFilesLikePcxtoppm) {
-  if (!bit_test::tools({"ppmtopcx", "pcxtoppm", "convert"})) GTEST_SKIP() << "netpbm or ImageMagick missing";
+  if (!jx_test::need_programs({"ppmtopcx", "pcxtoppm", "convert"})) return;
   const int sizes[][2] = {{1, 1}, {13, 7}, {70, 3}, {9, 64}};
   for (const PcxCase& c : kPcxCases) {
     for (const auto& sz : sizes) {

@@ -79,7 +79,7 @@ std::vector<uint8_t> ihdr_of(const std::vector<uint8_t>& f) {
 }  // namespace
 
 TEST(PngReader, EveryColourTypeDepthInterlaceAndFilterLikePngtopam) {
-  if (!bit_test::tools({"pnmtopng", "pngtopam"})) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"pnmtopng", "pngtopam"})) return;
   const char* filters[] = {"-nofilter", "-sub", "-up", "-avg", "-paeth", ""};
   const int sizes[][2] = {{13, 7}, {1, 1}, {33, 5}};
   uint32_t seed = 100;
@@ -115,7 +115,7 @@ TEST(PngReader, EveryColourTypeDepthInterlaceAndFilterLikePngtopam) {
 }
 
 TEST(PngReader, ImageMagickFiles) {
-  if (!bit_test::tools({"convert", "pngtopam"})) GTEST_SKIP() << "ImageMagick or netpbm missing";
+  if (!jx_test::need_programs({"convert", "pngtopam"})) return;
   struct ImCase {
     const char* what;
     const char* command;  // from in.ppm / in.pgm to out.png
@@ -150,7 +150,7 @@ TEST(PngReader, ImageMagickFiles) {
 }
 
 TEST(PngReader, InterlacedAndPlainTwinsDecodeTheSameAtSizes1To17) {
-  if (!bit_test::tools({"pnmtopng"})) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"pnmtopng"})) return;
   const int kinds[] = {0, 1, 2, 3, 5, 9, 14};  // grey 1, 2, 4, 8, RGB 8, palette 4, RGBA 16
   for (int s = 1; s <= 17; ++s) {
     for (int shape = 0; shape < 2; ++shape) {

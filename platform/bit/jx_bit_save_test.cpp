@@ -81,7 +81,7 @@ TEST(BitSave, EightBitPcxHeaderRunsAndPalette) {
 }
 
 TEST(BitSave, FilesDecodeTheSameInNetpbmAndImageMagick) {
-  if (!bit_test::tools({"pcxtoppm", "tgatoppm", "convert"})) GTEST_SKIP() << "netpbm or ImageMagick missing";
+  if (!jx_test::need_programs({"pcxtoppm", "tgatoppm", "convert"})) return;
   struct SaveCase {
     const char* what;
     int depth;
@@ -135,7 +135,7 @@ TEST(BitSave, FilesDecodeTheSameInNetpbmAndImageMagick) {
 }
 
 TEST(BitSave, SixteenBitScreenWordsBecome555) {
-  if (!bit_test::tools({"tgatoppm"})) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"tgatoppm"})) return;
   jx_dsp_set_layout16(0xF800, 0x07E0, 0x001F);
   PCX_BITMAP b;
   const JX_RECT r{0, 0, 4, 2};

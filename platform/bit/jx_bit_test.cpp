@@ -74,7 +74,7 @@ TEST(BitFree, ReleasesPaletteReferencePixelsAndTexture) {
 }
 
 TEST(BitLoad, ExtensionDecidesTheReader) {
-  if (!bit_test::tools({"ppmtopcx", "pnmtopng", "ppmtotga"})) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"ppmtopcx", "pnmtopng", "ppmtotga"})) return;
   bit_test::write_pnm("in.ppm", bit_test::few_colors(6, 4, 5, 3));
   ASSERT_EQ(jx_test::run("ppmtopcx -8bit in.ppm > pic.pcc 2>/dev/null && cp pic.pcc UP.PCX"), 0);
   ASSERT_EQ(jx_test::run("pnmtopng -force in.ppm > 'a.tga.png' 2>/dev/null"), 0);

@@ -151,12 +151,6 @@ inline Pnm rgb_of(const PCX_BITMAP& b) {
   return p;
 }
 
-inline bool tools(std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (!jx_test::have_program(n)) return false;
-  return true;
-}
-
 // A file the reader refuses: jx_bit_load gives 0, leaves no pixels and no
 // palette over a record that held garbage, and shows exactly the one box.
 inline void expect_load_refused(const char* path, const std::string& box) {

@@ -55,7 +55,7 @@ Pnm five_bits(const PCX_BITMAP& b) {
 }  // namespace
 
 TEST(TgaReader, DecodesEncodersFilesLikeTgatoppm) {
-  if (!bit_test::tools({"ppmtotga", "tgatoppm", "convert"})) GTEST_SKIP() << "netpbm or ImageMagick missing";
+  if (!jx_test::need_programs({"ppmtotga", "tgatoppm", "convert"})) return;
   const int sizes[][2] = {{1, 1}, {13, 7}, {200, 3}, {5, 40}};
   for (const TgaCase& c : kTgaCases) {
     for (const auto& sz : sizes) {
@@ -134,7 +134,7 @@ TEST(TgaReader, RefusalTable) {
       {"colour-mapped at 16 bits", tga_header(1, 2, 2, 16, 0), nullptr},
       {"colour map of 8-bit entries", tga_header(1, 2, 2, 8, 0, 0, 2, 8), nullptr},
   };
-  const bool netpbm = bit_test::tools({"ppmtotga"});
+  const bool netpbm = jx_test::need_programs({"ppmtotga"});  // the other cases run without it
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.command) {

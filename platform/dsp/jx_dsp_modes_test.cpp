@@ -318,7 +318,9 @@ struct FlagReader {
   int32_t sum = 0;
 };
 
-TEST_F(Display, TheTimerThreadReadsTheGameFlagsWhileModesChange) {
+using DisplayModeThreads = Display;  // the ThreadSanitizer pass runs the *Threads suites
+
+TEST_F(DisplayModeThreads, TheTimerThreadReadsTheGameFlagsWhileModesChange) {
   os_screen_set_test_geometry(640, 480, nullptr);
   os_display_test_set_desktop(640, 480, 16);
   start();

@@ -89,12 +89,11 @@ class Splash : public JxDspRig {
     inited_ = true;
     ASSERT_EQ(jx_dsp_start(&s_), 1);
   }
-  static bool have_netpbm() { return jx_test::have_program("ppmtopcx") && jx_test::have_program("pcxtoppm"); }
 
 };
 
 TEST_F(Splash, ShowsThePictureAndTextAroundAStartUp) {
-  if (!have_netpbm()) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"ppmtopcx", "pcxtoppm"})) return;
   // 301 pixels wide: shown from a copy 304 wide, the extra columns index 0.
   write_ppm("pic.ppm", 301, 40);
   ASSERT_EQ(jx_test::run("ppmtopcx -8bit pic.ppm > SPLASH.PCX 2>/dev/null"), 0);
@@ -158,7 +157,7 @@ TEST_F(Splash, ShowsThePictureAndTextAroundAStartUp) {
 }
 
 TEST_F(Splash, RefusesWhatItCannotShow) {
-  if (!have_netpbm() || !jx_test::have_program("pnmtopng")) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"ppmtopcx", "pcxtoppm", "pnmtopng"})) return;
   write_ppm("rich.ppm", 32, 24, rich_at);
   ASSERT_EQ(jx_test::run("pnmtopng rich.ppm > RGB.PNG 2>/dev/null"), 0);
   write_ppm("pic.ppm", 16, 8);
@@ -196,7 +195,7 @@ TEST_F(Splash, RefusesWhatItCannotShow) {
 }
 
 TEST_F(Splash, SnapshotFillsTheFirstHoleAndDecodesInNetpbm) {
-  if (!have_netpbm()) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"ppmtopcx", "pcxtoppm"})) return;
   start();
   PCX_BITMAP& scr = g_dsp.screen;
   ASSERT_EQ(scr.bits_per_pixel, 8);
@@ -303,7 +302,7 @@ TEST_F(Splash, PicturesDrawnOntoASixteenBitScreenAreConverted) {
 }
 
 TEST_F(Splash, DeepScreensWriteTga) {
-  if (!jx_test::have_program("tgatoppm")) GTEST_SKIP() << "netpbm missing";
+  if (!jx_test::need_programs({"tgatoppm"})) return;
   s_.virtual_depth = 16;
   start();
   ASSERT_EQ(g_dsp.screen.bits_per_pixel, 16);

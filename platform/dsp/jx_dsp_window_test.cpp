@@ -145,12 +145,7 @@ TEST_F(DisplayTest, ResolutionKeySelectsTheStartingMode) {
   EXPECT_NE(g_dsp.current_mode, g_dsp.desktop_mode);
 }
 
-// Runs once the INI layer writes (the stand-in of the file module only reads).
 TEST_F(DisplayTest, SettingsSayFullscreenWhileRunningAndTheRealStateAfterExit) {
-  jx_io_ini_write_string("Probe", "Key", "1", "probe.ini");
-  char probe[8] = "";
-  jx_io_ini_read_string("Probe", "Key", probe, sizeof probe, "probe.ini");
-  if (std::string(probe) != "1") GTEST_SKIP() << "the INI layer does not write yet";
   auto key = [](const char* section, const char* name) {
     char buf[256] = "";
     jx_io_ini_read_string(section, name, buf, sizeof buf, "settings.ini");
@@ -377,7 +372,10 @@ std::condition_variable g_ticked;
 std::atomic<int> g_ticks;
 std::thread::id g_tick_thread;
 
-TEST_F(DisplayTest, TimerTicksOnItsOwnThreadUntilStopped) {
+// Starts a thread: the ThreadSanitizer pass runs the *Threads suites.
+using DisplayThreads = DisplayTest;
+
+TEST_F(DisplayThreads, TimerTicksOnItsOwnThreadUntilStopped) {
   init();
   g_ticks = 0;
   uint32_t id = jx_dsp_timer_start(

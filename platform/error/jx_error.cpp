@@ -96,11 +96,19 @@ void jx_error_report() {
     name = m.name;
     if (g.pending_row >= 0 && g.pending_row < m.rows) row_text = m.table[g.pending_row];
   }
+  // The box text is cut at 512 bytes, as it always was.
   char text[512];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
   if (g.file_line[0] == 0)
     snprintf(text, sizeof text, "In module %s \n\n %s\n\n%s", name, row_text, g.detail);
   else
     snprintf(text, sizeof text, "In module %s \n\n %s\n\n%s\n\n%s", name, row_text, g.detail, g.file_line);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   jx_dsp_message_box(text, "Alert", OS_MB_ICONEXCLAMATION);
   g.detail[0] = 0;
 }

@@ -13,189 +13,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using Frame = std::vector<uint8_t>;
-
+using mk::Bytes;
+using mk::Frame;
 using mk::put16;
-using mk::put32;
 using mk::set32;
-
-// ---- Fixture writer: FLI/FLC files chunk by chunk (mkdata's), and the
-// frame encodings compared here. ----
-
-using mk::flic_file;
-Bytes subchunk(uint16_t type, const Bytes& payload) { return mk::flic_subchunk(type, payload); }
-Bytes frame_chunk(const std::vector<Bytes>& subs, uint16_t type = 0xF1FA) { return mk::flic_frame(subs, type); }
-Bytes color_chunk(bool six_bit, int first, const std::vector<uint8_t>& rgb) {
-  return mk::flic_color_chunk(six_bit, first, rgb);
-}
-
-// BYTE_RUN with runs of equal bytes (positive counts) and literal copies
-// (negative counts); the packets fill every line exactly.
-Bytes byte_run(const Frame& f, int w, int h) {
-  Bytes p;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = &f[size_t(y) * w];
-    Bytes line;
-    int packets = 0;
-    for (int x = 0; x < w;) {
-      int run = 1;
-      while (x + run < w && run < 127 && row[x + run] == row[x]) ++run;
-      if (run >= 3) {
-        line.push_back(uint8_t(run));
-        line.push_back(row[x]);
-        x += run;
-      } else {
-        int lit = 0;
-        while (x + lit < w && lit < 127) {
-          int r = 1;
-          while (x + lit + r < w && r < 3 && row[x + lit + r] == row[x + lit]) ++r;
-          if (r >= 3) break;
-          ++lit;
-        }
-        line.push_back(uint8_t(-lit));
-        line.insert(line.end(), row + x, row + x + lit);
-        x += lit;
-      }
-      ++packets;
-    }
-    p.push_back(uint8_t(packets));
-    p.insert(p.end(), line.begin(), line.end());
-  }
-  return subchunk(15, p);
-}
-
-// DELTA_FLI between two frames: changed lines only, with skips, literal
-// copies and repeats (negative counts).
-Bytes delta_fli(const Frame& a, const Frame& b, int w, int h) {
-  int first = -1, last = -1;
-  for (int y = 0; y < h; ++y)
-    if (memcmp(&a[size_t(y) * w], &b[size_t(y) * w], size_t(w)) != 0) {
-      if (first < 0) first = y;
-      last = y;
-    }
-  Bytes p;
-  if (first < 0) first = last = 0;
-  put16(p, uint16_t(first));
-  put16(p, uint16_t(last - first + 1));
-  for (int y = first; y <= last; ++y) {
-    const uint8_t* ra = &a[size_t(y) * w];
-    const uint8_t* rb = &b[size_t(y) * w];
-    Bytes line;
-    int packets = 0, x = 0;
-    while (x < w) {
-      int skip = 0;
-      while (x + skip < w && ra[x + skip] == rb[x + skip] && skip < 255) ++skip;
-      if (x + skip >= w) break;
-      x += skip;
-      int run = 1;
-      while (x + run < w && run < 127 && rb[x + run] == rb[x]) ++run;
-      line.push_back(uint8_t(skip));
-      if (run >= 3) {
-        line.push_back(uint8_t(-run));
-        line.push_back(rb[x]);
-        x += run;
-      } else {
-        int lit = 0;
-        while (x + lit < w && lit < 127 && ra[x + lit] != rb[x + lit]) ++lit;
-        if (lit == 0) lit = 1;
-        line.push_back(uint8_t(lit));
-        line.insert(line.end(), rb + x, rb + x + lit);
-        x += lit;
-      }
-      ++packets;
-    }
-    p.push_back(uint8_t(packets));
-    p.insert(p.end(), line.begin(), line.end());
-  }
-  return subchunk(12, p);
-}
-
-// DELTA_FLC (word packets) for even widths: unchanged lines become skips.
-Bytes delta_flc(const Frame& a, const Frame& b, int w, int h) {
-  Bytes p;
-  put16(p, 0);  // coded lines, filled in below
-  int coded = 0, skip_lines = 0;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* ra = &a[size_t(y) * w];
-    const uint8_t* rb = &b[size_t(y) * w];
-    if (memcmp(ra, rb, size_t(w)) == 0) {
-      ++skip_lines;
-      continue;
-    }
-    if (skip_lines) put16(p, uint16_t(-skip_lines));
-    skip_lines = 0;
-    Bytes line;
-    int packets = 0, x = 0;  // x in pixels, always even
-    while (x < w) {
-      int skip = 0;
-      while (x + skip < w && ra[x + skip] == rb[x + skip] && rb[x + skip + 1] == ra[x + skip + 1] && skip < 254)
-        skip += 2;
-      if (x + skip >= w) break;
-      x += skip;
-      int run = 1;  // in words
-      while (x + 2 * run < w && run < 127 && rb[x + 2 * run] == rb[x] && rb[x + 2 * run + 1] == rb[x + 1]) ++run;
-      line.push_back(uint8_t(skip));
-      if (run >= 2) {
-        line.push_back(uint8_t(-run));
-        line.push_back(rb[x]);
-        line.push_back(rb[x + 1]);
-        x += 2 * run;
-      } else {
-        int lit = 1;
-        while (x + 2 * lit < w && lit < 127 &&
-               (ra[x + 2 * lit] != rb[x + 2 * lit] || ra[x + 2 * lit + 1] != rb[x + 2 * lit + 1]))
-          ++lit;
-        line.push_back(uint8_t(lit));
-        line.insert(line.end(), rb + x, rb + x + 2 * lit);
-        x += 2 * lit;
-      }
-      ++packets;
-    }
-    put16(p, uint16_t(packets));
-    p.insert(p.end(), line.begin(), line.end());
-    ++coded;
-  }
-  if (coded == 0) {  // one empty coded line keeps the chunk meaningful
-    put16(p, 0);
-    coded = 1;
-  }
-  p[0] = uint8_t(coded);
-  p[1] = uint8_t(coded >> 8);
-  return subchunk(7, p);
-}
-
-Bytes copy_chunk(const Frame& f) { return subchunk(16, f); }
-Bytes black_chunk() { return subchunk(13, {}); }
-
-// A frame of blocks and noise from the project's generator.
-Frame picture(int w, int h, uint32_t seed) {
-  Frame f(size_t(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int v = jx_rand_step(&seed);
-      f[size_t(y) * w + x] = (v & 7) < 5 ? uint8_t((x / 7 + y / 3) * 13 + seed % 3) : uint8_t(v >> 4);
-    }
-  return f;
-}
-
-// Changes a few rectangles of a frame, with long equal runs.
-Frame edit(Frame f, int w, int h, uint32_t seed) {
-  for (int k = 0; k < 4; ++k) {
-    int x0 = jx_rand_step(&seed) % w, y0 = jx_rand_step(&seed) % h;
-    int rw = 1 + jx_rand_step(&seed) % 20, rh = 1 + jx_rand_step(&seed) % 5;
-    uint8_t v = uint8_t(jx_rand_step(&seed));
-    for (int y = y0; y < y0 + rh && y < h; ++y)
-      for (int x = x0; x < x0 + rw && x < w; ++x) f[size_t(y) * w + x] = (x & 3) ? v : uint8_t(v + x);
-  }
-  return f;
-}
-
-std::vector<uint8_t> palette_rgb(uint32_t seed, bool six_bit, int count = 256) {
-  std::vector<uint8_t> rgb(size_t(count) * 3);
-  for (uint8_t& c : rgb) c = uint8_t(jx_rand_step(&seed) & (six_bit ? 63 : 255));
-  return rgb;
-}
 
 struct Decoded {
   Frame pixels;
@@ -254,29 +75,14 @@ struct Stream {
   int frames;
 };
 
-// Well-formed streams with every chunk type: frame 1 a palette and BYTE_RUN
-// (FLC: behind a prefix chunk), then deltas, BLACK, FLI_COPY, a partial
-// palette change and a last delta.
 Stream make_stream(bool flc, int w, int h, uint32_t seed) {
-  bool six = !flc;
-  Frame f1 = picture(w, h, seed), f2 = edit(f1, w, h, seed + 1), f3(size_t(w) * h, 0);
-  Frame f4 = picture(w, h, seed + 2), f5 = edit(f4, w, h, seed + 3), f6 = edit(f5, w, h, seed + 4);
-  auto delta = [&](const Frame& a, const Frame& b) { return flc ? delta_flc(a, b, w, h) : delta_fli(a, b, w, h); };
-  std::vector<Bytes> chunks;
-  if (flc) chunks.push_back(frame_chunk({subchunk(3, {1, 2, 3})}, 0xF100));
-  chunks.push_back(frame_chunk({color_chunk(six, 0, palette_rgb(seed, six)), byte_run(f1, w, h)}));
-  chunks.push_back(frame_chunk({delta(f1, f2)}));
-  chunks.push_back(frame_chunk({black_chunk()}));
-  // ffmpeg takes FLI_COPY only with rows padded to 4 bytes: other widths get a BYTE_RUN.
-  chunks.push_back(frame_chunk({w % 4 == 0 ? copy_chunk(f4) : byte_run(f4, w, h)}));
-  chunks.push_back(frame_chunk({color_chunk(six, 17, palette_rgb(seed + 9, six, 20)), delta(f4, f5)}));
-  chunks.push_back(frame_chunk({delta(f5, f6), subchunk(18, {9, 9, 9, 9})}));  // an unknown subchunk is skipped
-  return {flc, w, h, flic_file(flc, w, h, int(chunks.size()) - (flc ? 1 : 0), flc ? 40 : 5, chunks),
-          int(chunks.size()) - (flc ? 1 : 0)};
+  Stream s{flc, w, h, {}, 0};
+  s.file = mk::flic_sample(flc, w, h, seed, &s.frames);
+  return s;
 }
 
 TEST_F(Flic, DecodesLikeFfmpeg) {
-  if (!jx_test::have_program("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+  if (!jx_test::need_programs({"ffmpeg"})) return;
   const Stream streams[] = {make_stream(false, 64, 20, 11), make_stream(false, 37, 9, 12),
                             make_stream(true, 64, 20, 13), make_stream(true, 18, 7, 14)};
   for (const Stream& s : streams) {
@@ -313,7 +119,7 @@ TEST_F(Flic, WhereFfmpegDiffersHandComputed) {
     put16(p, uint16_t(-1));  // skip line 1
     put16(p, 1);
     p.insert(p.end(), {1, uint8_t(-3), 7, 8});  // line 2 from column 1: word 7 8 three times, cut at the width
-    Bytes file = flic_file(true, 5, 3, 1, 0, {frame_chunk({subchunk(7, p)})});
+    Bytes file = mk::flic_file(true, 5, 3, 1, 0, {mk::flic_frame({mk::flic_subchunk(7, p)})});
     ASSERT_TRUE(Open(file));
     ASSERT_EQ(jx_flic_next_frame(&f_, 0), 1);
     EXPECT_EQ(Current(), (Frame{1, 2, 3, 4, 9, 0, 0, 0, 0, 0, 0, 7, 8, 7, 8}));
@@ -322,7 +128,7 @@ TEST_F(Flic, WhereFfmpegDiffersHandComputed) {
   // BYTE_RUN keeps to the packet count of each line: line 0 has one packet.
   {
     Bytes p = {1, 2, 7, 1, uint8_t(-4), 1, 2, 3, 4};
-    ASSERT_TRUE(Open(flic_file(false, 4, 2, 1, 1, {frame_chunk({subchunk(15, p)})})));
+    ASSERT_TRUE(Open(mk::flic_file(false, 4, 2, 1, 1, {mk::flic_frame({mk::flic_subchunk(15, p)})})));
     ASSERT_EQ(jx_flic_next_frame(&f_, 0), 1);
     EXPECT_EQ(Current(), (Frame{7, 7, 0, 0, 1, 2, 3, 4}));
     jx_flic_close(&f_);
@@ -330,7 +136,7 @@ TEST_F(Flic, WhereFfmpegDiffersHandComputed) {
   // Colour packets stop at entry 255 instead of wrapping to 0.
   {
     std::vector<uint8_t> rgb(30, 200);
-    Bytes file = flic_file(true, 2, 2, 1, 1, {frame_chunk({color_chunk(false, 250, rgb)})});
+    Bytes file = mk::flic_file(true, 2, 2, 1, 1, {mk::flic_frame({mk::flic_color_chunk(false, 250, rgb)})});
     ASSERT_TRUE(Open(file));
     ASSERT_EQ(jx_flic_next_frame(&f_, 0), 1);
     EXPECT_EQ(f_.palette_changed, 1);
@@ -342,10 +148,10 @@ TEST_F(Flic, WhereFfmpegDiffersHandComputed) {
   }
   // A colour count of 0 sets all 256 entries.
   {
-    Bytes file = flic_file(true, 2, 2, 1, 1, {frame_chunk({color_chunk(false, 0, palette_rgb(5, false))})});
+    Bytes file = mk::flic_file(true, 2, 2, 1, 1, {mk::flic_frame({mk::flic_color_chunk(false, 0, mk::flic_palette(5, false))})});
     ASSERT_TRUE(Open(file));
     jx_flic_next_frame(&f_, 0);
-    EXPECT_EQ(0, memcmp(f_.palette->colors, palette_rgb(5, false).data(), 768));
+    EXPECT_EQ(0, memcmp(f_.palette->colors, mk::flic_palette(5, false).data(), 768));
   }
 }
 
@@ -353,10 +159,10 @@ TEST_F(Flic, RingFrameLoopAndDelays) {
   // Two frames and a ring frame: after frame 2 the player decodes frame 1
   // again from the loop start (on top of frame 2), never the ring frame.
   Frame a = {1, 1, 1, 1}, b = {2, 2, 2, 2}, ring = {3, 3, 3, 3};
-  std::vector<Bytes> chunks = {frame_chunk({delta_fli(Frame(4, 0), a, 2, 2)}),
-                               frame_chunk({delta_fli(a, b, 2, 2)}),
-                               frame_chunk({copy_chunk(ring)})};
-  ASSERT_TRUE(Open(flic_file(false, 2, 2, 2, 5, chunks), "ring.fli"));
+  std::vector<Bytes> chunks = {mk::flic_frame({mk::flic_delta_fli(Frame(4, 0), a, 2, 2)}),
+                               mk::flic_frame({mk::flic_delta_fli(a, b, 2, 2)}),
+                               mk::flic_frame({mk::flic_copy(ring)})};
+  ASSERT_TRUE(Open(mk::flic_file(false, 2, 2, 2, 5, chunks), "ring.fli"));
   EXPECT_EQ(f_.delay, 71);
   EXPECT_EQ(f_.kind, 1);
   ASSERT_EQ(jx_flic_next_frame(&f_, 0), 1);  // the first call decodes at once
@@ -383,13 +189,13 @@ TEST_F(Flic, RingFrameLoopAndDelays) {
   EXPECT_EQ(Current(), Frame(4, 0));
   jx_flic_close(&f_);
   // FLC speed 0 counts as 1 ms.
-  ASSERT_TRUE(Open(flic_file(true, 2, 2, 1, 0, {frame_chunk({black_chunk()})})));
+  ASSERT_TRUE(Open(mk::flic_file(true, 2, 2, 1, 0, {mk::flic_frame({mk::flic_black()})})));
   EXPECT_EQ(f_.delay, 1);
   EXPECT_EQ(f_.kind, 2);
 }
 
 TEST_F(Flic, RefusesAndBoundsBadFiles) {
-  Bytes good = flic_file(false, 4, 2, 1, 1, {frame_chunk({black_chunk()})});
+  Bytes good = mk::flic_file(false, 4, 2, 1, 1, {mk::flic_frame({mk::flic_black()})});
   // Under 128 bytes, bad magic, sizes out of range, bad mode.
   EXPECT_FALSE(Open(Bytes(good.begin(), good.begin() + 127)));
   Bytes bad = good;
@@ -427,7 +233,7 @@ TEST_F(Flic, RefusesAndBoundsBadFiles) {
       {"data ends inside a run", 15, {1, uint8_t(-4), 1, 2}, {1, 2, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Open(flic_file(false, 4, 2, 1, 1, {frame_chunk({subchunk(c.type, c.payload)})})));
+    ASSERT_TRUE(Open(mk::flic_file(false, 4, 2, 1, 1, {mk::flic_frame({mk::flic_subchunk(c.type, c.payload)})})));
     EXPECT_EQ(jx_flic_next_frame(&f_, 1), 1) << c.what;
     EXPECT_EQ(Current(), c.want) << c.what;
     jx_flic_close(&f_);
@@ -435,10 +241,10 @@ TEST_F(Flic, RefusesAndBoundsBadFiles) {
   // A subchunk smaller than its header ends the frame (the walk never stalls);
   // the black chunk after it is not reached.
   {
-    Bytes copy = subchunk(16, Frame(8, 5));
+    Bytes copy = mk::flic_subchunk(16, Frame(8, 5));
     Bytes tiny = {2, 0, 0, 0, 13, 0};
-    Bytes chunk = frame_chunk({copy, tiny, black_chunk()});
-    ASSERT_TRUE(Open(flic_file(false, 4, 2, 1, 1, {chunk})));
+    Bytes chunk = mk::flic_frame({copy, tiny, mk::flic_black()});
+    ASSERT_TRUE(Open(mk::flic_file(false, 4, 2, 1, 1, {chunk})));
     EXPECT_EQ(jx_flic_next_frame(&f_, 1), 1);
     EXPECT_EQ(Current(), Frame(8, 5));
     jx_flic_close(&f_);
@@ -446,19 +252,19 @@ TEST_F(Flic, RefusesAndBoundsBadFiles) {
   // A frame chunk smaller than its header or past the data, and more frames
   // than chunks: nothing decoded, the player loops back.
   {
-    Bytes chunk = frame_chunk({black_chunk()});
+    Bytes chunk = mk::flic_frame({mk::flic_black()});
     set32(chunk, 0, 8);
-    ASSERT_TRUE(Open(flic_file(false, 4, 2, 3, 1, {chunk})));
+    ASSERT_TRUE(Open(mk::flic_file(false, 4, 2, 3, 1, {chunk})));
     for (int i = 0; i < 7; ++i) EXPECT_EQ(jx_flic_next_frame(&f_, 1), 0);
     jx_flic_close(&f_);
     set32(chunk, 0, 5000);
-    ASSERT_TRUE(Open(flic_file(false, 4, 2, 3, 1, {chunk})));
+    ASSERT_TRUE(Open(mk::flic_file(false, 4, 2, 3, 1, {chunk})));
     EXPECT_EQ(jx_flic_next_frame(&f_, 1), 0);
   }
 }
 
 TEST_F(Flic, ToBitmapCopiesTheFrame) {
-  ASSERT_TRUE(Open(flic_file(false, 4, 2, 1, 1, {frame_chunk({copy_chunk({1, 2, 3, 4, 5, 6, 7, 8})})})));
+  ASSERT_TRUE(Open(mk::flic_file(false, 4, 2, 1, 1, {mk::flic_frame({mk::flic_copy({1, 2, 3, 4, 5, 6, 7, 8})})})));
   jx_flic_next_frame(&f_, 1);
   uint8_t px[6 * 4] = {};
   PCX_BITMAP b{};

@@ -410,7 +410,7 @@ TEST_F(IoTest, PackerArchivesReadBack) {
   // The command line packs the files it is given.
   // The tool sits beside the test program in the build tree.
   std::string tool = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/tools/jxpack/jxpack";
-  if (!jx_test::file_exists(tool)) GTEST_SKIP() << "no jxpack binary";
+  ASSERT_TRUE(jx_test::file_exists(tool)) << tool;
   ASSERT_EQ(jx_test::run(tool + " RESOURCE.DAT src data/Texts.txt >/dev/null"), 0);
   ASSERT_EQ(start("RESOURCE.DAT"), 1);
   EXPECT_EQ(jx_io_exists("DATA\\TEXTS.TXT", 1), 1);

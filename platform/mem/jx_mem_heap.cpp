@@ -474,11 +474,12 @@ JX_MEM_BLOCK* jx_mem_block_of(const JX_MEM_HEAP* heap, const void* payload) {
   const uintptr_t area = reinterpret_cast<uintptr_t>(buf->area);
   if (p < area + H || (p - area) % A != 0) return nullptr;
   // The header lies inside the buffer, so it may be read before the bitmaps
-  // say whether it is a block; both loads then proceed together.
+  // say whether it is a block; both loads then proceed together (the bit
+  // tests are joined without a branch).
   JX_MEM_BLOCK* b = reinterpret_cast<JX_MEM_BLOCK*>(p - H);
   const uint32_t magic = b->magic;
   const size_t g = size_t(p - area - H) / A;
-  const bool used_start = buf->index->is_start(g) & !buf->index->free_starts.test(g);
+  const bool used_start = (unsigned(buf->index->is_start(g)) & unsigned(!buf->index->free_starts.test(g))) != 0;
   return used_start && magic == JX_MEM_USED_MAGIC ? b : nullptr;
 }
 
