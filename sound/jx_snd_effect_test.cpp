@@ -141,10 +141,7 @@ TEST_F(Effects, NamesUpTo127CharactersAreTaken) {
 
 // Files written by sox, read as they are.
 TEST_F(Effects, ReadsWhatSoxWrites) {
-  if (!jx_test::have_program("sox")) {
-    if (getenv("CI") && std::string(getenv("CI")) == "true") FAIL() << "sox is missing";
-    GTEST_SKIP() << "sox is missing";
-  }
+  if (!jx_test::need_programs({"sox"})) return;
   // An 8-bit mono device at 11025 Hz: the file's samples arrive as stored.
   os_sound_test_set_caps(OS_SOUND_CAPS_PRIMARY_MONO | OS_SOUND_CAPS_PRIMARY_8BIT);
   os_sound_test_refuse_rate(44100);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/dsp/jx_dsp.h"
@@ -16,16 +15,6 @@
 #include "tools/mkdata/mk_wav.h"
 
 namespace {
-
-// lame is needed for the MP3 music: skipped without it, a failure in CI.
-#define NEED_LAME()                                                              \
-  do {                                                                           \
-    if (!jx_test::have_program("lame")) {                                        \
-      const char* ci = getenv("CI");                                             \
-      if (ci && std::string(ci) == "true") FAIL() << "lame missing in CI";       \
-      GTEST_SKIP() << "lame missing";                                            \
-    }                                                                            \
-  } while (0)
 
 class Music : public SndRig {
  protected:
@@ -235,7 +224,7 @@ TEST_F(Music, TheRefillRendersTheBlocksTheCursorLeftBehind) {
 TEST_F(Music, TheStreamFollowsTheDeviceCursor) {
   // The played blocks are refilled as the device plays: what the device mixes
   // is the music as the decoder gives it, without gaps or repeats.
-  NEED_LAME();
+  if (!jx_test::need_programs({"lame"})) return;
   ASSERT_EQ(start(), 1);
   write_mp3("song.mp3", 2.0);
   const int32_t n = jx_snd_music_load("song.mp3");
@@ -256,7 +245,7 @@ TEST_F(Music, TheStreamFollowsTheDeviceCursor) {
 }
 
 TEST_F(Music, StopKeepsTheMp3sPlaceAndRestartsTheS3m) {
-  NEED_LAME();
+  if (!jx_test::need_programs({"lame"})) return;
   ASSERT_EQ(start(), 1);
   write_s3m("song.s3m");
   write_mp3("song.mp3", 3.0);
@@ -291,7 +280,7 @@ TEST_F(Music, StopKeepsTheMp3sPlaceAndRestartsTheS3m) {
 }
 
 TEST_F(Music, EightBitOutputStopsAndPausesOnItsSilence) {
-  NEED_LAME();
+  if (!jx_test::need_programs({"lame"})) return;
   os_sound_test_set_caps(OS_SOUND_CAPS_PRIMARY_MONO | OS_SOUND_CAPS_PRIMARY_8BIT);
   ASSERT_EQ(start(), 1);
   write_mp3("song.mp3", 1.0);
@@ -388,7 +377,7 @@ TEST(MusicList, TheMinimalStandardGenerator) {
 }
 
 TEST_F(Music, ThePlayListLoadsItsTracksOnTheMainThread) {
-  NEED_LAME();
+  if (!jx_test::need_programs({"lame"})) return;
   ASSERT_EQ(start(), 1);
   write_mp3("one.mp3", 0.3, 1);
   write_mp3("two.mp3", 0.3, 2);
