@@ -8,36 +8,36 @@
 
 namespace {
 
-// The entry whose code begins the left-aligned window w.
+// Length, x and y (an entry's low 13 bits) of the code that begins the
+// left-aligned window w.
 inline uint32_t find_code(const MP3_HUFFMAN& t, uint64_t w) {
   const uint32_t top = uint32_t(w >> (64 - MP3_CODE_BITS));
   const uint32_t prefix = top >> (MP3_CODE_BITS - MP3_CUE_BITS);
-  uint32_t e = t.entries[t.cue[prefix]];
-  const int length = int(e >> 8) & 31;
-  if (length <= MP3_CUE_BITS || (e >> 13) >> (MP3_CODE_BITS - length) == top >> (MP3_CODE_BITS - length)) return e;
+  const uint32_t cue = t.cue[prefix];
+  const int length = int(cue >> 8) & 31;
+  if (length <= MP3_CUE_BITS) return cue & 0x1FFF;
   // A longer code: the last entry not above the window.
-  int lo = t.cue[prefix], hi = t.cue[prefix + 1];
+  int lo = int(cue >> 16), hi = int(t.cue[prefix + 1] >> 16);
   while (lo < hi) {
     const int mid = (lo + hi + 1) >> 1;
     if ((t.entries[mid] >> 13) <= top) lo = mid;
     else hi = mid - 1;
   }
-  return t.entries[lo];
+  return t.entries[lo] & 0x1FFF;
 }
 
 // A value with its linbits and sign from the window; advances w and used.
+// Without branches on the data: signs and large values are unpredictable.
 inline int32_t big_value(int32_t v, int linbits, uint64_t* w, int* used) {
-  if (v == 15 && linbits) {
-    v += int32_t(*w >> (64 - linbits));
-    *w <<= linbits;
-    *used += linbits;
-  }
-  if (v) {
-    if (*w >> 63) v = -v;
-    *w <<= 1;
-    ++*used;
-  }
-  return v;
+  const int extra = v == 15 ? linbits : 0;
+  v += int32_t(extra ? *w >> (64 - extra) : 0);
+  *w <<= extra;
+  *used += extra;
+  const int nonzero = v != 0;
+  const int32_t negative = -int32_t((*w >> 63) & uint64_t(nonzero));
+  *w <<= nonzero;
+  *used += nonzero;
+  return (v ^ negative) - negative;
 }
 
 }  // namespace

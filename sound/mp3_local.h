@@ -129,6 +129,7 @@ struct MP3_WORK {
   int32_t intensity_scale;
   int32_t q[2][MP3_GRANULE + 2];  // quantised values; a last quadruple may reach 577
   int32_t count[2];               // values decoded per channel
+  float gains[MP3_GRANULE];       // 2^(e/4) of each value being requantised
   float hx[2][MP3_GRANULE];       // requantised values in the order they were coded
   float xr[2][MP3_GRANULE];       // spectral values, subband order
   int32_t limit[2];               // subbands that go through the IMDCT
@@ -145,8 +146,9 @@ enum { MP3_CODE_BITS = 19, MP3_CUE_BITS = 8 };
 struct MP3_HUFFMAN {
   const uint32_t* entries;  // sorted: code << 13 (19 bits, left-aligned), length << 8, x << 4, y
   // Per prefix of MP3_CUE_BITS bits the entry that decodes it padded with
-  // zeros: the answer for every code that short; then the last entry.
-  const uint16_t* cue;
+  // zeros, as its index << 16 and its low 13 bits (length, x, y): the answer
+  // for every code that short. Then the last entry's index << 16.
+  const uint32_t* cue;
   uint16_t count;
   uint8_t linbits;
 };

@@ -25,29 +25,23 @@ inline float gain_of(int32_t e) {  // 2^(e/4) as 2^(e div 4) x 2^((e mod 4)/4); 
   return p * quarter[e & 3];
 }
 
-inline float value_of(int32_t q, float g) {  // sign(q) x |q|^(4/3) x g
-  return pow43[q < 0 ? -q : q] * (q < 0 ? -g : g);
-}
-
 bool short_block(const MP3_GRANULE_INFO* gi) { return gi->window_switching && gi->block_type == 2; }
 
-// Long bands from band 0 to line `end`: returns the lines written.
-int32_t requant_long(const MP3_GRANULE_INFO* gi, const uint8_t* sf, const int32_t* q, int32_t end, bool pretab, float* out) {
+// The gain of each value of the long bands from line 0 to `end`.
+void long_gains(const MP3_GRANULE_INFO* gi, const uint8_t* sf, int32_t end, bool pretab, float* gains) {
   const int16_t* band = mp3_work.band_l;
   const int m = gi->scalefac_scale ? 4 : 2;
   const int32_t base = gi->global_gain - 210;
-  int32_t i = 0;
-  for (int b = 0; i < end && b < 22; ++b) {
+  for (int b = 0; b < 22 && band[b] < end; ++b) {
     const float g = gain_of(base - m * (sf[b] + (pretab ? mp3_pretab[b] : 0)));
     const int32_t stop = band[b + 1] < end ? band[b + 1] : end;
-    for (; i < stop; ++i) out[i] = value_of(q[i], g);
+    for (int32_t i = band[b]; i < stop; ++i) gains[i] = g;
   }
-  return i;
 }
 
-// Short bands from first_band, window by window within each band, to line end.
-void requant_short(const MP3_GRANULE_INFO* gi, const uint8_t (*sf)[3], const int32_t* q, int first_band, int32_t end,
-                   float* out) {
+// The gain of each value of the short bands from first_band, window by window
+// within each band, to line `end`.
+void short_gains(const MP3_GRANULE_INFO* gi, const uint8_t (*sf)[3], int first_band, int32_t end, float* gains) {
   const int16_t* band = mp3_work.band_s;
   const int m = gi->scalefac_scale ? 4 : 2;
   const int32_t base = gi->global_gain - 210;
@@ -57,8 +51,27 @@ void requant_short(const MP3_GRANULE_INFO* gi, const uint8_t (*sf)[3], const int
     for (int w = 0; w < 3 && i < end; ++w) {
       const float g = gain_of(base - 8 * gi->subblock_gain[w] - m * sf[b][w]);
       const int32_t stop = i + width < end ? i + width : end;
-      for (; i < stop; ++i) out[i] = value_of(q[i], g);
+      for (; i < stop; ++i) gains[i] = g;
     }
+  }
+}
+
+// sign(q) x |q|^(4/3) x gain, four values at a time up to `end` (a multiple of 4).
+void scale_values(const int32_t* q, const float* gains, int32_t end, float* out) {
+  typedef float v4 __attribute__((vector_size(16)));
+  typedef int32_t v4i __attribute__((vector_size(16)));
+  for (int32_t i = 0; i < end; i += 4) {
+    v4i qv;
+    memcpy(&qv, q + i, sizeof qv);
+    const v4i sign = qv >> 31, magnitude = (qv ^ sign) - sign;
+    const v4 p = {pow43[magnitude[0]], pow43[magnitude[1]], pow43[magnitude[2]], pow43[magnitude[3]]};
+    v4 g;
+    memcpy(&g, gains + i, sizeof g);
+    const v4 r = p * g;
+    v4i bits;
+    memcpy(&bits, &r, sizeof bits);
+    bits ^= qv & int32_t(0x80000000u);
+    memcpy(out + i, &bits, sizeof bits);
   }
 }
 
@@ -66,17 +79,19 @@ void requant_short(const MP3_GRANULE_INFO* gi, const uint8_t (*sf)[3], const int
 void requant_coded(int gr, int ch, const MP3_SIDE_INFO* si, float* out) {
   MP3_WORK& w = mp3_work;
   const MP3_GRANULE_INFO* gi = &si->gr[gr][ch];
-  const int32_t count = w.count[ch];
+  const int32_t end = (w.count[ch] + 3) & ~3;  // past the count the values are 0
   const uint8_t* sf = w.scalefac_l[gr][ch];
+  float* gains = w.gains;
   if (!short_block(gi)) {
-    requant_long(gi, sf, w.q[ch], count, gi->preflag != 0, out);
+    long_gains(gi, sf, end, gi->preflag != 0, gains);
   } else if (!gi->mixed) {
-    requant_short(gi, w.scalefac_s[ch], w.q[ch], 0, count, out);
+    short_gains(gi, w.scalefac_s[ch], 0, end, gains);
   } else {
-    const int32_t done = requant_long(gi, sf, w.q[ch], count < 36 ? count : 36, false, out);
-    if (done == 36) requant_short(gi, w.scalefac_s[ch], w.q[ch], 3, count, out);
+    long_gains(gi, sf, end < 36 ? end : 36, false, gains);
+    if (end > 36) short_gains(gi, w.scalefac_s[ch], 3, end, gains);
   }
-  memset(out + count, 0, sizeof(float) * size_t(MP3_GRANULE - count));
+  scale_values(w.q[ch], gains, end, out);
+  memset(out + end, 0, sizeof(float) * size_t(MP3_GRANULE - end));
 }
 
 // Coded order to subband order: line f of window w goes to 18 (f / 6) + 6 w + f % 6.

@@ -91,14 +91,15 @@ TEST_F(Mp3Unit, HuffmanTablesAreCompletePrefixCodes) {
     for (int p = 0; p < (1 << MP3_CUE_BITS); ++p) {
       // The cue's entry decodes the prefix padded with zeros: the last code not above it.
       const uint32_t w = uint32_t(p) << (MP3_CODE_BITS - MP3_CUE_BITS);
-      const int i = h.cue[p];
+      const int i = int(h.cue[p] >> 16);
       ASSERT_LT(i, h.count);
+      EXPECT_EQ(h.cue[p] & 0xFFFF, h.entries[i] & 0x1FFF) << "the entry's length and values";
       EXPECT_LE(h.entries[i] >> 13, w);
       if (i + 1 < h.count) {
         EXPECT_GT(h.entries[i + 1] >> 13, w);
       }
     }
-    EXPECT_EQ(h.cue[1 << MP3_CUE_BITS], h.count - 1);
+    EXPECT_EQ(h.cue[1 << MP3_CUE_BITS] >> 16, uint32_t(h.count - 1));
   }
 }
 

@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
   // Huffman code tables: each code table once, then the 32 selections and A, B.
   const Json& big = huffman["big_value_tables"];
   if (big.size() != 32) fail("expected 32 big-value tables");
-  std::map<int, std::pair<size_t, std::vector<int>>> emitted;  // code table -> (count, cue)
+  std::map<int, std::pair<size_t, std::vector<uint32_t>>> emitted;  // code table -> (count, cue)
   auto emit = [&](const std::string& name, const std::vector<Code>& codes, const std::string& what) {
     std::vector<int> cue;
     std::vector<uint32_t> packed = pack(codes, what, &cue);
@@ -256,7 +256,11 @@ int main(int argc, char** argv) {
       hex.push_back(buf);
     }
     o << "const uint32_t " << name << "[" << packed.size() << "] = {\n" << block(hex, 8) << "};\n";
-    return std::make_pair(packed.size(), cue);
+    // A cue entry: the entry's index << 16, then its length and values as in the entry.
+    std::vector<uint32_t> cue_words;
+    for (size_t p = 0; p < cue.size(); ++p)
+      cue_words.push_back(uint32_t(cue[p]) << 16 | (p < size_t(kCue) ? packed[size_t(cue[p])] & 0x1FFF : 0));
+    return std::make_pair(packed.size(), cue_words);
   };
   for (size_t t = 0; t < 32; ++t) {
     const Json& table = big[t];
@@ -279,7 +283,13 @@ int main(int argc, char** argv) {
   }
   for (auto& e : emitted) {
     const std::string name = e.first == 32 ? "kCueA" : e.first == 33 ? "kCueB" : "kCue" + std::to_string(e.first);
-    o << "const uint16_t " << name << "[" << kCue + 1 << "] = {\n" << block(texts(e.second.second), 16) << "};\n";
+    std::vector<std::string> hex;
+    for (uint32_t c : e.second.second) {
+      char buf[16];
+      snprintf(buf, sizeof buf, "0x%06x", c);
+      hex.push_back(buf);
+    }
+    o << "const uint32_t " << name << "[" << kCue + 1 << "] = {\n" << block(hex, 10) << "};\n";
   }
   o << "\n}  // namespace\n\n";
   o << "// By table_select; 32 is count1 table A, 33 table B. Tables 4 and 14, which the\n"
