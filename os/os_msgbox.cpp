@@ -5,6 +5,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "os/os_test.h"
 #include "os/os_window.h"
@@ -53,6 +56,22 @@ const ButtonRow& row_of(uint32_t type) {
   return kButtons[0];
 }
 
+// While the sink is on: logs the entry, takes the next scripted button into
+// *button (*scripted false when none is queued) and returns true.
+bool sink_take(OS_MSGBOX_ENTRY entry, int* button, bool* scripted) {
+  Sink& s = sink();
+  std::lock_guard<std::mutex> g(s.lock);
+  check_env(s);
+  if (!s.on) return false;
+  s.log.push_back(std::move(entry));
+  *scripted = !s.answers.empty();
+  if (*scripted) {
+    *button = s.answers.front();
+    s.answers.pop_front();
+  }
+  return true;
+}
+
 }  // namespace
 
 int os_msgbox_default_button(uint32_t type) { return row_of(type).buttons[0]; }
@@ -95,20 +114,14 @@ void os_msgbox_sink_clear() {
 int os_message_box(OS_WINDOW* owner, const char* text, const char* caption, uint32_t type) {
   const char* shown_caption = caption ? caption : "Error";
   if (text == nullptr) text = "";
-  {
-    Sink& s = sink();
-    std::lock_guard<std::mutex> g(s.lock);
-    check_env(s);
-    if (s.on) {
-      s.log.push_back(OS_MSGBOX_ENTRY{shown_caption, text, type, caption == nullptr});
-      int button = os_msgbox_default_button(type);
-      if (!s.answers.empty()) {
-        button = s.answers.front();
-        s.answers.pop_front();
-      }
-      return button;
-    }
-  }
+  OS_MSGBOX_ENTRY e;
+  e.caption = shown_caption;
+  e.text = text;
+  e.type = type;
+  e.caption_was_null = caption == nullptr;
+  int button = 0;
+  bool scripted = false;
+  if (sink_take(std::move(e), &button, &scripted)) return scripted ? button : os_msgbox_default_button(type);
 
   const ButtonRow& r = row_of(type);
   SDL_MessageBoxButtonData buttons[3];
@@ -135,4 +148,68 @@ int os_message_box(OS_WINDOW* owner, const char* text, const char* caption, uint
   // No display to show it on: the text must still reach someone.
   fprintf(stderr, "%s: %s\n", shown_caption, text);
   return r.buttons[0];
+}
+
+namespace {
+
+// What a dialog text shows: the mnemonic marks dropped ("&&" is one '&').
+std::string shown_text(const char* text) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p == '&' && *++p == 0) break;
+    out += *p;
+  }
+  return out;
+}
+
+bool has_button(const OS_DIALOG_TEMPLATE* d, int id) {
+  for (int i = 0; i < d->button_count; ++i)
+    if (d->buttons[i].id == id) return true;
+  return false;
+}
+
+}  // namespace
+
+int os_dialog_box(OS_WINDOW* owner, const OS_DIALOG_TEMPLATE* d) {
+  if (d == nullptr || d->buttons == nullptr || d->button_count <= 0) return -1;
+  const int text_count = d->texts ? d->text_count : 0;
+  std::string body;
+  for (int i = 0; i < text_count; ++i) body += (i ? "\n" : "") + shown_text(d->texts[i].text);
+  const char* caption = d->caption ? d->caption : "";
+  OS_MSGBOX_ENTRY e;
+  e.caption = caption;
+  e.text = body;
+  e.type = 0;
+  e.caption_was_null = d->caption == nullptr;
+  e.dialog = d->name ? d->name : "";
+  for (int i = 0; i < text_count; ++i) e.texts.emplace_back(d->texts[i].id, d->texts[i].text ? d->texts[i].text : "");
+  for (int i = 0; i < d->button_count; ++i)
+    e.buttons.emplace_back(d->buttons[i].id, d->buttons[i].text ? d->buttons[i].text : "");
+  int button = 0;
+  bool scripted = false;
+  if (sink_take(std::move(e), &button, &scripted)) return scripted && has_button(d, button) ? button : d->cancel_id;
+
+  std::vector<std::string> names(size_t(d->button_count));
+  std::vector<SDL_MessageBoxButtonData> buttons(size_t(d->button_count));
+  for (int i = 0; i < d->button_count; ++i) {
+    names[size_t(i)] = shown_text(d->buttons[i].text);
+    SDL_MessageBoxButtonData& b = buttons[size_t(i)];
+    b.flags = 0;
+    if (d->buttons[i].id == d->default_id) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (d->buttons[i].id == d->cancel_id) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    b.buttonid = d->buttons[i].id;
+    b.text = names[size_t(i)].c_str();
+  }
+  SDL_MessageBoxData data{};
+  data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  data.window = owner ? os_window_sdl_handle(owner) : nullptr;
+  data.title = caption;
+  data.message = body.c_str();
+  data.numbuttons = d->button_count;
+  data.buttons = buttons.data();
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) == 0) return has_button(d, pressed) ? pressed : d->cancel_id;
+  // No display to show it on: say what was asked and take the way out.
+  fprintf(stderr, "%s: %s\n", caption, body.c_str());
+  return d->cancel_id;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/os_input.h"
@@ -59,15 +60,21 @@ int os_script_pending();  // events not yet due
 
 // --- Message-box sink --------------------------------------------------------
 
-// While the sink is on, no box is shown; each box is logged (caption, text,
-// type) and answered from a script of buttons (the first button of the box's
-// type when the script is empty). The environment variable JX_MSGBOX_SINK=1
-// turns the sink on at start.
+// While the sink is on, no box or dialog is shown; each is logged and answered
+// from one script of buttons, in the order they come. An unanswered box gives
+// the first button of its type. A dialog gives its cancel id when the script
+// is empty or the answer names none of its buttons, so a headless run never
+// picks one of its other buttons by chance. The environment variable
+// JX_MSGBOX_SINK=1 turns the sink on at start.
 struct OS_MSGBOX_ENTRY {
-  std::string caption;  // "Error" when the caller gave none
-  std::string text;
-  uint32_t type;
+  std::string caption;  // "Error" when a box's caller gave none
+  std::string text;     // a dialog's static texts, one a line
+  uint32_t type;        // a box's type; 0 for a dialog
   bool caption_was_null;
+  // Dialogs only: the template's name, its static texts and its buttons
+  // (id and text as the template has them, mnemonic marks kept).
+  std::string dialog;
+  std::vector<std::pair<int, std::string>> texts, buttons;
 };
 void os_msgbox_sink_enable(int on);
 int os_msgbox_sink_enabled();

@@ -1,5 +1,5 @@
-// os_window: windows, the message queue, the chain of window procedures and
-// modal message boxes.
+// os_window: windows, the message queue, the chain of window procedures,
+// modal message boxes and simple dialogs.
 //
 // A window has a class (registered with its window procedure), a title, a
 // style and an outer rectangle in screen coordinates; the client area is the
@@ -16,7 +16,7 @@
 // which any thread may call.
 //
 // The test hooks (screen geometry, scripted input on a virtual clock, the
-// message-box sink) are in os_test.h.
+// message-box sink, which also answers dialogs) are in os_test.h.
 #pragma once
 #include <cstdint>
 
@@ -247,3 +247,29 @@ enum { OS_IDOK = 1, OS_IDCANCEL = 2, OS_IDABORT = 3, OS_IDRETRY = 4, OS_IDIGNORE
 // be shown (no display), the text goes to stderr and the first button is
 // returned. While the test sink is on (os_test.h) no box is shown.
 int os_message_box(OS_WINDOW* owner, const char* text, const char* caption, uint32_t type);
+
+// --- Simple dialogs --------------------------------------------------------
+
+// A dialog made from a template: a caption, static texts and push buttons,
+// each with its control id. A text may mark a mnemonic with '&' ("&Exit";
+// "&&" is a plain '&'); the marks are not shown. Where the dialog appears
+// (centred, on top) is the window system's business.
+struct OS_DIALOG_ITEM {
+  int id;
+  const char* text;
+};
+struct OS_DIALOG_TEMPLATE {
+  const char* name;  // the resource name ("AboutBox"); logged by the sink
+  const char* caption;
+  const OS_DIALOG_ITEM* texts;  // static texts, top to bottom
+  int text_count;
+  const OS_DIALOG_ITEM* buttons;  // push buttons, left to right
+  int button_count;
+  int default_id;  // the button Return presses; 0 for none
+  int cancel_id;   // the button Escape and closing the dialog press
+};
+// Shows the dialog modally over `owner` (may be null) and returns the id of
+// the button pressed. When no dialog can be shown (no display) its texts go
+// to stderr and the cancel id is returned. -1 for a null template or one
+// without buttons. While the test sink is on (os_test.h) no dialog is shown.
+int os_dialog_box(OS_WINDOW* owner, const OS_DIALOG_TEMPLATE* dialog);
