@@ -348,8 +348,7 @@ TEST_F(Definitions, EveryBadLineIsReportedExactly) {
     SCOPED_TRACE(c.what);
     std::string expected;
     for (const std::string& e : c.errors) expected += entry(e);
-    gen_info_reset();
-    jx_test::write_file("error.txt", "");
+    lnd_test::clear_errors();
     load_lines(c.lines);
     EXPECT_EQ(lnd_test::errors_without_lines(errors()), expected);
     lnd_free_zone(-1);

@@ -56,6 +56,12 @@ inline void write_level_files() {
     std::filesystem::copy_file(f.path(), f.path().filename(), std::filesystem::copy_options::overwrite_existing);
 }
 
+// Starts error.txt afresh: the next report rewrites it, and it is empty till then.
+inline void clear_errors() {
+  gen_info_reset();
+  jx_test::write_file("error.txt", "");
+}
+
 // error.txt with the caller's line of every "(lnd_load.c 123)" made "(lnd_load.c L)".
 inline std::string errors_without_lines(const std::string& text) {
   return std::regex_replace(text, std::regex(R"(\(([a-z_]+\.c) [0-9]+\))"), "($1 L)");
