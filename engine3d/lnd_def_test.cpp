@@ -13,6 +13,7 @@
 #include "engine3d/lnd_info.h"
 #include "engine3d/lnd_test_util.h"
 #include "platform/base/jx_base.h"
+#include "tests/jx_golden.h"
 
 namespace {
 
@@ -418,6 +419,14 @@ TEST_F(Definitions, FourthGameKnowsFewerKeywords) {
   expected += entry("unknown instruction -> LNDVAR_SKY_ALPHA", "\n");
   EXPECT_EQ(errors(), expected);
   EXPECT_EQ(gen_tex_seek("A"), 0);
+}
+
+// The definition fuzz target's seeds are copies of the fixtures
+// (JX_GOLDEN_UPDATE=1 copies them again).
+TEST(DefFuzzSeeds, AreTheFixtures) {
+  for (const char* name : {"level.def", "textures.def", "models.def", "types.def", "chain01.def", "level_lf.def"})
+    EXPECT_TRUE(jx_golden::match_bytes(jx_test::source_dir() + "/fuzz/corpus/lnd_def_fuzz/" + name,
+                                       jx_test::read_bytes(jx_test::fixture(std::string("engine3d/def/") + name))));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine3d/lnd_test_util.h"
 #include "os/os_test.h"
 #include "platform/base/jx_base.h"
+#include "tests/jx_golden.h"
 #include "tools/mkdata/mk_map.h"
 
 namespace {
@@ -438,6 +439,22 @@ TEST_F(Maps, SaveWritesOnlyTheTexturesTheCellsUse) {
   lnd_map_save(&map_, "OLD.MAP");
   EXPECT_TRUE(has_error("Cant create map file OLD.MAP"));
   EXPECT_EQ(jx_test::read_file("OLD.MAP"), "old");
+}
+
+// The map fuzz target's seeds are the writer's files (JX_GOLDEN_UPDATE=1
+// rewrites them).
+TEST(MapFuzzSeeds, AreTheWritersFiles) {
+  const std::string dir = jx_test::source_dir() + "/fuzz/corpus/lnd_map_fuzz/";
+  mk::Map m = mk::map_sample(4, 3, 20.0f);
+  EXPECT_TRUE(jx_golden::match_bytes(dir + "sample.map", mk::map_file(m)));
+  m.version = 1;
+  EXPECT_TRUE(jx_golden::match_bytes(dir + "older.map", mk::map_file(m)));
+  m.version = 2;
+  m.cell_record = 5;
+  m.object_record = 150;
+  m.objects.push_back(m.objects[0]);
+  EXPECT_TRUE(jx_golden::match_bytes(dir + "records.map", mk::map_file(m)));
+  EXPECT_TRUE(jx_golden::match_bytes(dir + "larger.map", mk::map_file(mk::map_sample(14, 9, 10.0f))));
 }
 
 }  // namespace
