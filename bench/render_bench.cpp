@@ -16,6 +16,7 @@
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_obj.h"
 #include "engine3d/gen_tex.h"
+#include "engine3d/lnd_info.h"
 #include "engine3d/lnd_load.h"
 #include "engine3d/lnd_map.h"
 #include "engine3d/lnd_rend.h"
@@ -23,6 +24,7 @@
 #include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp.h"
+#include "platform/dsp/jx_dsp_modes.h"
 #include "platform/io/jx_io.h"
 
 namespace {
