@@ -32,7 +32,7 @@ TEST_F(Lights, TheTableGrowsByTwentyKeepingNumbersAndContents) {
   for (int i = 0; i < 20; i++) {
     gen_light l = light(float(i));
     ASSERT_EQ(gen_light_create(&l), i);
-    EXPECT_EQ(l.in_use, 1);  // the caller's record
+    EXPECT_EQ(+l.in_use, 1);  // the caller's record
   }
   gen_light l = light(20.0f);
   EXPECT_EQ(gen_light_create(&l), 20);
@@ -40,12 +40,12 @@ TEST_F(Lights, TheTableGrowsByTwentyKeepingNumbersAndContents) {
   for (int i = 0; i < 21; i++) {
     gen_light out{};
     ASSERT_EQ(gen_light_get(i, &out), int32_t(sizeof(gen_light)));
-    EXPECT_EQ(out.x, float(i));
-    EXPECT_EQ(out.in_use, 1);
+    EXPECT_EQ(+out.x, float(i));
+    EXPECT_EQ(+out.in_use, 1);
   }
   gen_light out{};
   EXPECT_EQ(gen_light_get(39, &out), 34);
-  EXPECT_EQ(out.in_use, 0);
+  EXPECT_EQ(+out.in_use, 0);
   EXPECT_FALSE(gen_error_happened());
 }
 
@@ -59,7 +59,7 @@ TEST_F(Lights, FreedNumbersAreReusedLowestFirst) {
   // A destroyed light keeps its contents until the slot is reused.
   gen_light out{};
   EXPECT_EQ(gen_light_get(3, &out), 34);
-  EXPECT_EQ(std::tuple(out.in_use, out.x, out.radius), std::tuple(0, 3.0f, 5.0f));
+  EXPECT_EQ(std::tuple(+out.in_use, +out.x, +out.radius), std::tuple(0, 3.0f, 5.0f));
   gen_light l = light(9.0f);
   EXPECT_EQ(gen_light_create(&l), 1);
   EXPECT_EQ(gen_light_create(&l), 3);
@@ -68,7 +68,7 @@ TEST_F(Lights, FreedNumbersAreReusedLowestFirst) {
   gen_light_destroy(3);
   EXPECT_TRUE(has_error("gen_light_destroy: light number 3 is already destroyed"));
   EXPECT_EQ(gen_light_get(3, &out), 34);
-  EXPECT_EQ(out.in_use, 0);
+  EXPECT_EQ(+out.in_use, 0);
   gen_light_destroy(20);
   EXPECT_TRUE(has_error("gen_light_destroy: light number out of range -> 20"));
 }
@@ -77,7 +77,7 @@ TEST_F(Lights, NumbersAreCheckedAgainstTheCapacity) {
   gen_light out = light(7.0f);
   EXPECT_EQ(gen_light_get(20, &out), 0);
   EXPECT_EQ(gen_light_set(-1, &out), 0);
-  EXPECT_EQ(out.x, 7.0f);
+  EXPECT_EQ(+out.x, 7.0f);
   EXPECT_TRUE(has_error("gen_light_get: light number out of range -> 20"));
   EXPECT_TRUE(has_error("gen_light_set: light number out of range -> -1"));
   jx_profile_set(JX_PROFILE_VK);

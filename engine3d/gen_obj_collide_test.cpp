@@ -214,16 +214,16 @@ TEST_F(Collisions, LevelsOfDetailApplyFromTheirDistance) {
     out.type = -7;
     EXPECT_EQ(gen_obj_put_lod(&o, &out, c.s, 0), c.applies) << c.s;
     if (c.applies) {
-      EXPECT_EQ(out.type, c.type) << c.s;
+      EXPECT_EQ(+out.type, c.type) << c.s;
     }
   }
   gen_obj_object out{};
   ASSERT_EQ(gen_obj_put_lod(&o, &out, 150, 1), 1);
   // The object's own proportions: 3 / 2 x 4; red 0.25 / 0.5 x 1; the base
   // alpha of 0 leaves the level's; animation kept.
-  EXPECT_EQ(std::tuple(out.scale_x, out.red, out.alpha, out.animation), std::tuple(6.0f, 0.5f, 0.5f, 4));
+  EXPECT_EQ(std::tuple(+out.scale_x, +out.red, +out.alpha, +out.animation), std::tuple(6.0f, 0.5f, 0.5f, 4));
   ASSERT_EQ(gen_obj_put_lod(&o, &out, 150, 0), 1);
-  EXPECT_EQ(std::tuple(out.scale_x, out.red, out.alpha, out.animation), std::tuple(4.0f, 1.0f, 0.5f, 9));
+  EXPECT_EQ(std::tuple(+out.scale_x, +out.red, +out.alpha, +out.animation), std::tuple(4.0f, 1.0f, 0.5f, 9));
   // A type without levels, and the fourth game's build, draw the object itself.
   const gen_obj_object plain = at(2, 0, 0, 0);
   EXPECT_EQ(gen_obj_put_lod(&plain, &out, 1000, 1), 0);

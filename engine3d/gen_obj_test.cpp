@@ -74,10 +74,10 @@ class Objects : public GenTest {
       ASSERT_LT(n, capacity);
       seen[size_t(n)]++;
       const gen_obj_object o = get(n);
-      ASSERT_EQ(o.in_use, p < gen_obj_count() ? 1 : 0) << "position " << p;
+      ASSERT_EQ(+o.in_use, p < gen_obj_count() ? 1 : 0) << "position " << p;
       if (o.in_use) {
         in_use++;
-        ASSERT_EQ(o.list_position, p);
+        ASSERT_EQ(+o.list_position, p);
       }
     }
     ASSERT_EQ(in_use, gen_obj_count());
@@ -105,7 +105,7 @@ TEST_F(Objects, DestroyMovesTheLastLiveObjectIntoTheHole) {
   destroy(0);
   EXPECT_EQ(std::vector<int32_t>({gen_obj_list_entry(0), gen_obj_list_entry(1), gen_obj_list_entry(2)}),
             std::vector<int32_t>({2, 1, 0}));
-  EXPECT_EQ(get(2).list_position, 0);
+  EXPECT_EQ(+get(2).list_position, 0);
   EXPECT_EQ(walk(), std::vector<int32_t>({2, 1}));
   EXPECT_EQ(gen_obj_search_next(), -1);
   // A second destroy reports and changes nothing.
@@ -129,8 +129,8 @@ TEST_F(Objects, ThePoolGrowsByItsStepKeepingEveryRecord) {
   EXPECT_EQ(create(), 50);
   EXPECT_EQ(gen_obj_capacity(), 100);
   for (int i = 0; i < 50; i++) {
-    EXPECT_EQ(get(i).skill[3], float(i));
-    EXPECT_EQ(get(i).type, i % 10);
+    EXPECT_EQ(+get(i).skill[3], float(i));
+    EXPECT_EQ(+get(i).type, i % 10);
   }
   expect_invariants();
 }
@@ -144,13 +144,13 @@ TEST_F(Objects, GetAndSetCheckTheCapacityNotTheLiveObjects) {
   // A free slot keeps its stale contents.
   gen_obj_object stale{};
   EXPECT_EQ(gen_obj_get("t.c", 6, n, &stale), 141);
-  EXPECT_EQ(stale.x, 99.0);
-  EXPECT_EQ(stale.in_use, 0);
+  EXPECT_EQ(+stale.x, 99.0);
+  EXPECT_EQ(+stale.in_use, 0);
   gen_obj_object untouched{};
   untouched.x = -5.0;
   EXPECT_EQ(gen_obj_get("t.c", 7, -1, &untouched), 0);
   EXPECT_EQ(gen_obj_get("t.c", 8, 50, &untouched), 0);
-  EXPECT_EQ(untouched.x, -5.0);
+  EXPECT_EQ(+untouched.x, -5.0);
   EXPECT_TRUE(has_error("gen_obj_get (t.c 7): object number out of range -> -1"));
   EXPECT_TRUE(has_error("gen_obj_get (t.c 8): object number out of range -> 50"));
   EXPECT_EQ(gen_obj_set("t.c", 9, 50, &o), 0);
@@ -172,9 +172,9 @@ TEST_F(Objects, SetKeepsThePoolsBookkeeping) {
   o.list_position = 31000;
   o.z = 7.0;
   gen_obj_set("t.c", 10, 0, &o);
-  EXPECT_EQ(get(0).z, 7.0);
-  EXPECT_EQ(get(0).in_use, 1);
-  EXPECT_EQ(get(0).list_position, 0);
+  EXPECT_EQ(+get(0).z, 7.0);
+  EXPECT_EQ(+get(0).in_use, 1);
+  EXPECT_EQ(+get(0).list_position, 0);
   destroy(0);
   expect_invariants();
 }
@@ -232,13 +232,13 @@ TEST_F(Objects, CreateTakesTheTypesProperties) {
   gen_obj_set_type(4, &t);
   const int32_t n = gen_obj_create("t.c", 11, 4, 10.5f, -2.0f, 3.25f);
   const gen_obj_object o = get(n);
-  EXPECT_EQ(std::tuple(o.in_use, o.type, o.x, o.y, o.z), std::tuple(1, 4, 10.5, -2.0, 3.25));
-  EXPECT_EQ(std::tuple(o.scale_x, o.scale_y, o.red, o.green, o.alpha), std::tuple(2.0f, 1.0f, 0.25f, 1.0f, 0.5f));
-  EXPECT_EQ(std::tuple(o.red_factor, o.green_factor, o.blue_factor, o.alpha_factor), std::tuple(1.0f, 1.0f, 1.0f, 1.0f));
-  EXPECT_EQ(std::tuple(o.animation, o.animation_phase, o.skin, o.lighting_model, o.flags, o.skill[7]),
+  EXPECT_EQ(std::tuple(+o.in_use, +o.type, +o.x, +o.y, +o.z), std::tuple(1, 4, 10.5, -2.0, 3.25));
+  EXPECT_EQ(std::tuple(+o.scale_x, +o.scale_y, +o.red, +o.green, +o.alpha), std::tuple(2.0f, 1.0f, 0.25f, 1.0f, 0.5f));
+  EXPECT_EQ(std::tuple(+o.red_factor, +o.green_factor, +o.blue_factor, +o.alpha_factor), std::tuple(1.0f, 1.0f, 1.0f, 1.0f));
+  EXPECT_EQ(std::tuple(+o.animation, +o.animation_phase, +o.skin, +o.lighting_model, +o.flags, +o.skill[7]),
             std::tuple(3, 0.0f, 1, 2, 1, 8.5f));
   // The type's initial angles are not the object's.
-  EXPECT_EQ(std::tuple(o.angle_x, o.angle_y, o.angle_z), std::tuple(0.0, 0.0, 0.0));
+  EXPECT_EQ(std::tuple(+o.angle_x, +o.angle_y, +o.angle_z), std::tuple(0.0, 0.0, 0.0));
 }
 
 TEST_F(Objects, TypeChecksAndRefusals) {
@@ -255,7 +255,7 @@ TEST_F(Objects, TypeChecksAndRefusals) {
   EXPECT_TRUE(has_error("gen_obj_init_type: type number out of range -> 301"));
   // An undefined type: the object is made with its position and type number.
   const int32_t n = gen_obj_create("t.c", 12, 20, 1.0f, 1.0f, 1.0f);
-  EXPECT_EQ(get(n).type, 20);
+  EXPECT_EQ(+get(n).type, 20);
   EXPECT_TRUE(has_error("gen_obj_assign_type_to_object: object type is not defined! 20"));
   gen_obj_assign_type(0, 50);
   EXPECT_TRUE(has_error("gen_obj_assign_type: object number out of range -> 50"));

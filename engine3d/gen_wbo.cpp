@@ -90,8 +90,8 @@ bool read_mesh(gen_reader* r, m3d_model* model, int32_t i, const char* path, gen
   // Faces that name what is not there refuse the model.
   for (int32_t f = 0; f < m.face_count; f++) {
     wbo_face& face = m.faces[f];
-    for (uint16_t& v : face.vertex) v = gen_read_u16(r);
-    for (uint16_t& t : face.texture) t = gen_read_u16(r);
+    for (int k = 0; k < 3; k++) face.vertex[k] = gen_read_u16(r);  // packed: no references
+    for (int k = 0; k < 3; k++) face.texture[k] = gen_read_u16(r);
     face.material = gen_read_u8(r);
     for (int k = 0; k < 3; k++) {
       if (face.vertex[k] >= m.vertex_count) {
