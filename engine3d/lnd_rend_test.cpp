@@ -203,6 +203,47 @@ TEST_F(RenderGl, SortedTerrainMatchesUnsortedAndBindsEachTextureOnce) {
   EXPECT_EQ(error_count(), 0);
 }
 
+// A mix layer with alpha 0.5 on one triangle and 1.0 on the other shows half
+// transparent on one and opaque on the other; flag bit 3 swaps them.
+TEST_F(RenderGl, MixLayerAlphaPerTriangleAndTheSwapFlag) {
+  texture("RED", kRed);
+  texture("BLUE", kBlue);
+  const int32_t mix = gen_tex_create_mix("MIX", 0);
+  gen_tex_mix_add_texture(mix, "RED");
+  gen_tex_mix_add_texture(mix, "BLUE");
+  gen_tex_mix record{};
+  gen_tex_get_mix(mix, &record);
+  record.layers[1].alpha1 = 0.5f;
+  record.layers[1].alpha2 = 1.0f;
+  const int32_t mixed = gen_tex_seek("MIX");
+  checker_map(30, 30, mixed, mixed);
+  camera(150.0, 20.0, 295.0);
+  set(LNDVAR_SORT_TERRAIN_BY_TEXTURE, 0);
+  const std::vector<int32_t> points = sample_points();
+  render();
+  const std::vector<uint32_t> before = view();
+  for (int i = 0; i < 30 * 30; i++) map_.cell[i * LND_CELL_SIZE] |= LND_CELL_FLAG;
+  render();
+  const std::vector<uint32_t> after = view();
+  const uint32_t half = 0x702070;  // blue at 0.5 over red
+  int checked = 0;
+  for (int32_t n : points) {
+    lnd_pixel_info p{};
+    lnd_pixel_info_get(n, &p);
+    if (p.depth >= 1.0f) continue;
+    const float u = p.world[0] / kCell - std::floor(p.world[0] / kCell), v = p.world[2] / kCell - std::floor(p.world[2] / kCell);
+    if (u < 0.1f || u > 0.9f || v < 0.1f || v > 0.9f || std::fabs(u - v) < 0.1f) continue;  // borders, diagonal
+    const size_t at = size_t(kH - 1 - p.y) * kW + size_t(p.x);
+    const bool was_half = near(before[at], half), now_half = near(after[at], half);
+    EXPECT_TRUE(was_half || before[at] == kBlue) << std::hex << before[at];
+    EXPECT_TRUE(now_half || after[at] == kBlue) << std::hex << after[at];
+    EXPECT_NE(was_half, now_half) << p.x << "," << p.y;
+    checked++;
+  }
+  EXPECT_GT(checked, 8);
+  EXPECT_EQ(error_count(), 0);
+}
+
 // The walk takes the (2V + 1)^2 nearest entries and the circle skips those
 // at distance V + 1.
 TEST_F(RenderGl, WalkTakesTheNearestEntriesWithinTheCircle) {
