@@ -219,11 +219,14 @@ TEST_F(Meshes, MapNamesStayInTheModelsFolder) {
     char name[GEN_M3D_NAME_SIZE];
     const size_t before = errors().size();
     EXPECT_EQ(gen_m3d_aux_get_name_from_file(name, dir.c_str(), &r, "X.WBO"), c.length) << c.path;
-    if (c.length >= 2) EXPECT_EQ(std::string(name), c.path);
-    if (c.message)
+    if (c.length >= 2) {
+      EXPECT_EQ(std::string(name), c.path);
+    }
+    if (c.message) {
       EXPECT_NE(errors().find(c.message, before), std::string::npos) << errors().substr(before);
-    else
+    } else {
       EXPECT_EQ(errors().size(), before) << errors().substr(before);
+    }
     EXPECT_EQ(gen_read_u8(&r), 0xA5) << "the reader keeps its place after " << c.path;
     gen_reader_close(&r);
   }

@@ -314,7 +314,8 @@ int32_t gen_m3d_aux_get_name_from_file(char* name, const char* directory, gen_re
     return 0;
   }
   memcpy(dot + 1, "PNG", 3);
-  snprintf(name, GEN_M3D_NAME_SIZE, "%s%s", directory, upper);
+  // The length check above keeps the joined name inside the buffer.
+  if (snprintf(name, GEN_M3D_NAME_SIZE, "%s%s", directory, upper) >= GEN_M3D_NAME_SIZE) return 0;
   return length;
 }
 
