@@ -174,7 +174,8 @@ uint8_t lnd_visibility_test_object(int32_t object) {
   const float sy = half_h * (q[1] * f.projection[5] / q[2] + 1.0f);
   gen_obj_type type{};
   gen_obj_get_type(o.type, &type);
-  const float radius = type.category != GEN_OBJ_MDL ? std::max(o.scale_x, o.scale_y) : 120.0f;
+  const float scale_x = o.scale_x, scale_y = o.scale_y;  // copies: the record is packed
+  const float radius = type.category != GEN_OBJ_MDL ? std::max(scale_x, scale_y) : 120.0f;
   const float r = radius / (q[2] / (float(f.viewport[2]) / 4.0f));
   auto clamp = [](float v) { return v > -1e6f ? (v < 1e6f ? v : 1e6f) : -1e6f; };
   const int64_t c0 = int64_t(clamp(sx - r)), c1 = int64_t(clamp(sx + r));
