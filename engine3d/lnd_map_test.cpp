@@ -175,7 +175,7 @@ TEST_F(Maps, SavedMapLoadsBack) {
   ASSERT_EQ(lnd_map_allocate(&copy, 5, 4, 20.0f), 0);
   ASSERT_EQ(lnd_map_load(&copy, "FIRST.MAP"), 0);
   EXPECT_EQ(gen_obj_count(), 3);
-  EXPECT_EQ(object(2).angle_y, 1.0);
+  EXPECT_EQ(+object(2).angle_y, 1.0);
   lnd_map_save(&copy, "SECOND.MAP");
   EXPECT_EQ(jx_test::read_bytes("SECOND.MAP"), jx_test::read_bytes("FIRST.MAP"));
   EXPECT_EQ(copy.cell[0], map_.cell[0]);
@@ -251,9 +251,9 @@ TEST_F(Maps, ObjectsFollowTheCellSize) {
     SCOPED_TRACE(c.saved);
     ASSERT_EQ(load(mk::map_file(mk::map_sample(4, 3, c.saved))), 0);
     const gen_obj_object o = object(0);
-    EXPECT_EQ(o.x, 1.5 * c.factor);
-    EXPECT_EQ(o.y, 2 * c.factor);
-    EXPECT_EQ(o.z, 2.5 * c.factor);
+    EXPECT_EQ(+o.x, 1.5 * c.factor);
+    EXPECT_EQ(+o.y, 2 * c.factor);
+    EXPECT_EQ(+o.z, 2.5 * c.factor);
     EXPECT_EQ(lnd_get_altitude(&map_, 1, 1), 11.0f);
   }
 }
@@ -288,21 +288,21 @@ TEST_F(Maps, LoadedObjectsTakeTheirTypesValues) {
   ASSERT_EQ(gen_obj_count(), 2);
   for (int32_t n = 0; n < 2; n++) {
     const gen_obj_object o = object(n);
-    EXPECT_EQ(o.in_use, 1);
-    EXPECT_EQ(o.list_position, n);
+    EXPECT_EQ(+o.in_use, 1);
+    EXPECT_EQ(+o.list_position, n);
     EXPECT_EQ(gen_obj_list_entry(n), n);
-    EXPECT_EQ(o.type, 2);
-    EXPECT_EQ(o.scale_x, 2.0f);
-    EXPECT_EQ(o.red, 0.7f);
-    EXPECT_EQ(o.alpha, 0.5f);
-    EXPECT_EQ(o.green_factor, 1.0f);
-    EXPECT_EQ(o.skill[4], 9.0f);
-    EXPECT_EQ(o.lighting_model, 3);
-    EXPECT_EQ(o.animation, 4);
-    EXPECT_EQ(o.animation_phase, 0.0f);
-    EXPECT_EQ(o.angle_z, 1.25);
+    EXPECT_EQ(+o.type, 2);
+    EXPECT_EQ(+o.scale_x, 2.0f);
+    EXPECT_EQ(+o.red, 0.7f);
+    EXPECT_EQ(+o.alpha, 0.5f);
+    EXPECT_EQ(+o.green_factor, 1.0f);
+    EXPECT_EQ(+o.skill[4], 9.0f);
+    EXPECT_EQ(+o.lighting_model, 3);
+    EXPECT_EQ(+o.animation, 4);
+    EXPECT_EQ(+o.animation_phase, 0.0f);
+    EXPECT_EQ(+o.angle_z, 1.25);
   }
-  EXPECT_EQ(object(1).x, 9.0);
+  EXPECT_EQ(+object(1).x, 9.0);
 }
 
 // Record sizes other than 3 and 141: larger records are read field by field
@@ -319,8 +319,8 @@ TEST_F(Maps, OtherRecordSizes) {
   EXPECT_EQ(lnd_get_cell_texture(&map_, 3, 2), 6);
   EXPECT_EQ(lnd_get_cell_rotation(&map_, 3, 2), 1);
   ASSERT_EQ(gen_obj_count(), 2);
-  EXPECT_EQ(object(1).x, 3.0);
-  EXPECT_EQ(object(1).skill[0], 7.0f);
+  EXPECT_EQ(+object(1).x, 3.0);
+  EXPECT_EQ(+object(1).skill[0], 7.0f);
 
   m.cell_record = 2;  // flags and the texture's low byte: 5 and 6 keep, the high byte is 0
   m.object_record = 141;
