@@ -323,6 +323,13 @@ void translate(const SDL_Event& e, OS_WINDOW* scripted_to = nullptr) {
       w = window_of(e.window.windowID);
       if (w) translate_window_event(w, e.window, scripted);
       break;
+    case SDL_QUIT: {
+      // Asked to end (Ctrl+C in the terminal, the session ending): the
+      // windows are closed as the user would close them.
+      std::lock_guard<std::mutex> g(s.lock);
+      for (WindowRec* each : s.windows) post_locked(s, each->handle, WM_CLOSE, 0, 0);
+      break;
+    }
     default:
       break;
   }
