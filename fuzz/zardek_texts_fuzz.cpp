@@ -2,6 +2,7 @@
 // archive, the name the game opens), then as a messages and a credits file,
 // every text read back by number and freed.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
