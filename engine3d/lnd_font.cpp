@@ -84,11 +84,13 @@ void lnd_engine_font_char(uint8_t character, float x, float y, float width, floa
 }
 
 void lnd_engine_font_printf(float x, float y, float width, float height, float advance, const char* format, ...) {
-  char text[LND_FONT_TEXT_SIZE];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(text, sizeof text, format ? format : "", ap);
-  va_end(ap);
+  char text[LND_FONT_TEXT_SIZE] = "";
+  if (format) {
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+  }
   gen_string_upper(text);
   const int32_t n = int32_t(strlen(text));
   if (x == LND_FONT_FIT && float(n) * advance > 1.9f) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# build.sh DIR [cmake options...]: configures (once) and builds the tree into DIR.
+# build.sh DIR [cmake options...]: configures (once) and builds the tree into DIR
+# (only the target $JX_TARGET when set).
 set -eu
 cd "$(dirname "$0")/.."
 dir=$1; shift
@@ -10,4 +11,4 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 else
   cmake -S . -B "$dir" "$@" >/dev/null
 fi
-cmake --build "$dir" -j "${JX_JOBS:-$(nproc)}"
+cmake --build "$dir" -j "${JX_JOBS:-$(nproc)}" ${JX_TARGET:+--target "$JX_TARGET"}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz.sh [BUDGET]: builds every fuzz/NAME_fuzz.cpp with clang (ASan, UBSan, stop at the
-# first report), replays each target's seeds, then fuzzes all targets side by side on
+# first report) in build-fuzz/, replays each target's seeds, then fuzzes all targets side by side on
 # JX_JOBS (default: every) cores, the whole run within BUDGET seconds of wall time
 # (default 600, or $FUZZ_BUDGET): each target gets an equal share of what is left after
 # the replay. A target joins by its file alone. Its seeds are the files in
@@ -20,7 +20,10 @@ for src in fuzz/*_fuzz.cpp; do [ -e "$src" ] && targets+=("$(basename "$src" .cp
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
 
 scripts/deps.sh --test
-CC=clang CXX=clang++ scripts/build.sh "$out" -DJX_FUZZ=ON -DJX_TESTS=OFF -DJX_BENCH=OFF
+# A new folder gets the fuzz targets alone; CI's, where the tests ran first, keeps them.
+opts=(-DJX_FUZZ=ON -DJX_BENCH=OFF)
+[ -f "$out/CMakeCache.txt" ] || opts+=(-DJX_TESTS=OFF)
+CC=clang CXX=clang++ scripts/build.sh "$out" "${opts[@]}"
 echo "fuzz build: $((SECONDS - t0)) s"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy

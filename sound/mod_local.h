@@ -121,7 +121,7 @@ enum : uint8_t {
   MOD_EV_CURRENT_VOICE = 125,
   MOD_EV_IGNORED = 127,
 };
-inline uint8_t mod_fx(char letter) { return uint8_t(MOD_EV_EFFECT + (letter - 'A' + 1)); }
+constexpr uint8_t mod_fx(char letter) { return uint8_t(MOD_EV_EFFECT + (letter - 'A' + 1)); }
 inline bool mod_is_prefix(uint8_t code) { return (code >= 16 && code <= 31) || code >= 123; }
 
 // ---- State arrays ----
@@ -235,11 +235,50 @@ enum { MOD_MAX_VOICES = 256, MOD_VOLUME_UNSET = -1 };
 struct MOD_MIX_VOICE {
   int32_t history[2][3];  // left, right: current sample and the two before
   int8_t mode;            // loop mode the history was made for; -1 invalid
+  bool fading;            // released: the tail is fading out
   int32_t tail[2];        // last output contribution, faded out on release
   int32_t current[2];     // MOD_VOLUME_UNSET: starts at its target
   int32_t target[2];
-  int32_t ramp[2];
+  int32_t ramp[2];        // per frame while a ramp runs, else 0
 };
+
+// One call of a mixing loop (mod_mix_loops.cpp): `frames` frames of the
+// voice's 8-bit samples from `sample` on, at a 16.16 step, times the 16.16
+// volumes, into `acc` (two 32-bit sums a frame). The loops read no sample
+// past sample + the samples the frames step over; the caller moves the
+// position. They keep the voice's history, mode and tail.
+struct MOD_LOOP {
+  const int8_t* sample;
+  uint32_t fraction;  // 0-65535
+  uint32_t step;      // 16.16
+  int32_t* acc;
+  uint32_t frames;
+  int32_t volume[2];
+  MOD_MIX_VOICE* voice;
+};
+typedef void (*MOD_LOOP_FN)(MOD_LOOP* call);
+// The table's five groups of 16 entries; within a group, mode + the voice's
+// sample format (voice flags bits 0-1; only format 0 has loops).
+enum : uint8_t {
+  MOD_LOOPS_ADD = 0,
+  MOD_LOOPS_WRITE = 16,
+  MOD_FRAME_ADD = 32,  // one frame, no position change
+  MOD_FRAME_WRITE = 48,
+  MOD_HISTORY_SHIFT = 64,  // after a single frame moved the position one sample
+  // Modes: the output format's interpolation bits, or whole steps for a step of 1.0 or more.
+  MOD_MODE_NEAREST = 0,
+  MOD_MODE_LINEAR = 4,
+  MOD_MODE_QUADRATIC = 8,
+  MOD_MODE_WHOLE = 12,
+};
+extern const MOD_LOOP_FN mod_mix_loops[80];
+
+// Output conversion (mod_mix_out.cpp) of a block of sums into the format,
+// indexed by mod_convert_index: interleaved into `left`, or split into both.
+typedef void (*MOD_CONVERT_FN)(const int32_t* acc, uint32_t frames, uint8_t* left, uint8_t* right);
+extern const MOD_CONVERT_FN (&mod_mix_convert)[32];
+extern const MOD_CONVERT_FN (&mod_mix_convert_split)[32];
+inline uint32_t mod_convert_index(uint8_t format) { return ((format >> 4) & 7u) * 4 + (format & 3u); }
 
 // Where one mix step writes: an interleaved buffer (left), two one-channel
 // buffers (left and right), or nothing (voices only advance).
@@ -287,6 +326,8 @@ struct MOD_PLAYER {
   uint64_t* working;
   int32_t** bus_buffers;  // per bus group, block_frames x 2 sums
   uint32_t bus_count;
+  uint32_t bus_written;   // bit per bus: written in this block
+  int32_t* scratch;       // block_frames x 2 sums for voices with several sends
 
   // Song values.
   uint8_t global_volume, pending_global_volume;  // pending 255: none
@@ -378,12 +419,15 @@ void mod_restart_note(uint32_t channel, uint8_t tag, uint32_t instrument, uint8_
                       uint32_t frequency, bool keep_target);
 void mod_instrument_event(uint32_t channel, uint32_t number, uint8_t select, uint8_t tag);
 
-// ---- Mixer seam (mod_mix.cpp) ----
+// ---- Mixer (mod_mix.cpp) ----
+// Mixes the voices into `frames` frames of output, block by block, and moves
+// the output pointers on; no output (both null): the voices only advance.
+// Allocates nothing: it runs on the timer thread.
 void mod_mix(MOD_OUTPUT* out, uint32_t frames);
 void mod_mix_voice_reset(uint32_t voice);       // history invalid, no tail, volume unset
 void mod_mix_voice_ramp_in(uint32_t voice);     // as reset, from silence
 void mod_mix_clear_history();                   // a new output format
-bool mod_mix_setup_buses();                     // provisional blocks of the internal pool
+bool mod_mix_setup_buses();                     // provisional blocks of the internal pool (buses, scratch)
 void mod_mix_release_buses();
 
 // ---- Shared small helpers ----

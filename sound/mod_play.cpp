@@ -78,10 +78,14 @@ bool slot_runs_out(uint32_t* rows, uint16_t* subticks, bool first) {
   return *rows == 0 && *subticks == 0;
 }
 
-bool has_q_slot(uint32_t channel) {
+// Levels 1-2: a channel without a running retrigger forgets its countdown.
+// One pass over the global slots marks the channels that keep it.
+void clear_idle_retriggers() {
+  bool keeps[256] = {};
   for (uint32_t s = 0; s < g_mod.global_slots.count; ++s)
-    if (g_mod.gl.code[s] == mod_fx('Q') && g_mod.gl.param[s] >> 16 == channel) return true;
-  return false;
+    if (g_mod.gl.code[s] == mod_fx('Q') && g_mod.gl.param[s] >> 16 < 256) keeps[g_mod.gl.param[s] >> 16] = true;
+  for (uint32_t c = 0; c < g_mod.channels.count && c < 256; ++c)
+    if (!keeps[c]) g_mod.ch.retrigger[c] &= 0x0F;
 }
 
 void bookkeeping() {
@@ -97,9 +101,7 @@ void bookkeeping() {
       if (g_mod.gl.code[s]) g_mod.gl.rows[s] = g_mod.delay_extension;
     g_mod.delay_extension = 0;
   }
-  if (g_mod.level < 3)
-    for (uint32_t c = 0; c < g_mod.channels.count; ++c)
-      if (!has_q_slot(c)) g_mod.ch.retrigger[c] &= 0x0F;
+  if (g_mod.level < 3) clear_idle_retriggers();
 }
 
 bool visited_bit(uint32_t order, uint32_t row, bool set) {

@@ -142,6 +142,7 @@ uint8_t mod_select(uint32_t slot) {
     g_mod.visited = nullptr;
     g_mod.working = nullptr;
     g_mod.bus_buffers = nullptr;  // the rollback took them
+    g_mod.scratch = nullptr;
     g_mod.bus_count = 0;
     // The counts go back to the layout the blocks have (a set that did grow
     // keeps its larger block); no channel is in use.

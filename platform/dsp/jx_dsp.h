@@ -115,6 +115,8 @@ void jx_dsp_set_input_acquire(JX_DSP_INPUT_ACQUIRE acquire);
 
 // The box that closes the program: caption = the window title, then WM_CLOSE.
 void jx_dsp_fatal(const char* text);
+// 1 while OpenGL runs on a hardware renderer (or the test hook below forces it).
+int jx_dsp_gl_hardware();
 // Treats OpenGL as active on a hardware renderer (no boxes, only Warning.txt;
 // no fullscreen toggles), whatever the renderer says. For tests.
 void jx_dsp_force_hardware_gl(int on);

@@ -114,8 +114,6 @@ inline void jx_dsp_store_flag(int32_t* flag, int32_t value) {
 }
 // Writes the active flags (module and game).
 void jx_dsp_write_active(int active);
-// 1 while OpenGL runs on a hardware renderer (or the test hook forces it).
-int jx_dsp_gl_hardware();
 // Installs the message box's view of the display (at window start-up).
 void jx_dsp_box_env_install();
 // Resize lists: made by the window start-up, freed with their entries at shutdown.

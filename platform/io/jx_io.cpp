@@ -479,6 +479,14 @@ long jx_io_size(JX_FILE* f) {
   return size;
 }
 
+long jx_io_file_size(const char* name) {
+  JX_FILE* f = jx_io_fopen(name, "rb");
+  if (!f) return 0;
+  const long size = jx_io_size(f);
+  jx_io_fclose(f);
+  return size > 0 ? size : 0;
+}
+
 void jx_io_get_current_dir(char* buf, int size) {
   if (!buf || size <= 0) return;
   buf[0] = 0;

@@ -82,6 +82,8 @@ int32_t jx_io_read_line(JX_FILE* f, char* buffer, int32_t size);
 
 // Size of an open file or member in bytes (position kept); -1 when unknown.
 long jx_io_size(JX_FILE* f);
+// Size of a file or member by name; 0 when it cannot be opened.
+long jx_io_file_size(const char* name);
 
 // The memory statistics writer jx_io_init installs in the memory manager:
 // the eight [System] keys of the settings INI, figures clamped to int32.
@@ -99,3 +101,16 @@ int jx_io_ini_write_string(const char* section, const char* key, const char* val
 int jx_io_ini_write_int(const char* section, const char* key, int value, const char* file);
 int jx_io_ini_write_float(const char* section, const char* key, float value, const char* file);
 int jx_io_ini_replace(const char* section, const char* key, const char* value, const char* file);
+
+// The kept-open mode for the length of a scope (a loader's reads of one
+// file), left on every way out when it was taken.
+struct JX_INI_KEPT_OPEN {
+  const char* file;
+  bool on;
+  explicit JX_INI_KEPT_OPEN(const char* f) : file(f), on(jx_io_ini_set_mode(f, JX_INI_KEEP_OPEN) == 1) {}
+  ~JX_INI_KEPT_OPEN() {
+    if (on) jx_io_ini_set_mode(file, JX_INI_KEEP_CLOSE);
+  }
+  JX_INI_KEPT_OPEN(const JX_INI_KEPT_OPEN&) = delete;
+  JX_INI_KEPT_OPEN& operator=(const JX_INI_KEPT_OPEN&) = delete;
+};

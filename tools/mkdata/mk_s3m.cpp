@@ -1,5 +1,7 @@
 #include "tools/mkdata/mk_s3m.h"
 
+#include <cmath>
+
 namespace mk {
 
 namespace {
@@ -196,6 +198,77 @@ S3mSong s3m_demo_song() {
     if (p == 2) pat.at(56, 0).command = 'C', pat.at(56, 0).info = 0x00;
   }
   s.orders = {0, 1, 2, 1, 255};
+  return s;
+}
+
+S3mInstrument s3m_wave(const std::string& name, uint32_t length, int kind, bool loop, uint8_t volume,
+                       uint32_t c4speed) {
+  std::vector<int8_t> v(length);
+  uint32_t noise = 12345;
+  for (uint32_t i = 0; i < length; ++i) {
+    const double t = double(i) / length;
+    double x = 0;
+    if (kind == 0) {
+      x = std::sin(2 * M_PI * t * (loop ? 1 : 40));
+    } else if (kind == 1) {
+      x = t < 0.5 ? 0.8 : -0.8;
+    } else if (kind == 2) {
+      x = 2 * t - 1;
+    } else {
+      noise = noise * 1103515245 + 12345;
+      x = (int((noise >> 16) & 0xFF) - 128) / 128.0 * (1 - t);
+    }
+    v[i] = int8_t(std::lround(x * 120));
+  }
+  S3mInstrument ins;
+  ins.name = name;
+  ins.data = s3m_sample8(v, true);
+  ins.loop = loop;
+  ins.loop_end = loop ? length : 0;
+  ins.volume = volume;
+  ins.c4speed = c4speed;
+  return ins;
+}
+
+S3mSong s3m_busy_song(uint32_t seed, int orders) {
+  S3mSong s;
+  s.name = "busy";
+  s.tempo = uint8_t(125 + seed * 10);
+  s.instruments = {s3m_wave("sine", 64, 0, true, 60, 8363), s3m_wave("square", 32, 1, true, 40, 8363),
+                   s3m_wave("saw", 128, 2, true, 50, 16726), s3m_wave("hit", 6000, 3, false, 64, 22050),
+                   s3m_wave("bell", 9000, 0, false, 64, 8363)};
+  for (int c = 0; c < 16; ++c) s.channels[c] = uint8_t(c % 2 ? 8 + c / 2 : c / 2);
+  const char commands[] = {0, 'H', 'D', 'J', 'E', 'F', 'R', 'K', 0, 0};
+  const uint8_t infos[] = {0, 0x46, 0x03, 0x37, 0x02, 0x02, 0x44, 0x02, 0, 0};
+  uint32_t r = seed * 7919 + 1;
+  auto next = [&r](uint32_t n) {
+    r = r * 1103515245 + 12345;
+    return (r >> 16) % n;
+  };
+  for (int p = 0; p < 8; ++p) {
+    S3mPattern& pat = s.add_pattern();
+    for (int c = 0; c < 16; ++c)
+      for (int row = int(next(4)); row < 64; row += 2 + int(next(6))) {
+        const uint8_t instrument = uint8_t(1 + (c + p) % 5);
+        const int semitone = int(next(24)) + (instrument == 3 ? 0 : 12);
+        const int k = int(next(10));
+        pat.at(row, c) = S3mCell{s3m_note(3 + semitone / 12, semitone % 12), instrument, uint8_t(24 + next(40)),
+                                 commands[k], infos[k]};
+        if (k == 0 && row + 1 < 64) pat.at(row + 1, c) = S3mCell{S3M_NONE, 0, S3M_NONE, 'D', 0x01};
+      }
+  }
+  // Rows 16-19 of pattern 1 twice, row 40 of pattern 2 three times, pattern 3
+  // breaks at row 48 (channel 15's own effect gives way on those rows).
+  const struct {
+    int pattern, row;
+    uint8_t info;
+    char command;
+  } kFlow[] = {{1, 16, 0xB0, 'S'}, {1, 19, 0xB1, 'S'}, {2, 40, 0xE2, 'S'}, {3, 48, 0x00, 'C'}};
+  for (const auto& f : kFlow) {
+    s.patterns[size_t(f.pattern)].at(f.row, 15).command = f.command;
+    s.patterns[size_t(f.pattern)].at(f.row, 15).info = f.info;
+  }
+  for (int o = 0; o < orders; ++o) s.orders.push_back(uint8_t((o * 3 + seed) % 8));
   return s;
 }
 

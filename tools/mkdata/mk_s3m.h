@@ -77,4 +77,15 @@ S3mInstrument s3m_tone(const std::string& name, uint32_t length, bool unsigned_f
 // few effects over three patterns, about 20 seconds.
 S3mSong s3m_demo_song();
 
+// A sample instrument of one period of a wave (0 sine, 1 square, 2 saw, 3
+// decaying noise) over `length` samples; without a loop the sine repeats 40
+// times so that it sounds for a while.
+S3mInstrument s3m_wave(const std::string& name, uint32_t length, int kind, bool loop, uint8_t volume,
+                       uint32_t c4speed);
+// A long busy song: 16 channels of notes (looping and one-shot samples) with
+// vibrato, slides, arpeggio, tremolo and volume slides over 8 patterns,
+// played in `orders` orders (about 7.7 s each at the seed's tempo), with a
+// pattern loop, a pattern delay and a break. `seed` varies tempo and notes.
+S3mSong s3m_busy_song(uint32_t seed, int orders);
+
 }  // namespace mk
