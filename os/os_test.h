@@ -100,8 +100,8 @@ void os_trace_close();  // closes the file (the next line opens it again, append
 struct OS_MSGBOX_ENTRY {
   std::string caption;  // "Error" when a box's caller gave none
   std::string text;     // a dialog's static texts, one a line
-  uint32_t type;        // a box's type; 0 for a dialog
-  bool caption_was_null;
+  uint32_t type = 0;    // a box's type; 0 for a dialog
+  bool caption_was_null = false;
   // Dialogs only: the template's name, its static texts and its buttons
   // (id and text as the template has them, mnemonic marks kept).
   std::string dialog;

@@ -52,7 +52,12 @@ int g_fatal_code = 0;
 OS_MSG g_held{};
 bool g_have_held = false;
 
+// The main window was made (the display module has something to take down).
+bool g_display_up = false;
+
 int32_t load(const int32_t& flag) { return std::atomic_ref<const int32_t>(flag).load(); }
+
+void abandon_run();
 
 // The tile world's exit hook: the timer stops first, so no tick runs while the
 // program ends; under a headless run in-process the hook returns and the
@@ -62,6 +67,7 @@ void exit_hook(int code) {
   tws.fatal = true;
   if (!g_fatal_code) g_fatal_code = code ? code : 1;
   if (g_options.fatal_returns) return;
+  abandon_run();
   fflush(nullptr);
   exit(g_fatal_code);
 }
@@ -70,6 +76,7 @@ void reset_state() {
   tws.~State();
   new (&tws) State();
   g_have_held = false;
+  g_display_up = false;
   g_fatal_code = 0;
 }
 
@@ -139,6 +146,47 @@ void movie_pass() {
   if (tws.movie_state == MOVIE_NONE) movie_close(&tws.flic);
 }
 
+// Everything after the game, in reverse order of start-up; each step is
+// harmless for a module that never started.
+void take_down() {
+  sound_shutdown();
+  jx_flic_close(&tws.flic);
+  jx_pal_free(tws.palette);
+  tws.palette = nullptr;
+  if (g_display_up) jx_dsp_deinit();
+  g_display_up = false;
+  jx_dsp_language_list_free(tws.languages);
+  tws.languages = nullptr;
+  jx_play_deinit();
+  jx_input_deinit();
+  jx_io_deinit();
+  jx_str_deinit();
+  jx_mem_deinit();
+  jx_list_deinit();
+  jx_error_deinit();
+  jx_dx_deinit();
+}
+
+// A run that ends without its close (a failed start-up step, a fatal error):
+// the splash, the timer, the modules and the main window go, so the process
+// ends with nothing left open.
+void abandon_run() {
+  tws.alive = 0;
+  jx_dsp_timer_stop(&tws.timer_id);
+  jx_splashoff();
+  take_down();
+  if (OS_WINDOW* w = jx_dsp_window(); w && os_is_window(w)) os_destroy_window(w);
+  // Its quit message and whatever else was posted die with the run.
+  OS_MSG msg;
+  while (os_peek_message(&msg, nullptr, PM_REMOVE)) {
+  }
+}
+
+int failed_start(int code) {
+  abandon_run();
+  return code;
+}
+
 }  // namespace
 
 void read_application(const char* key, char* buffer) {
@@ -168,7 +216,7 @@ int WinMain(const Game& game, const char* command_line, int show_command) {
   tw_set_exit_hook(exit_hook);
   set_display_records(command_line, show_command);
 
-  if (!jx_dx_check(&g_dx_init)) return kFailedStart;
+  if (!jx_dx_check(&g_dx_init)) return failed_start(kFailedStart);
   g_mem_init = JX_MEM_INIT{0, kFirstHeap};
   jx_error_init(&g_error_init);
   jx_list_init(&g_list_init);
@@ -176,7 +224,7 @@ int WinMain(const Game& game, const char* command_line, int show_command) {
   jx_str_init(&g_str_init);
   if (!os_load_string(101, tws.archive_name, TEXT_BUFFER)) {
     jx_dsp_message_box("Couldn't load the resource strings", nullptr, 0);
-    return kFailedStart;
+    return failed_start(kFailedStart);
   }
   g_io_init = JX_IO_INIT{0, tws.archive_name, tws.ini_file};
   jx_io_init(&g_io_init);
@@ -193,20 +241,21 @@ int WinMain(const Game& game, const char* command_line, int show_command) {
   read_application("Class", tws.class_name);
   read_application("HLPFile", tws.hlp_file);
 
-  if (!jx_dsp_window_init(&tws.display)) return jx_dsp_other_instance() ? 0 : kFailedStart;
+  if (!jx_dsp_window_init(&tws.display)) return failed_start(jx_dsp_other_instance() ? 0 : kFailedStart);
+  g_display_up = true;
   jx_input_init(&g_input_init);
   jx_play_init(&g_play_init);
   sound_start();
   jx_play_register(&tws.player);
   if (game.setup_player) game.setup_player(&tws.player);
   jx_input_check_joystick();
-  if (!jx_dsp_start(&tws.display_start)) return kFailedStart;
+  if (!jx_dsp_start(&tws.display_start)) return failed_start(kFailedStart);
 
   read_application("PALFile", tws.pal_file);
   tws.palette = jx_pal_load(tws.pal_file);
-  if (!tws.palette) return kFailedStart;
+  if (!tws.palette) return failed_start(kFailedStart);
   tws.timer_id = jx_dsp_timer_start(timer_callback, kTimerPeriod);
-  if (!tws.timer_id) return kFailedStart;
+  if (!tws.timer_id) return failed_start(kFailedStart);
   if (tws.resize_pending) restore_display();
 
   tw_view.screen = tws.screen.pixels;
@@ -314,21 +363,7 @@ void close_application() {
   tws.pending_ticks = 0;
   sound_music_stop();
   if (tws.game && tws.game->game_shutdown) tws.game->game_shutdown();
-  sound_shutdown();
-  jx_flic_close(&tws.flic);
-  jx_pal_free(tws.palette);
-  tws.palette = nullptr;
-  jx_dsp_deinit();
-  jx_dsp_language_list_free(tws.languages);
-  tws.languages = nullptr;
-  jx_play_deinit();
-  jx_input_deinit();
-  jx_io_deinit();
-  jx_str_deinit();
-  jx_mem_deinit();
-  jx_list_deinit();
-  jx_error_deinit();
-  jx_dx_deinit();
+  take_down();
 }
 
 void present_frame() {
