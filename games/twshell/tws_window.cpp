@@ -6,6 +6,7 @@
 #include "games/common/jx_about.h"
 #include "games/twshell/tws_local.h"
 #include "os/os_file.h"
+#include "os/os_menu.h"
 #include "os/os_sys.h"
 #include "platform/dsp/jx_dsp.h"
 #include "platform/input/jx_input.h"
@@ -89,6 +90,13 @@ OS_LRESULT main_window_proc(OS_WINDOW* window, uint32_t message, OS_WPARAM wpara
     case WM_CLOSE: close_application(); break;
     case WM_KEYDOWN: key_down(uint32_t(wparam)); break;
     case WM_COMMAND: command(window, uint32_t(wparam)); break;
+    case WM_DESTROY: {
+      // The window menu the display module loaded goes with the window.
+      OS_MENU* menu = os_get_menu(window);
+      os_set_menu(window, nullptr);
+      os_menu_destroy(menu);
+      break;
+    }
     default: break;
   }
   jx_input_window_hook(window, message, wparam, lparam);

@@ -304,18 +304,9 @@ enum : uint32_t {
 
 OS_LRESULT jx_dsp_window_proc(OS_WINDOW* w, uint32_t msg, OS_WPARAM wp, OS_LPARAM lp) {
   switch (msg) {
-    case WM_DESTROY: {
-      // The window's menus go with it (the one shown and one kept off it).
-      OS_MENU* shown = os_get_menu(w);
-      os_set_menu(w, nullptr);
-      if (w == g_dsp.window) {
-        if (g_dsp.remembered_menu != shown) os_menu_destroy(g_dsp.remembered_menu);
-        g_dsp.remembered_menu = nullptr;
-      }
-      os_menu_destroy(shown);
+    case WM_DESTROY:
       os_post_quit_message(0);
       break;
-    }
     case WM_MOVE:
     case WM_SIZE:
       if (!g_dsp.active) jx_dsp_on_size();
