@@ -19,10 +19,20 @@ struct Slot {
 
 Slot g_slots[GEN_MEM_SLOTS];
 bool g_first_use = true;
+int32_t g_fail_after = -1;
+
+// The test hook's verdict for one allocation.
+bool forced_failure() {
+  if (g_fail_after < 0) return false;
+  if (g_fail_after-- > 0) return false;
+  return true;
+}
 
 const char kDashes[] = "---------------------------------------------------------------";
 
 }  // namespace
+
+void gen_mem_test_fail_after(int32_t successes) { g_fail_after = successes; }
 
 void gen_mem_reset() {
   for (Slot& s : g_slots) s = Slot{};
@@ -50,7 +60,7 @@ void* gen_mem_malloc(const char* file, int32_t line, int32_t size, const char* n
   // A name too long even then is cut to the description's room.
   snprintf(description, sizeof description, "(%s %i) %s", file, line, name);
 
-  void* block = size >= 0 ? jx_mem_malloc(size) : nullptr;
+  void* block = size >= 0 && !forced_failure() ? jx_mem_malloc(size) : nullptr;
   if (!block) {
     gen_fatal_error("gen_mem_malloc (%s %i): cant allocate enough memory for %s", file, line, name);
     return nullptr;

@@ -8,6 +8,7 @@
 // Blocks belong to the caller until gen_mem_free. Main thread only.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 enum { GEN_MEM_SLOTS = 4000 };
 
@@ -25,6 +26,20 @@ void gen_mem_report();
 int32_t gen_mem_live_count();
 // Forgets the table as before the first allocation (for tests).
 void gen_mem_reset();
+// For tests: the allocation after the next `successes` ones fails as if
+// memory ran out (reported as usual); -1 turns it off.
+void gen_mem_test_fail_after(int32_t successes);
+
+// A zeroed array of `count` records of T, tracked under `name`; null when
+// count is below 1 or the bytes pass 2 GB (nothing reported), or when memory
+// runs out (reported).
+template <typename T>
+T* gen_mem_array(const char* file, int32_t line, int64_t count, const char* name) {
+  if (count < 1 || count > INT32_MAX / int64_t(sizeof(T))) return nullptr;
+  T* p = static_cast<T*>(gen_mem_malloc(file, line, int32_t(count * int64_t(sizeof(T))), name));
+  if (p) memset(static_cast<void*>(p), 0, size_t(count) * sizeof(T));
+  return p;
+}
 
 #define GEN_MALLOC(size, name) gen_mem_malloc(__FILE__, __LINE__, (size), (name))
 #define GEN_FREE(block) gen_mem_free(__FILE__, __LINE__, (block))

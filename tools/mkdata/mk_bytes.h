@@ -18,6 +18,11 @@ inline void put32(Bytes& b, uint32_t v) {
   put16(b, v & 0xFFFF);
   put16(b, v >> 16);
 }
+inline void put_f32(Bytes& b, float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  put32(b, bits);
+}
 inline void set16(Bytes& b, size_t at, unsigned v) {
   b[at] = uint8_t(v);
   b[at + 1] = uint8_t(v >> 8);
