@@ -13,7 +13,8 @@
 // a refused store reports and keeps the old value; a bad read gives
 // GEN_VAR_ERROR_VALUE. Text: the line reader and tokenizer of the engine's text
 // files and the decimal number readers (C locale, no exponents, no hex).
-// Tables: screen holes, skybox faces, phrase pairs, caller-owned bit lists.
+// Tables: engine switches, screen holes, skybox faces, phrase pairs,
+// caller-owned bit lists.
 // Main thread only.
 #pragma once
 #include <cstdint>
@@ -170,6 +171,17 @@ void gen_swap_int(int32_t* a, int32_t* b);
 void gen_swap_int2(int32_t* a, int32_t* b);
 void gen_swap_float(float* a, float* b);
 float gen_float_value(float value);
+
+// ---- Engine switches ----
+
+// 100 on/off switches, all off until the first call of any of these (which
+// clears them). A number outside 0..99 is reported ("wrong value for
+// gen_enable: %i"); enable and disable then change nothing and
+// gen_is_enabled gives 0.
+enum { GEN_SWITCHES = 100 };
+void gen_enable(int32_t number);
+void gen_disable(int32_t number);
+uint8_t gen_is_enabled(int32_t number);
 
 // ---- Holes ----
 

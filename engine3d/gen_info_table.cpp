@@ -1,4 +1,4 @@
-// Small engine tables: screen holes, skybox faces, phrases, bit lists, water wave.
+// Small engine tables: switches, screen holes, skybox faces, phrases, bit lists, water wave.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +7,9 @@
 #include "engine3d/gen_mem.h"
 
 namespace {
+
+uint8_t g_switches[GEN_SWITCHES];
+bool g_switches_fresh = true;  // not cleared yet
 
 gen_hole* g_holes = nullptr;
 int32_t g_hole_count = 0;
@@ -38,6 +41,32 @@ char* copy_text(const char* text, const char* name) {
 }
 
 }  // namespace
+
+// ---- Engine switches ----
+
+namespace {
+
+bool switch_checked(int32_t number) {
+  if (g_switches_fresh) {
+    memset(g_switches, 0, sizeof g_switches);
+    g_switches_fresh = false;
+  }
+  if (number >= 0 && number < GEN_SWITCHES) return true;
+  gen_fatal_error("wrong value for gen_enable: %i", number);
+  return false;
+}
+
+}  // namespace
+
+void gen_enable(int32_t number) {
+  if (switch_checked(number)) g_switches[number] = 1;
+}
+
+void gen_disable(int32_t number) {
+  if (switch_checked(number)) g_switches[number] = 0;
+}
+
+uint8_t gen_is_enabled(int32_t number) { return switch_checked(number) ? g_switches[number] : 0; }
 
 // ---- Holes ----
 

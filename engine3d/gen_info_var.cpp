@@ -146,6 +146,7 @@ void gen_global_var_init(int32_t count) {
   }
   void* block = gen_mem_malloc(__FILE__, __LINE__, int32_t(count * sizeof(gen_global_var)), "gen_global_var");
   if (!block) return;
+  gen_global_var_end();  // a second start-up replaces the table
   g_vars = static_cast<gen_global_var*>(block);
   for (int32_t i = 0; i < count; i++) g_vars[i] = gen_global_var{};
   g_count = count;

@@ -181,3 +181,47 @@ void os_gl_test_refuse(int on);
 void os_text_test_use_builtin(int on);
 // Text at this scale instead of the window's own (0 gives it back).
 void os_text_test_set_scale(double scale);
+
+// --- Sound device ------------------------------------------------------------
+
+struct OS_SOUND_BUFFER;
+// The steps of the sound device a test can make fail.
+enum OS_SOUND_STEP {
+  OS_SOUND_STEP_OPEN,               // os_sound_open: no driver
+  OS_SOUND_STEP_COOPERATIVE_LEVEL,
+  OS_SOUND_STEP_CAPS,
+  OS_SOUND_STEP_PRIMARY,            // creating a primary buffer
+  OS_SOUND_STEP_BUFFER,             // creating a secondary buffer
+  OS_SOUND_STEP_LOCK,
+  OS_SOUND_STEP_UNLOCK,
+  OS_SOUND_STEP_PLAY,
+  OS_SOUND_STEP_STOP,
+  OS_SOUND_STEP_POSITION,           // setting the cursor
+  OS_SOUND_STEP_STATUS,
+  OS_SOUND_STEP_VOLUME,
+  OS_SOUND_STEP_PAN,
+  OS_SOUND_STEP_RELEASE,            // the buffer stays held
+  OS_SOUND_STEP_COUNT,
+};
+// The next `count` calls of the step fail (OS_SOUND_ERR_GENERIC; no driver for OPEN).
+void os_sound_test_fail(OS_SOUND_STEP step, int count);
+// The capabilities the device reports (OS_SOUND_CAPS_* flags; 0: the real ones,
+// every format). The primary buffer takes only formats within them.
+void os_sound_test_set_caps(uint32_t flags);
+// The primary buffer refuses this rate.
+void os_sound_test_refuse_rate(uint32_t rate);
+// While on, no SDL device runs: the test's own thread mixes with
+// os_sound_test_mix, and the cursors move only then.
+void os_sound_test_manual_clock(int on);
+// Mixes `frames` frames of the primary format and appends them to the capture.
+void os_sound_test_mix(uint32_t frames);
+// The bytes mixed since the last take (primary format, interleaved).
+std::vector<uint8_t> os_sound_test_take_capture();
+// Marks a buffer lost (stopped; lock and play refuse until restored).
+void os_sound_test_lose(OS_SOUND_BUFFER* buffer);
+// Buffers of the open device (primary ones included).
+int os_sound_test_buffer_count();
+// Waits until SDL's callback has mixed `frames` more frames; 0 at the deadline.
+int os_sound_test_wait_mixed(uint64_t frames, uint32_t timeout_ms);
+// Drops every hook (the device stays as it is).
+void os_sound_test_reset();

@@ -17,7 +17,7 @@ test=(
   # fuzzing: libFuzzer's runtime follows the installed clang (below)
   clang
   # the independent oracles the tests compare against, and the benchmarks' references
-  netpbm imagemagick ffmpeg lame mpg123 xmp openmpt123 libpng-dev
+  netpbm imagemagick ffmpeg lame mpg123 xmp openmpt123 sox libpng-dev
 )
 pkgs=("${run[@]}")
 [ "${1:-}" = --test ] && pkgs+=("${test[@]}")

@@ -100,6 +100,10 @@ void jx_dsp_set_active(int active);
 void jx_dsp_window_set_rect(int32_t x, int32_t y, int32_t width, int32_t height, OS_RECT* out);
 void jx_dsp_on_size();
 OS_WINDOW* jx_dsp_window();
+// The window menu of the current language: the attached one, or the one the
+// display keeps aside while OpenGL runs fullscreen; null before it is loaded.
+// The display replaces it at each language change: look items up at each use.
+OS_MENU* jx_dsp_menu();
 
 // Periodic timer: the callback runs on the timer's own thread every period.
 typedef void (*JX_DSP_TIMER_CALLBACK)(uint32_t id, void* user);

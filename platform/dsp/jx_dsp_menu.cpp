@@ -22,7 +22,7 @@ const JX_LANGUAGE* current_language() {
   return l->slots[l->current];
 }
 
-OS_MENU* menu_bar() { return g_dsp.remembered_menu ? g_dsp.remembered_menu : os_get_menu(g_dsp.window); }
+OS_MENU* menu_bar() { return jx_dsp_menu(); }
 
 const JX_VIDEO_MODE* current() {
   const int16_t i = g_dsp.current_mode;
@@ -46,6 +46,8 @@ struct Found {
 };
 
 }  // namespace
+
+OS_MENU* jx_dsp_menu() { return g_dsp.remembered_menu ? g_dsp.remembered_menu : os_get_menu(g_dsp.window); }
 
 int16_t jx_dsp_wanted_depth() {
   if (g_dsp.high_colors) return int16_t(g_dsp.opengl_active ? 16 : g_dsp.virtual_depth);

@@ -341,7 +341,7 @@ int jx_dsp_mode_switch(int32_t index) {
 void jx_dsp_mode_menu_check(int32_t index) {
   JX_DISPLAY_CONFIG* c = g_dsp.config;
   if (!c || !c->mode_list_pos || index < 0 || index >= g_dsp.mode_count) return;
-  OS_MENU* bar = g_dsp.remembered_menu ? g_dsp.remembered_menu : os_get_menu(g_dsp.window);
+  OS_MENU* bar = jx_dsp_menu();
   OS_MENU* list = os_menu_submenu(bar, c->mode_list_pos);
   if (g_dsp.current_mode >= 0)
     os_menu_check(list, uint32_t(c->first_mode_item + g_dsp.current_mode), OS_MF_BYPOSITION | OS_MF_UNCHECKED);

@@ -1,7 +1,9 @@
-// Sound for the tests, benchmarks and fuzz seeds: a test signal and a plain
-// 16-bit PCM WAV writer (the files lame encodes for the MP3 tests).
+// Sound for the tests, benchmarks, fuzz seeds and sample data: a test signal
+// and a RIFF WAVE writer of any layout (the files lame encodes for the MP3
+// tests, the sound effects, the effect tests' fixtures, well-formed or not).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/mkdata/mk_bytes.h"
@@ -15,5 +17,23 @@ std::vector<int16_t> test_signal(int rate, int channels, int frames, uint32_t se
 
 // A RIFF WAVE file: "fmt " (PCM, 16 bits) then "data".
 Bytes wav_file(const std::vector<int16_t>& samples, int channels, int rate);
+
+struct WavSpec {
+  uint16_t tag = 1;  // 1 PCM
+  uint16_t channels = 1;
+  uint32_t rate = 22050;
+  uint16_t bits = 16;
+  uint32_t format_size = 16;      // 18 adds the extra-size word (0)
+  std::string chunk_before_data;  // a chunk id ("LIST", "fact") put between "fmt " and "data"
+  int64_t declared_data = -1;     // the "data" size field; -1: the samples' size
+};
+
+// The whole file around the sample bytes.
+Bytes wav_bytes(const WavSpec& spec, const Bytes& samples);
+// `frames` frames of a sine of `hz` at `amplitude` (0..1 of full scale) in the
+// spec's sample format (8-bit unsigned, 16-bit signed); every channel alike.
+Bytes wav_tone(const WavSpec& spec, int frames, double hz, double amplitude);
+// `frames` frames of one level (-1..1 of full scale) in every channel.
+Bytes wav_level(const WavSpec& spec, int frames, double level);
 
 }  // namespace mk
