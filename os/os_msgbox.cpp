@@ -19,6 +19,7 @@ struct Sink {
   std::mutex lock;
   bool on = false;
   bool env_checked = false;
+  std::string log_file;  // $JX_MSGBOX_LOG: each entry appended as a line
   std::deque<int> answers;
   std::vector<OS_MSGBOX_ENTRY> log;
 };
@@ -33,6 +34,52 @@ void check_env(Sink& s) {
   s.env_checked = true;
   const char* v = getenv("JX_MSGBOX_SINK");
   if (v && v[0] == '1') s.on = true;
+  const char* f = getenv("JX_MSGBOX_LOG");
+  if (f && f[0]) s.log_file = f;
+}
+
+void append_log(const std::string& file, const OS_MSGBOX_ENTRY& entry) {
+  FILE* f = fopen(file.c_str(), "ab");
+  if (!f) return;
+  const std::string line = os_msgbox_entry_encode(entry) + "\n";
+  fwrite(line.data(), 1, line.size(), f);
+  fclose(f);
+}
+
+void escape_into(std::string& out, const std::string& text) {
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c; break;
+    }
+  }
+}
+
+// The fields of a line split at tabs, escapes undone; false for a bad escape.
+bool split_fields(const std::string& line, std::vector<std::string>* fields) {
+  fields->assign(1, std::string());
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\t') {
+      fields->emplace_back();
+      continue;
+    }
+    if (c != '\\') {
+      fields->back() += c;
+      continue;
+    }
+    if (++i >= line.size()) return false;
+    const char e = line[i];
+    if (e == '\\') fields->back() += '\\';
+    else if (e == 't') fields->back() += '\t';
+    else if (e == 'n') fields->back() += '\n';
+    else if (e == 'r') fields->back() += '\r';
+    else return false;
+  }
+  return true;
 }
 
 struct ButtonRow {
@@ -63,6 +110,7 @@ bool sink_take(OS_MSGBOX_ENTRY entry, int* button, bool* scripted) {
   std::lock_guard<std::mutex> g(s.lock);
   check_env(s);
   if (!s.on) return false;
+  if (!s.log_file.empty()) append_log(s.log_file, entry);
   s.log.push_back(std::move(entry));
   *scripted = !s.answers.empty();
   if (*scripted) {
@@ -76,10 +124,40 @@ bool sink_take(OS_MSGBOX_ENTRY entry, int* button, bool* scripted) {
 
 int os_msgbox_default_button(uint32_t type) { return row_of(type).buttons[0]; }
 
+// "box <type> <caption> <text>" or "dialog <name> <caption> <text>", tab-separated.
+std::string os_msgbox_entry_encode(const OS_MSGBOX_ENTRY& e) {
+  std::string out = e.dialog.empty() ? "box\t" + std::to_string(e.type) : "dialog\t";
+  if (!e.dialog.empty()) escape_into(out, e.dialog);
+  out += '\t';
+  escape_into(out, e.caption);
+  out += '\t';
+  escape_into(out, e.text);
+  return out;
+}
+
+bool os_msgbox_entry_decode(const std::string& line, OS_MSGBOX_ENTRY* e) {
+  std::vector<std::string> f;
+  if (!e || !split_fields(line, &f) || f.size() != 4) return false;
+  *e = OS_MSGBOX_ENTRY{};
+  if (f[0] == "box") {
+    char* end = nullptr;
+    const unsigned long type = strtoul(f[1].c_str(), &end, 10);
+    if (f[1].empty() || *end) return false;
+    e->type = uint32_t(type);
+  } else if (f[0] == "dialog") {
+    e->dialog = f[1];
+  } else {
+    return false;
+  }
+  e->caption = f[2];
+  e->text = f[3];
+  return true;
+}
+
 void os_msgbox_sink_enable(int on) {
   Sink& s = sink();
   std::lock_guard<std::mutex> g(s.lock);
-  s.env_checked = true;
+  check_env(s);
   s.on = on != 0;
   s.answers.clear();
   s.log.clear();

@@ -51,6 +51,12 @@ int os_get_version(OS_VERSION_INFO* info);
 // Writes a line to the debugger output (stderr here).
 void os_debug_output(const char* text);
 
+// Opens a document with the desktop's opener (xdg-open), the path handed over
+// as one argument, never through a shell; returns at once. 1 when the opener
+// started; 0 when the path names no readable file or the opener cannot start.
+// Tests replace the launcher (os_test.h).
+int os_shell_open(const char* path);
+
 // --- Single instance ------------------------------------------------------
 
 // One running instance per key (the games pass their window class). The key

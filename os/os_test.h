@@ -38,6 +38,7 @@ enum OS_SCRIPT_KIND {
   OS_SE_MAXIMIZED,
   OS_SE_RESTORED,
   OS_SE_CLOSE,         // the user closes the window
+  OS_SE_COMMAND,       // code: a window-menu command the user chose (WM_COMMAND)
 };
 enum : uint32_t {
   OS_SE_ALT = 1,     // a key with Alt held
@@ -52,11 +53,41 @@ struct OS_SCRIPT_EVENT {
   int32_t x, y, dx, dy;
   char text[32];
 };
-void os_script_enable(int on);  // also clears the script and the clock
+// While scripting is on the tick count is the virtual clock, and timers
+// started meanwhile follow it (os_timer.h): os_script_advance and
+// os_wait_message fire their callbacks on the calling thread.
+void os_script_enable(int on);  // also clears the script, the clock and its timers
 void os_script_push(uint32_t at_ms, const OS_SCRIPT_EVENT* event);
 void os_script_advance(uint32_t ms);
 uint32_t os_script_now();
 int os_script_pending();  // events not yet due
+
+// A script file, one line each (blank lines and '#' comments skipped):
+//   <ms> key <scan code> down|up [alt] [repeat]
+//   <ms> text <characters>            <ms> command <id>
+//   <ms> mouse_move <x> <y> <dx> <dy> <ms> mouse_button <0-3> down|up <x> <y>
+//   <ms> wheel <notches>              <ms> size <w> <h>    <ms> move <x> <y>
+//   <ms> focus_gained | focus_lost | minimized | maximized | restored | close
+//   answer <button>                   (the next box or dialog the sink answers)
+// Turns scripting on (clock at 0) and pushes every event; 1, or 0 with the
+// first bad line in *error and nothing changed.
+int os_script_load_text(const std::string& text, std::string* error);
+int os_script_load_file(const char* path, std::string* error);
+// For a program run as a child: with $JX_SCRIPT set, loads that file and
+// turns the message-box sink on (1; -1 and a line on stderr for a bad file);
+// 0 without the variable. $JX_MSGBOX_LOG names a file the sink appends each
+// box to (os_msgbox_entry_encode), $JX_TRACE one os_trace_line writes to.
+int os_script_start_from_env();
+
+// --- Traces ------------------------------------------------------------------
+
+// A run's trace: lines a program writes as it goes (per-tick state hashes),
+// to the hook when one is set, else to the file $JX_TRACE names, else nowhere.
+typedef void (*OS_TRACE_HOOK)(const char* line, void* user);
+void os_trace_set_hook(OS_TRACE_HOOK hook, void* user);
+int os_trace_enabled();
+void os_trace_line(const char* line);
+void os_trace_close();  // closes the file (the next line opens it again, appending)
 
 // --- Message-box sink --------------------------------------------------------
 
@@ -69,8 +100,8 @@ int os_script_pending();  // events not yet due
 struct OS_MSGBOX_ENTRY {
   std::string caption;  // "Error" when a box's caller gave none
   std::string text;     // a dialog's static texts, one a line
-  uint32_t type;        // a box's type; 0 for a dialog
-  bool caption_was_null;
+  uint32_t type = 0;    // a box's type; 0 for a dialog
+  bool caption_was_null = false;
   // Dialogs only: the template's name, its static texts and its buttons
   // (id and text as the template has them, mnemonic marks kept).
   std::string dialog;
@@ -85,6 +116,9 @@ std::vector<OS_MSGBOX_ENTRY> os_msgbox_sink_log();
 void os_msgbox_sink_clear();
 // The first button of a box type (what an unanswered box returns).
 int os_msgbox_default_button(uint32_t type);
+// One logged entry as one line of text (tabs and line ends escaped), and back.
+std::string os_msgbox_entry_encode(const OS_MSGBOX_ENTRY& entry);
+bool os_msgbox_entry_decode(const std::string& line, OS_MSGBOX_ENTRY* entry);
 
 // --- Single instance ---------------------------------------------------------
 
@@ -136,6 +170,9 @@ void os_file_test_fail_next_replace();
 // While off, os_file_replace_commit does not wait for the data to reach the
 // disk (fixtures of many files); on by default.
 void os_file_test_sync(int on);
+
+// The launcher os_shell_open hands a readable file to (null: xdg-open).
+void os_shell_open_set_hook(int (*hook)(const char* path));
 
 // OpenGL: while on, os_gl_create grants no context (a system without OpenGL).
 void os_gl_test_refuse(int on);

@@ -6,6 +6,11 @@
 // counting again from now instead of firing a burst. os_timer_stop waits for
 // the thread: once it returns, no callback of that timer runs or will run,
 // even when the callback had stopped its own timer just before.
+//
+// A timer started while scripting is on (os_test.h) follows the virtual clock
+// instead: it has no thread, and its callback runs on the thread that moves
+// the clock (os_script_advance, os_wait_message), once per period passed, so a
+// scripted run counts exactly the same ticks every time.
 #pragma once
 #include <cstdint>
 

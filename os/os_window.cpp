@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_clock_local.h"
 #include "os/os_input.h"
 #include "os/os_input_local.h"
 #include "os/os_sys.h"
@@ -57,13 +58,14 @@ struct State {
   std::map<std::string, ClassRow> classes;
   OS_WINDOW* foreground = nullptr;
   OS_DEF_HOOK def_hook = nullptr;
-  bool key_down[256] = {};
+  bool key_down[256] = {};     // by virtual key: the key messages' repeat bit
+  bool scan_down[256] = {};    // by scan code (extended + 128): each physical key
+  uint8_t vk_held[256] = {};   // physical keys down per virtual key
 
   int32_t test_screen_w = 0, test_screen_h = 0;
   OS_RECT test_work{};
 
-  std::atomic<bool> script_on{false};  // read by os_post_message on any thread
-  std::atomic<uint32_t> script_now{0};
+  bool wake = false;  // os_wake_message_wait since the last wait (under lock)
   std::vector<std::pair<uint32_t, OS_SCRIPT_EVENT>> script;  // kept in time order
 };
 
@@ -140,7 +142,7 @@ void apply_geometry(WindowRec* w, const OS_RECT& rect, bool notify) {
 }
 
 void post_locked(State& s, OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
-  s.queue.push_back(OS_MSG{w, m, wp, lp, s.script_on ? s.script_now.load() : os_tick_count()});
+  s.queue.push_back(OS_MSG{w, m, wp, lp, os_tick_count()});
   s.posted.notify_all();
 }
 
@@ -169,6 +171,11 @@ void translate_key(OS_WINDOW* w, const SDL_KeyboardEvent& e) {
   const bool alt = (e.keysym.mod & KMOD_ALT) != 0 || row->vk == VK_MENU;
   const bool was_down = s.key_down[row->vk] || (down && e.repeat);
   s.key_down[row->vk] = down;
+  const int scan = row->scan + (row->extended ? 128 : 0);
+  if (down != s.scan_down[scan]) {
+    s.scan_down[scan] = down;
+    s.vk_held[row->vk] = uint8_t(s.vk_held[row->vk] + (down ? 1 : -1));
+  }
   uint32_t lp = 1u | uint32_t(row->scan) << 16 | uint32_t(row->extended) << 24;
   if (alt && (e.keysym.mod & KMOD_ALT)) lp |= 1u << 29;
   if (down ? was_down : true) lp |= 1u << 30;
@@ -316,6 +323,13 @@ void translate(const SDL_Event& e, OS_WINDOW* scripted_to = nullptr) {
       w = window_of(e.window.windowID);
       if (w) translate_window_event(w, e.window, scripted);
       break;
+    case SDL_QUIT: {
+      // Asked to end (Ctrl+C in the terminal, the session ending): the
+      // windows are closed as the user would close them.
+      std::lock_guard<std::mutex> g(s.lock);
+      for (WindowRec* each : s.windows) post_locked(s, each->handle, WM_CLOSE, 0, 0);
+      break;
+    }
     default:
       break;
   }
@@ -379,18 +393,22 @@ void pump() {
   os_instance_poll();
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     SDL_Event e;
-    if (s.script_on) {
+    if (os_clock_is_virtual()) {
       SDL_PumpEvents();
       SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // only the script speaks
     } else {
       while (SDL_PollEvent(&e)) translate(e);
     }
   }
-  if (s.script_on) {
-    while (!s.script.empty() && s.script.front().first <= s.script_now) {
+  if (os_clock_is_virtual()) {
+    while (!s.script.empty() && int32_t(os_clock_virtual_now() - s.script.front().first) >= 0) {
       const OS_SCRIPT_EVENT se = s.script.front().second;
       s.script.erase(s.script.begin());
       OS_WINDOW* w = se.window ? se.window : s.foreground;
+      if (se.kind == OS_SE_COMMAND) {
+        if (w) os_post_message(w, WM_COMMAND, OS_WPARAM(uint32_t(se.code)), 0);
+        continue;
+      }
       const SDL_Event e = sdl_event_of(se);
       if (e.type == 0) continue;
       // A stale window gets no messages; the input devices still see the event.
@@ -592,16 +610,56 @@ int os_peek_message(OS_MSG* msg, OS_WINDOW* window, uint32_t flags) {
   return take(msg, window, flags) ? 1 : 0;
 }
 
+namespace {
+
+bool take_wake(State& s) {
+  std::lock_guard<std::mutex> g(s.lock);
+  const bool w = s.wake;
+  s.wake = false;
+  return w;
+}
+
+// While scripting: the clock jumps to the next scripted event or timer
+// deadline within the timeout, firing the timers due on the way.
+int wait_virtual(State& s, OS_MSG* msg, uint32_t timeout_ms) {
+  const uint32_t limit = os_clock_virtual_now() + timeout_ms;
+  for (;;) {
+    if (os_peek_message(msg, nullptr, PM_REMOVE)) return 1;
+    if (take_wake(s)) return 0;
+    const uint32_t now = os_clock_virtual_now();
+    if (int32_t(limit - now) <= 0) return 0;
+    uint32_t next = limit, due = 0;
+    if (!s.script.empty() && int32_t(s.script.front().first - next) < 0) next = s.script.front().first;
+    if (os_timer_next_due(&due) && int32_t(due - next) < 0) next = due;
+    if (int32_t(next - now) <= 0) next = now + 1;
+    os_clock_advance_to(next);
+  }
+}
+
+}  // namespace
+
 int os_wait_message(OS_MSG* msg, uint32_t timeout_ms) {
   State& s = st();
+  if (os_clock_is_virtual()) return wait_virtual(s, msg, timeout_ms);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (os_peek_message(msg, nullptr, PM_REMOVE)) return 1;
-    // The virtual clock moves only when the test moves it: nothing to wait for.
-    if (s.script_on || std::chrono::steady_clock::now() >= deadline) return 0;
     std::unique_lock<std::mutex> g(s.lock);
-    if (s.queue.empty()) s.posted.wait_for(g, std::chrono::milliseconds(5));
+    if (s.wake) {
+      s.wake = false;
+      return 0;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return 0;
+    if (s.queue.empty()) s.posted.wait_until(g, std::min(deadline, now + std::chrono::milliseconds(5)));
   }
+}
+
+void os_wake_message_wait() {
+  State& s = st();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.wake = true;
+  s.posted.notify_all();
 }
 
 OS_LRESULT os_dispatch_message(const OS_MSG* msg) {
@@ -613,6 +671,13 @@ int os_queue_length() {
   State& s = st();
   std::lock_guard<std::mutex> g(s.lock);
   return int(s.queue.size());
+}
+
+// --- Keys ------------------------------------------------------------------
+
+int16_t os_get_async_key_state(uint32_t vk) {
+  if (vk > 255) return 0;
+  return st().vk_held[vk] ? int16_t(0x8000) : int16_t(0);
 }
 
 // --- Geometry and state ---------------------------------------------------
@@ -852,10 +917,12 @@ OS_WINDOW* os_window_from_sdl_id(uint32_t id) {
 
 void os_script_enable(int on) {
   State& s = st();
-  s.script_on = on != 0;
-  s.script_now = 0;
+  os_clock_set_virtual(on != 0);
+  os_timer_drop_virtual();
   s.script.clear();
   std::fill(std::begin(s.key_down), std::end(s.key_down), false);
+  std::fill(std::begin(s.scan_down), std::end(s.scan_down), false);
+  std::fill(std::begin(s.vk_held), std::end(s.vk_held), uint8_t(0));
 }
 
 void os_script_push(uint32_t at_ms, const OS_SCRIPT_EVENT* e) {
@@ -866,12 +933,12 @@ void os_script_push(uint32_t at_ms, const OS_SCRIPT_EVENT* e) {
   s.script.insert(it, {at_ms, *e});
 }
 
-void os_script_advance(uint32_t ms) { st().script_now += ms; }
-uint32_t os_script_now() { return st().script_now; }
+void os_script_advance(uint32_t ms) { os_clock_advance_to(os_clock_virtual_now() + ms); }
+uint32_t os_script_now() { return os_clock_virtual_now(); }
 
 int os_script_pending() {
   State& s = st();
   int n = 0;
-  for (auto& p : s.script) n += p.first > s.script_now ? 1 : 0;
+  for (auto& p : s.script) n += int32_t(p.first - os_clock_virtual_now()) > 0 ? 1 : 0;
   return n;
 }

@@ -187,11 +187,23 @@ void os_post_quit_message(int exit_code);
 // the first message (of `window` when non-null; thread messages always pass).
 // Returns 1 and fills *msg when one is there (removed with PM_REMOVE), else 0.
 int os_peek_message(OS_MSG* msg, OS_WINDOW* window, uint32_t flags);
-// Waits for a message (up to timeout_ms; while scripting, only what is due
-// now) and takes it. 1 or 0.
+// Waits for a message and takes it (1), or returns 0 at the timeout or when
+// os_wake_message_wait was called since the last wait. While scripting the
+// wait moves the virtual clock instead of sleeping: to the next scripted event
+// or timer deadline, at most timeout_ms on, firing the timers due on the way.
 int os_wait_message(OS_MSG* msg, uint32_t timeout_ms);
+// Ends the current (or the next) os_wait_message with 0; any thread (a timer
+// callback that made work for the loop).
+void os_wake_message_wait();
 // Hands a message to its window's procedure; 0 for a thread message.
 OS_LRESULT os_dispatch_message(const OS_MSG* msg);
+
+// --- Keys ----------------------------------------------------------------
+
+// The state of a key now, by virtual-key code: the top bit (0x8000) while it
+// is down, as the last key events pumped (real or scripted) left it. Either
+// Shift, Ctrl or Alt key counts for VK_SHIFT, VK_CONTROL, VK_MENU.
+int16_t os_get_async_key_state(uint32_t vk);
 
 // --- Geometry and state --------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "os/os_window.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -275,6 +276,17 @@ TEST_F(WindowTest, WindowEventsBecomeActivationSizeMoveCloseAndMouseMessages) {
   pump();
   EXPECT_EQ(seen(WM_CLOSE).size(), 1u);
   EXPECT_FALSE(os_is_window(w_));  // the default procedure closed it
+}
+
+TEST_F(WindowTest, AQuitRequestClosesTheWindows) {
+  os_script_enable(0);  // SDL's own queue: Ctrl+C in the terminal comes as its quit event
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  g_seen.clear();
+  pump();
+  EXPECT_EQ(seen(WM_CLOSE).size(), 1u);
+  EXPECT_FALSE(os_is_window(w_));
 }
 
 TEST_F(WindowTest, MinimizeRefusedByTheChainLeavesTheWindowAsItWas) {

@@ -84,11 +84,15 @@ void tw_wait(int32_t milliseconds) {
   if (milliseconds > 0) os_sleep(uint32_t(milliseconds));
 }
 
-int tw_read_line(JX_FILE* file, char* buffer) {
-  int32_t n = jx_io_read_line(file, buffer, TW_LINE_SIZE);
+int tw_read_line(JX_FILE* file, char* buffer) { return tw_read_line_sized(file, buffer, TW_LINE_SIZE); }
+
+int tw_read_line_sized(JX_FILE* file, char* buffer, int32_t size) {
+  int32_t n = jx_io_read_line(file, buffer, size);
   if (n == JX_IO_LINE_END) return TW_LINE_END;
   if (n != JX_IO_LINE_TOO_LONG) return TW_LINE_READ;
-  jx_dsp_message_box("ERROR : Line is too long! ( maximun 9999 )", nullptr, 0);
+  char text[64];
+  snprintf(text, sizeof text, "ERROR : Line is too long! ( maximun %d )", int(size - 1));
+  jx_dsp_message_box(text, nullptr, 0);
   tw_exit(1);
   return TW_LINE_REFUSED;
 }

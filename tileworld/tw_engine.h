@@ -60,6 +60,10 @@ void tw_wait(int32_t milliseconds);
 enum { TW_LINE_SIZE = 10000 };
 enum { TW_LINE_READ = 0, TW_LINE_END = 1, TW_LINE_REFUSED = 2 };
 int tw_read_line(JX_FILE* file, char* buffer);
+// The same over the caller's buffer of `size` bytes (at least 2): a line of
+// more than size - 1 bytes shows "ERROR : Line is too long! ( maximun N )"
+// with N = size - 1 and ends the program.
+int tw_read_line_sized(JX_FILE* file, char* buffer, int32_t size);
 // The tokenizer (skip set, stop set, upper-case flag) over at most
 // out_size - 1 bytes; returns the token's whole length, so out_size or more
 // means it was cut.

@@ -88,6 +88,9 @@ struct JX_DISPLAY_START {
 };
 
 int jx_dsp_window_init(JX_DISPLAY_CONFIG* config);  // 0: another instance runs, or failure
+// 1 when the last jx_dsp_window_init refused because another instance runs
+// (its window was raised), 0 otherwise.
+int jx_dsp_other_instance();
 int jx_dsp_start(JX_DISPLAY_START* start);          // result of the first mode set
 int jx_dsp_deinit();
 int jx_dsp_quit();  // clears the active flags and posts WM_CLOSE to the main window

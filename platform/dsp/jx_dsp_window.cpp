@@ -287,7 +287,16 @@ int jx_dsp_window_create() {
 
 OS_WINDOW* jx_dsp_window() { return g_dsp.window; }
 
+namespace {
+
+bool g_other_instance = false;
+
+}  // namespace
+
+int jx_dsp_other_instance() { return g_other_instance ? 1 : 0; }
+
 int jx_dsp_window_init(JX_DISPLAY_CONFIG* config) {
+  g_other_instance = false;
   if (!config || !config->class_name) return 0;
   // Another instance: bring its window to the front and let the caller end.
   if (OS_WINDOW* other = os_find_window(config->class_name, nullptr)) {
@@ -296,9 +305,13 @@ int jx_dsp_window_init(JX_DISPLAY_CONFIG* config) {
       os_show_window(other, SW_RESTORE);
     else
       os_set_foreground_window(other);
+    g_other_instance = true;
     return 0;
   }
-  if (os_instance_claim(config->class_name) == 0) return 0;
+  if (os_instance_claim(config->class_name) == 0) {
+    g_other_instance = true;
+    return 0;
+  }
 
   jx_dsp_video_install();
   state_reset();

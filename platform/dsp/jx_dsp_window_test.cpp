@@ -46,6 +46,7 @@ class DisplayTest : public JxDspRig {
   }
   void init() {
     ASSERT_EQ(jx_dsp_window_init(&c_), 1);
+    EXPECT_FALSE(jx_dsp_other_instance());
     inited_ = true;
   }
   void start() {
@@ -244,6 +245,7 @@ TEST_F(DisplayTest, ASecondStartBringsTheFirstWindowToTheFront) {
   JX_DISPLAY_CONFIG second = c_;
   second.window = nullptr;
   EXPECT_EQ(jx_dsp_window_init(&second), 0);
+  EXPECT_TRUE(jx_dsp_other_instance());
   EXPECT_EQ(second.window, nullptr);
   EXPECT_FALSE(os_is_iconic(jx_dsp_window()));
   EXPECT_EQ(os_get_foreground_window(), jx_dsp_window());

@@ -1,0 +1,63 @@
+// JXZARDEK: the tile-world action and platform game, run in the tile-world
+// game shell (games/twshell) through its record.
+//
+// This header is the game's whole interface: the record the shell runs, the
+// program resources (window menus per language, the string table), the levels
+// file (DATA\LEVELS.TXT: background, sky and depth shading of every level),
+// the preferences and the game's init, tick, frame and shutdown. Everything
+// runs on the main thread. Data errors are fatal through the tile world's
+// fatal_error (a box, then the program closes).
+#pragma once
+#include <cstdint>
+
+#include "games/twshell/tws_shell.h"
+
+namespace zardek {
+
+// The record the shell runs.
+const twshell::Game& game();
+// The program's resources: the "JXZARDEK" window menu in every language and
+// string 101, the resource archive's name ("RESOURCE.DAT").
+void install_resources();
+// The program: resources, then the shell's program main.
+int main(int argc, char** argv);
+
+// ---- Levels file ----
+
+enum { LEVELS = 50 };
+// One signed 16-bit value per level and key of the levels file.
+struct LevelTable {
+  int16_t background[LEVELS];    // '!': GFX\BACKGROU\<n>.PCX, 1-4
+  int16_t sky[LEVELS];           // '@': sprite bitmap "sky<n>", 1-4
+  int16_t sky_scroll_x[LEVELS];  // '#': hundredths of a texel a tick
+  int16_t sky_scroll_z[LEVELS];  // '$'
+  int16_t sky_width[LEVELS];     // '%': width scale
+  int16_t sky_depth[LEVELS];     // '^': depth scale
+  int16_t sky_altitude[LEVELS];  // '&': at least 1
+  int16_t sky_height[LEVELS];    // '*': percent of the screen height, at least 10
+  int16_t shade_start[LEVELS];   // '{': rows drawn unshaded
+  int16_t shade_step[LEVELS];    // '}': shade lost a row beyond; ends the level's block
+};
+extern LevelTable level_table;
+// 1 + the number of blocks read: the rules treat level (level_count - 1) as the last.
+extern int32_t level_count;
+
+// Reads DATA\LEVELS.TXT into the level table (fatal on a bad file).
+void Levels_Init();
+
+// ---- Preferences ----
+
+extern int32_t textured_sky;  // [Preferences] Textured_Sky, 0 or 1
+extern int32_t antialiasing;  // [Preferences] Antialiasing, 0 or 1
+
+// ---- Game memory, tick and frame ----
+
+void init_game(int32_t own_screen, int32_t max_column, int32_t max_row);
+void free_game_memory();
+void game_shutdown();
+void update_game();
+void draw_frame();
+void draw_level_view();
+uint32_t state_hash();
+
+}  // namespace zardek

@@ -1,0 +1,108 @@
+// JXZARDEK's record for the shell, its preferences, game memory and shutdown.
+#include <cstring>
+
+#include "games/jxzardek/zardek.h"
+#include "platform/mem/jx_mem.h"
+#include "tileworld/tw_back.h"
+#include "tileworld/tw_engine.h"
+
+namespace zardek {
+
+int32_t textured_sky = 1;
+int32_t antialiasing = 0;
+
+namespace {
+
+const char* const kEffects[] = {
+    "snd\\gamestar.wav", "snd\\winlevel.wav", "snd\\esckey.wav",  "snd\\menenter.wav", "snd\\menchang.wav",
+    "snd\\gameover.wav", "snd\\hsletter.wav", "snd\\hsname.wav",  "snd\\extralif.wav", "snd\\playerdi.wav",
+    "snd\\eatkey.wav",   "snd\\eatgem.wav",   "snd\\hitenemy.wav", "snd\\burenemy.wav", "snd\\fire.wav",
+    "snd\\wings.wav",    "snd\\stopping.wav", "snd\\walking.wav",
+};
+
+const twshell::Preference kPreferences[] = {
+    {"Textured_Sky", &textured_sky, 1, 1},
+    {"Antialiasing", &antialiasing, 0, 1},
+};
+
+// The arrows hold a strength that fades by 4 a tick.
+const uint8_t kDecayedKeys[] = {77, 75, 72, 80};
+
+// The player's invulnerability switch (Ctrl+Shift+I).
+bool g_invulnerable = false;
+void toggle_invulnerable() { g_invulnerable = !g_invulnerable; }
+
+// The camera the background follows during a level view.
+double g_camera_x = 0, g_background_height = 0;
+
+const twshell::Game kGame = {
+    "JXZARDEK",
+    kEffects,
+    int32_t(sizeof kEffects / sizeof kEffects[0]),
+    kPreferences,
+    int32_t(sizeof kPreferences / sizeof kPreferences[0]),
+    &antialiasing,
+    true,
+    // Buttons 1 and 3 fire (Space), 2 and 4 are Enter: the player's default
+    // keys for buttons 3 and 4 are Space and Enter themselves.
+    {57, 28, 57, 28},
+    kDecayedKeys,
+    int32_t(sizeof kDecayedKeys),
+    init_game,
+    game_shutdown,
+    update_game,
+    draw_frame,
+    draw_level_view,
+    nullptr,
+    nullptr,
+    toggle_invulnerable,
+    state_hash,
+};
+
+}  // namespace
+
+const twshell::Game& game() { return kGame; }
+
+void init_game(int32_t, int32_t, int32_t) {
+  twshell::read_preferences();
+  twshell::tws.key_map = static_cast<uint8_t*>(named_malloc(twshell::KEY_MAP_SIZE, "mapa_teclado"));
+  if (!twshell::tws.key_map) {
+    fatal_error("Not enough memory for 'MAPA_TECLADO'");
+    tw_exit(1);
+    return;
+  }
+  memset(twshell::tws.key_map, 0, twshell::KEY_MAP_SIZE);
+  g_invulnerable = false;
+  Levels_Init();
+}
+
+void free_game_memory() {
+  if (twshell::tws.key_map) checked_free(twshell::tws.key_map);
+  twshell::tws.key_map = nullptr;
+  twshell::free_game_messages();
+}
+
+void game_shutdown() {
+  twshell::write_preferences();
+  free_game_memory();
+  twshell::free_credits();
+  twshell::free_game_messages();
+}
+
+void update_game() {}
+void draw_frame() {}
+
+void draw_level_view() { draw_background(g_camera_x, g_background_height); }
+
+uint32_t state_hash() {
+  // FNV-1a over what the tick changes.
+  uint32_t h = 2166136261u;
+  auto mix = [&h](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 16777619u;
+  };
+  if (twshell::tws.key_map) mix(twshell::tws.key_map, twshell::KEY_MAP_SIZE);
+  mix(&g_invulnerable, sizeof g_invulnerable);
+  return h;
+}
+
+}  // namespace zardek

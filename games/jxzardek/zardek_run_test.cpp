@@ -1,0 +1,106 @@
+// The built program, run headless as a child on a copy of its sample set:
+// a clean start and exit, and the failed start-up steps and bad files, each
+// with its exact boxes and a non-zero exit code, never a crash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "os/os_sys.h"
+#include "tests/jx_harness.h"
+#include "tests/jx_test_util.h"
+#include "tools/mkdata/mk_zardek.h"
+
+namespace {
+
+namespace h = jx_harness;
+
+// A copy of the built sample set, changed by `edit`.
+std::string sample(const std::string& name, const std::function<void()>& edit = nullptr) {
+  EXPECT_TRUE(h::copy_folder(JXZARDEK_DATA, name));
+  if (edit) {
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(name);
+    edit();
+    std::filesystem::current_path(home);
+  }
+  return name;
+}
+
+// No sanitizer report, no crash: the child ended by itself with `code`.
+void expect_clean_end(const h::Result& r, int code) {
+  EXPECT_EQ(r.exit_code, code) << r.output;
+  EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
+}
+
+// The texts file with one [Application] line replaced.
+void set_texts_line(const std::string& from, const std::string& to) {
+  std::string t = mk::zardek_texts_txt();
+  t.replace(t.find(from), from.size(), to);
+  jx_test::write_file("DATA/TEXTS.TXT", t);
+}
+
+TEST(ZardekRun, StartsOnTheSampleSetAndExitsWithItsSettingsWritten) {
+  const std::string dir = sample("game", [] { std::filesystem::remove("JXZARDEK.INI"); });
+  const h::Result r = h::run_child(JXZARDEK_PROGRAM, dir, h::Script().command(300, 40005));
+  expect_clean_end(r, 0);
+  EXPECT_TRUE(r.boxes.empty()) << h::box_texts(r).front();
+  EXPECT_EQ(r.trace.size(), 30u);  // a tick each 10 ms until the Exit at 300
+  const std::string ini = jx_test::read_file(dir + "/JXZARDEK.INI");
+  EXPECT_NE(ini.find("[Preferences]\r\nTextured_Sky=1\r\nAntialiasing=0\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("[Display]\r\n"), std::string::npos) << ini;
+}
+
+struct BadStart {
+  const char* name;
+  std::function<void()> edit;
+  std::vector<std::string> boxes;  // "caption: text"
+  int exit_code;
+};
+
+class ZardekBadStart : public testing::TestWithParam<BadStart> {};
+
+TEST_P(ZardekBadStart, GivesItsBoxAndANonZeroExit) {
+  const BadStart& c = GetParam();
+  const h::Result r = h::run_child(JXZARDEK_PROGRAM, sample("game", c.edit), h::Script().command(300, 40005));
+  expect_clean_end(r, c.exit_code);
+  EXPECT_EQ(h::box_texts(r), c.boxes);
+  EXPECT_TRUE(r.trace.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ZardekBadStart,
+    testing::Values(
+        BadStart{"NoPalette", [] { set_texts_line("PALFile=DATA\\JXZARDEK.PAL", "PALFile=DATA\\NONE.PAL"); }, {}, 1},
+        BadStart{"BadLevelsLine",
+                 [] { jx_test::write_file("DATA/LEVELS.TXT", mk::crlf({"; one level", "!0", "}2"})); },
+                 {"Error: Error: Level background should be 1 to 4!"},
+                 1},
+        BadStart{"NoLevelsFile", [] { std::filesystem::remove("DATA/LEVELS.TXT"); },
+                 {"Error: Error: Cant open levels.txt file"}, 1},
+        BadStart{"SeventiethMessage",
+                 [] {
+                   std::vector<std::string> l(70, "#HELLO");
+                   jx_test::write_file("DATA/MESSAGES.ENG", mk::crlf(l));
+                 },
+                 {"Error: Error: Too many game messages !!"},
+                 1},
+        BadStart{"NoTextsFile", [] { std::filesystem::remove("DATA/TEXTS.TXT"); }, {}, 1},
+        BadStart{"NoArchive", [] { std::filesystem::remove("RESOURCE.DAT"); },
+                 {"Alert: In module File I/O \n\n Could not open file\n\nRESOURCE.DAT"}, 1}),
+    [](const testing::TestParamInfo<BadStart>& info) { return std::string(info.param.name); });
+
+TEST(ZardekRun, ASecondCopyRaisesTheFirstAndEndsWithZero) {
+  // This process plays the first copy: it holds the program's instance key.
+  ASSERT_EQ(os_instance_claim("JXZARDEK"), 1);
+  const h::Result r = h::run_child(JXZARDEK_PROGRAM, sample("game"), h::Script().command(300, 40005));
+  os_instance_release();
+  expect_clean_end(r, 0);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_TRUE(r.trace.empty());
+}
+
+}  // namespace

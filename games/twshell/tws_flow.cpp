@@ -1,0 +1,11 @@
+// The attract sequence and the screen states: stubs until the flow is built.
+#include "games/twshell/tws_shell.h"
+
+namespace twshell {
+
+void Demo_Init() { tws.pending_ticks = 0; }
+void start_attract_mode() {}
+void update_screen_state(double) {}
+void check_game_end(double) {}
+
+}  // namespace twshell

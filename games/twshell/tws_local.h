@@ -1,0 +1,22 @@
+// Private parts of the shell shared by its sources.
+#pragma once
+#include <cstdint>
+
+#include "games/twshell/tws_shell.h"
+
+namespace twshell {
+
+// Sound: the device with the game's configuration, the effect table, the music.
+void sound_start();     // jx_snd_init and the game's effects
+void sound_shutdown();  // the music, the effects, the device
+void sound_music_stop();
+void sound_refill();    // the timer's music refill
+int sound_window_hook(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam, OS_LPARAM lparam);
+
+// The key-map entry of a window key (Ctrl+Shift combinations apart), 0 for none.
+uint8_t window_key_entry(uint32_t vk);
+
+// Reads [Application] `key` of the texts file into a buffer of TEXT_BUFFER.
+void read_application(const char* key, char* buffer);
+
+}  // namespace twshell

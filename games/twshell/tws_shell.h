@@ -1,0 +1,196 @@
+// twshell: the program frame both tile-world games run in.
+//
+// WinMain brings the platform library, the sound system and the game up in a
+// fixed order and runs the message loop, in which game time advances in fixed
+// 10 ms ticks counted by the timer; main_window_proc turns key messages into
+// bytes of the game's key map and carries out the window-menu commands;
+// close_application takes everything down on WM_CLOSE. The frame also holds
+// the services the rules call: sound effects by number, music by name, the
+// present step, help, the movies of the attract sequence, the game messages
+// and credits, and the language callback.
+//
+// A game hands the shell one record (twshell::Game) of data and hooks for the
+// whole run: its effect files, preferences, key entries and its init, tick,
+// frame and shutdown routines. Everything the frame and the rules share lives
+// in one state record (twshell::tws), owned by the shell; the game reads and
+// writes its fields. The key map belongs to the game (its init_game allocates
+// it); the shell writes it only while it exists.
+//
+// Ends: a failed start-up step makes WinMain return non-zero, a second copy of
+// the program raises the first and returns 0, WM_QUIT returns its code. A fatal
+// error of the tile world stops the timer and ends the process with a non-zero
+// code; with RunOptions::fatal_returns (headless runs in-process, fuzzing) the
+// exit hook returns instead, every routine unwinds, the close the error posted
+// ends the run and run() returns the fatal code. Main thread only, except
+// timer_callback, which runs on the timer's thread (or, while scripting, on
+// the thread that moves the virtual clock).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "os/os_window.h"
+#include "platform/dsp/jx_dsp.h"
+#include "platform/dsp/jx_dsp_modes.h"
+#include "platform/flic/jx_flic.h"
+#include "platform/input/jx_play.h"
+#include "platform/types/jx_types.h"
+
+struct JX_SND_EFFECT;
+
+namespace twshell {
+
+// One [Preferences] key of the settings INI: read into *value (values
+// 0..highest; a missing key or another value reads as `missing`) and written back.
+struct Preference {
+  const char* key;
+  int32_t* value;
+  int32_t missing;
+  int32_t highest;
+};
+
+enum { MAX_EFFECTS = 40, BUTTONS = 4 };
+
+// What a game hands the shell, kept by address for the run.
+struct Game {
+  const char* resource;  // the window menu, icon and cursor resource ("JXZARDEK")
+  const char* const* effect_files;  // loaded into slots 1..count; one more slot stays empty
+  int32_t effect_count;
+  const Preference* preferences;
+  int32_t preference_count;
+  int32_t* antialiasing;  // the preference the antialias steps read; null: no antialias step
+  bool seed_from_ticks;   // seed the generator with the tick count at start-up
+  uint8_t button_keys[BUTTONS];  // key-map entries buttons 1-4 set (0: none)
+  const uint8_t* decayed_keys;   // entries decay_keys lowers by 4 a tick
+  int32_t decayed_count;
+
+  void (*init_game)(int32_t own_screen, int32_t max_column, int32_t max_row);
+  void (*game_shutdown)();
+  void (*update_game)();       // one tick
+  void (*draw_frame)();        // one picture into the virtual screen
+  void (*draw_level_view)();   // the background alone, while a level view shows
+  void (*setup_player)(JX_PLAYER* player);  // after registering it (null: default bindings)
+  void (*key_down)(uint32_t key);           // every WM_KEYDOWN first (null: nothing)
+  void (*toggle_invulnerable)();            // Ctrl+Shift+I
+  uint32_t (*state_hash)();                 // written to the run's trace after every tick (null: none)
+};
+
+// Movie states.
+enum : uint8_t { MOVIE_NONE = 0, MOVIE_PLAYS = 1, MOVIE_KEY = 2 };
+enum { TEXT_BUFFER = 51, LEVEL_NAME = 30, PENDING_CAP = 20, KEY_MAP_SIZE = 256 };
+
+// The frame's state and what the rules share with it.
+struct State {
+  const Game* game = nullptr;
+
+  // Flags (the display and sound modules write theirs through their records).
+  int32_t alive = 1, game_ready = 0, resize_pending = 0;
+  int32_t active = 0, display_ready = 0, fullscreen = 0, lowres_mode = 0, highres_mode = 0;
+  int32_t sound_active = 0;
+  int32_t digital_music = 1, sound_effects = 1, music_volume = 75, sound_volume = 75, interpolation = 4;
+  std::atomic<int32_t> pending_ticks{0};
+  uint8_t movie_state = MOVIE_NONE;
+  std::atomic<int32_t> music_on{0}, current_music{0};
+  double time_step = 0.6;  // what one tick stands for (0.3 while the ticks run)
+  int32_t help_used = 0;
+  int32_t last_pass_ticks = 0;  // ticks the previous game pass ran
+  uint32_t ticks_run = 0;       // ticks since start-up (the trace's clock)
+  bool movie_started = false;   // movie_open ran during this pass
+  bool in_pass = false;         // a game pass runs
+  bool fatal = false;           // a fatal error asked the program to end
+
+  // Flow values the loop reads (the screen states and attract sequence keep them).
+  bool demo_playback = false, paused = false, level_view = false, title_menu_open = false;
+  double game_over_countdown = 0;  // ticks; 0 idle
+  double end_countdown = -1;       // the end-of-game countdown; -1 idle
+  double key_delay = 0;            // ticks until the next menu key counts
+
+  uint8_t* key_map = nullptr;  // KEY_MAP_SIZE entries by scan code; the game's
+
+  // [Application] values of DATA\TEXTS.TXT, and the archive's name.
+  char start_splash[TEXT_BUFFER] = {}, ini_file[TEXT_BUFFER] = {}, lng_file[TEXT_BUFFER] = {},
+       title[TEXT_BUFFER] = {}, class_name[TEXT_BUFFER] = {}, hlp_file[TEXT_BUFFER] = {},
+       pal_file[TEXT_BUFFER] = {}, archive_name[TEXT_BUFFER] = {};
+  char level_def[LEVEL_NAME] = {}, level_map[LEVEL_NAME] = {};
+
+  JX_SND_EFFECT* effects[MAX_EFFECTS + 1] = {};  // slot 0 unused
+  JX_PLAYER player{};
+  JX_PALETTE* palette = nullptr;
+  JX_FLIC flic{};
+  uint32_t timer_id = 0;
+  JX_LANGUAGES* languages = nullptr;
+  JX_DISPLAY_CONFIG display{};
+  JX_DISPLAY_START display_start{};
+  JX_VIDEO_MODE video_mode{};
+  PCX_BITMAP screen{};  // the virtual screen as the display hands it over
+};
+extern State tws;
+
+// The texts file every step reads.
+inline constexpr const char* TEXTS_FILE = "DATA\\TEXTS.TXT";
+
+// ---- The frame ----
+
+struct RunOptions {
+  bool fatal_returns = false;  // the exit hook returns instead of ending the process
+};
+// The whole program: WinMain, then what it returns (or the fatal code).
+int run(const Game& game, const RunOptions& options, const char* command_line);
+// A program's main: a headless script when $JX_SCRIPT names one (os_test.h),
+// the tile-world build profile, then run() with the arguments as command line.
+int program_main(const Game& game, int argc, char** argv);
+
+int WinMain(const Game& game, const char* command_line, int show_command);
+OS_LRESULT main_window_proc(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam, OS_LPARAM lparam);
+void close_application();
+void restore_display();
+void timer_callback(uint32_t id, void* user);
+// One turn of the main loop: at most one message, the movie step, a game pass
+// when one is due. Returns false once WM_QUIT came (its code in *exit_code).
+bool main_loop_turn(int* exit_code);
+void game_pass();
+
+// ---- Services of the rules ----
+
+void play_sample(int32_t id);
+int32_t music_play_file(const char* file_name);
+void present_frame();
+int32_t show_help(int32_t context);
+int movie_open(const char* file_name);
+int movie_step(JX_FLIC* flic, uint8_t movie_state);
+void movie_close(JX_FLIC* flic);
+void reload_language_texts();
+void update_key_delay(double elapsed);
+// The current language's abbreviation ("" without a languages list).
+const char* language_abbreviation();
+
+// ---- Keys (per tick and per pass) ----
+
+void decay_keys();
+void clear_keys();
+
+// ---- Game messages and credits ----
+
+enum { MAX_MESSAGES = 70, MAX_CREDITS = 150, TEXT_LINE = 1000 };
+void Load_Game_Messages(const char* file_name);
+void free_game_messages();
+void Load_Credits(const char* file_name);
+void free_credits();
+// Message or credit n (from 1); "" past the count or out of range.
+const char* game_message(int32_t n);
+const char* game_credit(int32_t n);
+int32_t game_message_count();
+int32_t game_credit_count();
+
+// ---- Preferences ----
+
+void read_preferences();
+void write_preferences();
+
+// ---- Attract sequence and screen states (later: the flow) ----
+
+void Demo_Init();
+void start_attract_mode();
+void update_screen_state(double elapsed);
+void check_game_end(double elapsed);
+
+}  // namespace twshell

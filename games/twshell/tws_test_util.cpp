@@ -1,0 +1,130 @@
+#include "games/twshell/tws_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "os/os_menu.h"
+#include "os/os_sys.h"
+#include "platform/base/jx_base.h"
+#include "platform/mem/jx_mem.h"
+#include "tileworld/tw_engine.h"
+#include "tools/mkdata/mk_zardek.h"
+
+namespace tws_test {
+
+Seen seen;
+
+namespace {
+
+const char* const kEffects[] = {"snd\\gamestar.wav", "snd\\winlevel.wav"};
+const uint8_t kDecayed[] = {77, 75, 72, 80};
+
+twshell::Preference g_preferences[] = {
+    {"Textured_Sky", &seen.textured, 1, 1},
+    {"Antialiasing", &seen.smooth, 0, 1},
+};
+
+OS_WNDPROC g_next_proc = nullptr;
+
+OS_LRESULT spy(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
+  seen.window_messages.push_back(m);
+  return os_call_window_proc(g_next_proc, w, m, wp, lp);
+}
+
+void init(int32_t, int32_t, int32_t) {
+  seen.inits++;
+  twshell::read_preferences();
+  twshell::tws.key_map = static_cast<uint8_t*>(named_malloc(twshell::KEY_MAP_SIZE, "mapa_teclado"));
+  memset(twshell::tws.key_map, 0, twshell::KEY_MAP_SIZE);
+  g_next_proc = os_window_set_proc(jx_dsp_window(), spy);
+  if (seen.on_init) seen.on_init();
+}
+
+void shutdown() {
+  seen.shutdowns++;
+  twshell::write_preferences();
+  jx_mem_free(twshell::tws.key_map);
+  twshell::tws.key_map = nullptr;
+  twshell::free_credits();
+  twshell::free_game_messages();
+}
+
+void update() {
+  Seen::Tick t{os_tick_count(), {}};
+  memcpy(t.keys.data(), twshell::tws.key_map, 256);
+  seen.ticks.push_back(t);
+  seen.messages_seen.push_back(twshell::game_message(1));
+  if (seen.on_tick) seen.on_tick();
+}
+
+void frame() {
+  seen.frames.push_back({os_tick_count(), twshell::tws.screen.line_width, twshell::tws.in_pass});
+  if (seen.on_frame) seen.on_frame();
+}
+
+void setup(JX_PLAYER* player) {
+  if (seen.on_setup) seen.on_setup(player);
+}
+
+void level_view() { seen.level_views.push_back(os_tick_count()); }
+void invulnerable() { seen.invulnerable++; }
+uint32_t hash() { return uint32_t(seen.ticks.size()); }
+
+const twshell::Game kGame = {
+    "TWSTEST", kEffects, 2, g_preferences, 2, &seen.smooth, true, {57, 28, 57, 28}, kDecayed, 4,
+    init,      shutdown, update, frame,   level_view,    setup,   nullptr, invulnerable, hash,
+};
+
+// A menu with the parts the display and sound modules fill.
+const OS_MENU_DEF kMenu[] = {
+    {0, OS_MF_POPUP, 0, "&Game"},     {1, OS_MF_POPUP, 0, "&Language"}, {2, 0, 59999, "-"},
+    {1, 0, 40005, "E&xit"},           {0, OS_MF_POPUP, 0, "&Display"},  {1, 0, 50003, "&Fullscreen"},
+    {1, 0, 50001, "a"},               {1, 0, 50002, "b"},               {1, 0, 50004, "c"},
+    {1, 0, 50005, "d"},               {1, 0, 50006, "e"},               {1, 0, 50007, "f"},
+    {1, OS_MF_POPUP, 0, "&Size"},     {2, 0, 59999, "-"},               {0, OS_MF_POPUP, 0, "&Sound"},
+    {1, 0, 51001, "&Music"},          {1, 0, 51002, "&Effects"},        {1, OS_MF_SEPARATOR, 0, nullptr},
+    {1, OS_MF_POPUP, 0, "&Quality"},  {2, 0, 51003, "&Low"},            {2, 0, 51004, "&Medium"},
+    {2, 0, 51005, "&High"},           {0, OS_MF_POPUP, 0, "&Help"},     {1, 0, 41001, "&Help Topics"},
+    {1, 0, 41002, "&About"},          {-1, 0, 0, nullptr},
+};
+const OS_STRING_ENTRY kStrings[] = {{101, "RESOURCE.DAT"}, {0, nullptr}};
+
+}  // namespace
+
+const twshell::Game& test_game() { return kGame; }
+
+void write_sample(const std::string& folder) {
+  std::string error;
+  if (!mk::write_set_packed(mk::zardek_set(), folder, &error)) ADD_FAILURE() << error;
+}
+
+jx_harness::Result run(const jx_harness::Script& script, const std::string& folder) {
+  if (!std::filesystem::exists(folder)) write_sample(folder);
+  const Seen keep_hooks = seen;
+  seen = Seen{};
+  seen.on_init = keep_hooks.on_init;
+  seen.on_frame = keep_hooks.on_frame;
+  seen.on_tick = keep_hooks.on_tick;
+  seen.on_setup = keep_hooks.on_setup;
+  os_menu_resource_clear();
+  os_menu_resource_add("TWSTEST", 1025, kMenu);
+  os_menu_resource_add("TWSTEST", 2050, kMenu);
+  os_string_table_set(kStrings);
+  jx_profile_set(JX_PROFILE_TILEWORLD);
+  jx_harness::Script guarded = script;
+  guarded.close(60000);
+  return jx_harness::run_in_process([] { return twshell::run(kGame, twshell::RunOptions{true}, ""); }, folder,
+                                    guarded);
+}
+
+std::vector<int> keys_at(const Seen::Tick& tick) {
+  std::vector<int> out;
+  for (int i = 0; i < 256; ++i)
+    if (tick.keys[size_t(i)] && i != 72 && i != 75 && i != 77 && i != 80) out.push_back(i);
+  return out;
+}
+
+}  // namespace tws_test

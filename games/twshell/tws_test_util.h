@@ -1,0 +1,51 @@
+// The shell's tests run the whole frame in-process on the JXZARDEK sample
+// set with a game of their own: its hooks record what the frame hands them
+// (the key map each tick, the frames drawn, the time of each), and the test
+// steers the run through scripted input on the virtual clock.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "games/twshell/tws_shell.h"
+#include "tests/jx_harness.h"
+
+namespace tws_test {
+
+// What the test game's hooks saw.
+struct Seen {
+  struct Tick {
+    uint32_t at;  // os_tick_count
+    std::array<uint8_t, 256> keys;
+  };
+  std::vector<Tick> ticks;
+  struct Frame {
+    uint32_t at;
+    int16_t width;  // the virtual screen's line width
+    bool in_pass;   // drawn by a game pass (not by a resize)
+  };
+  std::vector<Frame> frames;
+  std::vector<uint32_t> level_views;
+  int inits = 0, shutdowns = 0, invulnerable = 0;
+  std::vector<uint32_t> window_messages;  // messages reaching the window (a spy in front of the chain)
+  std::vector<std::string> messages_seen;  // game message 1 at every tick
+  int32_t textured = 1, smooth = 0;        // the test game's preferences
+
+  // Extra steps the test adds to the hooks.
+  std::function<void()> on_init, on_frame, on_tick;
+  std::function<void(JX_PLAYER*)> on_setup;
+};
+extern Seen seen;
+
+const twshell::Game& test_game();
+// The sample set in `folder`, its archive packed as the build packs it.
+void write_sample(const std::string& folder);
+// Runs the test game in-process in `folder` (the sample written there first);
+// the window closes at 60 s of virtual time at the latest.
+jx_harness::Result run(const jx_harness::Script& script, const std::string& folder = "game");
+// The key-map entries other than the arrows that a tick saw set.
+std::vector<int> keys_at(const Seen::Tick& tick);
+
+}  // namespace tws_test
