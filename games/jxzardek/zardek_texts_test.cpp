@@ -104,7 +104,9 @@ TEST_F(Texts, LevelsFilesAcceptedAndRefused) {
     zardek::Levels_Init();
     EXPECT_EQ(boxes(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
     EXPECT_EQ(g_exit_code, c.box.empty() ? 0 : 1);
-    if (c.box.empty()) EXPECT_EQ(zardek::level_count, c.count);
+    if (c.box.empty()) {
+      EXPECT_EQ(zardek::level_count, c.count);
+    }
     g_exit_code = 0;
   }
 }
