@@ -36,27 +36,29 @@ void toggle_invulnerable() { g_invulnerable = !g_invulnerable; }
 double g_camera_x = 0, g_background_height = 0;
 
 const twshell::Game kGame = {
-    "JXZARDEK",
-    kEffects,
-    int32_t(sizeof kEffects / sizeof kEffects[0]),
-    kPreferences,
-    int32_t(sizeof kPreferences / sizeof kPreferences[0]),
-    &antialiasing,
-    true,
+    .resource = "JXZARDEK",
+    .effect_files = kEffects,
+    .effect_count = int32_t(sizeof kEffects / sizeof kEffects[0]),
+    .preferences = kPreferences,
+    .preference_count = int32_t(sizeof kPreferences / sizeof kPreferences[0]),
+    .antialiasing = &antialiasing,
+    .seed_from_ticks = true,
     // Buttons 1 and 3 fire (Space), 2 and 4 are Enter: the player's default
     // keys for buttons 3 and 4 are Space and Enter themselves.
-    {57, 28, 57, 28},
-    kDecayedKeys,
-    int32_t(sizeof kDecayedKeys),
-    init_game,
-    game_shutdown,
-    update_game,
-    draw_frame,
-    draw_level_view,
-    nullptr,
-    nullptr,
-    toggle_invulnerable,
-    state_hash,
+    .button_keys = {57, 28, 57, 28},
+    .decayed_keys = kDecayedKeys,
+    .decayed_count = int32_t(sizeof kDecayedKeys),
+    .init_game = init_game,
+    .game_shutdown = game_shutdown,
+    .update_game = update_game,
+    .draw_frame = draw_frame,
+    .draw_level_view = draw_level_view,
+    .setup_player = nullptr,
+    .key_down = nullptr,
+    .toggle_invulnerable = toggle_invulnerable,
+    .state_hash = state_hash,
+    .option_message = option_message,
+    .option_enter = option_enter,
 };
 
 }  // namespace
@@ -73,18 +75,21 @@ void init_game(int32_t, int32_t, int32_t) {
   }
   memset(twshell::tws.key_map, 0, twshell::KEY_MAP_SIZE);
   g_invulnerable = false;
+  twshell::alloc_demo_tables();
   Levels_Init();
 }
 
 void free_game_memory() {
   if (twshell::tws.key_map) checked_free(twshell::tws.key_map);
   twshell::tws.key_map = nullptr;
+  twshell::free_demo_tables();
   twshell::free_game_messages();
 }
 
 void game_shutdown() {
   twshell::write_preferences();
   free_game_memory();
+  twshell::free_high_scores();
   twshell::free_credits();
   twshell::free_game_messages();
 }

@@ -1,11 +1,12 @@
-// The attract sequence and the screen states: stubs until the flow is built.
+// The screen states and the title menu: stubs until the flow is built.
 #include "games/twshell/tws_shell.h"
 
 namespace twshell {
 
-void Demo_Init() { tws.pending_ticks = 0; }
-void start_attract_mode() {}
 void update_screen_state(double) {}
 void check_game_end(double) {}
+void run_title_menu(double) {}
+void draw_centred_message(int32_t, double, double, bool) {}
+void draw_centred_text(const char*, double, double, bool) {}
 
 }  // namespace twshell

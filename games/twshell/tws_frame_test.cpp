@@ -20,9 +20,17 @@ using jx_harness::Script;
 using tws_test::seen;
 namespace h = jx_harness;
 
+// The frame's own behaviour, outside the attract sequence: one recorded demo
+// in the list, and every frame leaves playback.
 class Frame : public testing::Test {
  protected:
+  void SetUp() override {
+    tws_test::demo_list = "#LEVEL\\LEVEL01.DEM\r\n";
+    tws_test::outside_demos = true;
+  }
   void TearDown() override {
+    tws_test::demo_list.clear();
+    tws_test::outside_demos = false;
     seen.on_init = nullptr;
     seen.on_frame = nullptr;
     seen.on_tick = nullptr;

@@ -19,4 +19,15 @@ uint8_t window_key_entry(uint32_t vk);
 // Reads [Application] `key` of the texts file into a buffer of TEXT_BUFFER.
 void read_application(const char* key, char* buffer);
 
+// High scores: entry i of the loaded table (0 and "" when not loaded).
+int32_t high_score(int32_t i);
+const char* high_score_name(int32_t i);
+int32_t name_entry_rank();    // -1 when no name is being entered
+int32_t name_entry_cursor();  // 0-2 the letters, 3 the end sign
+// After a game over: loads the table and starts the name entry when the score
+// ranks in the top five (true); else the table is freed (false).
+bool start_name_entry();
+// One frame of the name entry (keys, table, blink); true once the name is saved.
+bool run_name_entry(double elapsed);
+
 }  // namespace twshell

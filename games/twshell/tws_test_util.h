@@ -36,11 +36,16 @@ struct Seen {
   // Extra steps the test adds to the hooks.
   std::function<void()> on_init, on_frame, on_tick;
   std::function<void(JX_PLAYER*)> on_setup;
+  std::function<void()> on_start_level;  // the test game's start_level
 };
 extern Seen seen;
 
 const twshell::Game& test_game();
-// The sample set in `folder`, its archive packed as the build packs it.
+// The sample set in `folder`, its archive packed as the build packs it;
+// data\demos.dat replaced by `demo_list` when that is not empty.
+extern std::string demo_list;
+// Every frame leaves demo playback (the frame's own tests play outside the demos).
+extern bool outside_demos;
 void write_sample(const std::string& folder);
 // Runs the test game in-process in `folder` (the sample written there first);
 // the window closes at 60 s of virtual time at the latest.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/base/jx_base.h"
 #include "tools/jxpack/jxpack_lib.h"
 #include "tools/mkdata/mk_flic.h"
 #include "tools/mkdata/mk_s3m.h"
@@ -201,6 +202,42 @@ std::string zardek_credits(int language) {
   return crlf(l);
 }
 
+std::string zardek_demos_dat() {
+  return crlf({"; JXZARDEK attract sequence: the entries play in turn.",
+               "; #file    a recorded demo (.DEM)",
+               "; $nnn name  the background of the level `name` (.def and .map) for nnn ticks",
+               "; @file    an FLI or FLC movie", "", "#LEVEL\\LEVEL01.DEM", "$250 LEVEL\\WMENU", "@GFX\\INTRO.FLC"});
+}
+
+Bytes zardek_demo(int32_t level, const std::vector<uint8_t>& moves, int32_t rands) {
+  Bytes b;
+  auto put32 = [&b](int32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+  };
+  put32(level);
+  put32(int32_t(moves.size()));
+  put32(rands);
+  b.insert(b.end(), moves.begin(), moves.end());
+  uint32_t state = 1;
+  for (int32_t i = 0; i < rands; ++i) put32(jx_rand_step(&state));
+  return b;
+}
+
+Bytes zardek_level1_demo() {
+  // Movement bits: 4 left, 8 right, 16 flap, 32 fire. Right with a flap now
+  // and then, a pause, fire, then back left.
+  std::vector<uint8_t> moves;
+  for (int t = 0; t < 600; ++t) {
+    uint8_t m = 0;
+    if (t < 250) m = 8;
+    else if (t >= 300 && t < 500) m = 4;
+    if (t % 60 == 10) m |= 16;
+    if (t % 120 == 100) m |= 32;
+    moves.push_back(m);
+  }
+  return zardek_demo(1, moves, 1000);
+}
+
 std::vector<SetFile> zardek_set() {
   std::vector<SetFile> files = {
       {"DATA\\TEXTS.TXT", text_bytes(zardek_texts_txt()), false},
@@ -213,6 +250,9 @@ std::vector<SetFile> zardek_set() {
       {"SND\\DEMOS.S3M", song("jxzardek demos", 125, 5, false), false},
       {"SND\\HISCORE.S3M", song("jxzardek high scores", 160, 4, true), false},
       {"GFX\\INTRO.FLC", flic_sample(true, 160, 100, 25), false},
+      // Recordings stay on disk, where a new recording replaces them.
+      {"DATA\\DEMOS.DAT", text_bytes(zardek_demos_dat()), false},
+      {"LEVEL\\LEVEL01.DEM", zardek_level1_demo(), false},
   };
   for (int i = 0; i < ZARDEK_LANGUAGES; ++i) {
     files.push_back({std::string("DATA\\MESSAGES.") + kAbbreviations[i], text_bytes(zardek_messages(i)), false});

@@ -4,6 +4,7 @@
 // tests and fuzz seeds take single files from here; the mkdata program writes
 // the whole set.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ std::string zardek_messages(int language);
 std::string zardek_credits(int language);
 // The message texts alone, numbered from 1 (index 0 is message 1).
 std::vector<std::string> zardek_message_texts(int language);
+
+// data\demos.dat: comments and three entries, the recorded demo of level 1,
+// a level view and the movie.
+std::string zardek_demos_dat();
+// A .DEM recording: level, the movement bytes, then the generator's draws.
+Bytes zardek_demo(int32_t level, const std::vector<uint8_t>& moves, int32_t rands);
+// The shipped demo of level 1 (LEVEL\LEVEL01.DEM): a short play of its start.
+Bytes zardek_level1_demo();
 
 // A file of the set: its path in the set ('\' between folders, as the game
 // names it), its bytes, and whether it goes into RESOURCE.DAT.
