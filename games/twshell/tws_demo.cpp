@@ -115,7 +115,7 @@ bool read_recording(const char* name) {
     return false;
   }
   // Nothing valid is larger than its header and both full tables.
-  const size_t kLargest = size_t(kDemoHeader) + size_t(MOVE_TABLE) + 4 * size_t(RAND_TABLE);
+  const size_t kLargest = size_t(kDemoHeader) + size_t(MOVEMENT_TABLE_SIZE) + 4 * size_t(RAND_TABLE_SIZE);
   std::vector<uint8_t> bytes(kLargest + 1);
   const size_t size = jx_io_fread(bytes.data(), 1, bytes.size(), f);
   jx_io_fclose(f);
@@ -125,14 +125,14 @@ bool read_recording(const char* name) {
     level = le32(&bytes[0]);
     moves = le32(&bytes[4]);
     rands = le32(&bytes[8]);
-    ok = level >= 1 && level <= kHighestLevel && moves >= 0 && moves <= MOVE_TABLE && rands >= 0 &&
-         rands <= RAND_TABLE && size >= size_t(kDemoHeader) + size_t(moves) + 4 * size_t(rands);
+    ok = level >= 1 && level <= kHighestLevel && moves >= 0 && moves <= MOVEMENT_TABLE_SIZE && rands >= 0 &&
+         rands <= RAND_TABLE_SIZE && size >= size_t(kDemoHeader) + size_t(moves) + 4 * size_t(rands);
   }
   for (int32_t i = 0; ok && i < rands; ++i) {
     const int32_t v = le32(&bytes[kDemoHeader + size_t(moves) + 4 * size_t(i)]);
     ok = v >= 0 && v <= kHighestNumber;
   }
-  if (!ok || !tws.rand_table || !tws.move_table) {
+  if (!ok || !tws.rand_table || !tws.movement_table) {
     fatal_error("Bad demo file: %s", name);
     tw_exit(1);
     return false;
@@ -140,7 +140,7 @@ bool read_recording(const char* name) {
   tws.level = level;
   tws.demo_length = moves;
   tws.demo_rands = rands;
-  memcpy(tws.move_table, &bytes[kDemoHeader], size_t(moves));
+  memcpy(tws.movement_table, &bytes[kDemoHeader], size_t(moves));
   for (int32_t i = 0; i < rands; ++i) tws.rand_table[i] = le32(&bytes[kDemoHeader + size_t(moves) + 4 * size_t(i)]);
   return true;
 }
@@ -185,39 +185,39 @@ int32_t demo_rand() {
   }
   const int32_t v = jx_rand();
   if (tws.recording && tws.rand_table) {
-    if (tws.rand_count >= 0 && tws.rand_count < RAND_TABLE) tws.rand_table[tws.rand_count] = v;
+    if (tws.rand_count >= 0 && tws.rand_count < RAND_TABLE_SIZE) tws.rand_table[tws.rand_count] = v;
     tws.rand_count++;
-    if (tws.rand_count > RAND_TABLE - 1) fatal("Too many rand steps...");
+    if (tws.rand_count > RAND_TABLE_SIZE - 1) fatal("Too many rand steps...");
   }
   return v;
 }
 
 void alloc_demo_tables() {
-  tws.rand_table = static_cast<int32_t*>(named_malloc(RAND_TABLE * 4, "rand table"));
+  tws.rand_table = static_cast<int32_t*>(named_malloc(RAND_TABLE_SIZE * 4, "rand table"));
   if (!tws.rand_table) {
     fatal("Not enough memory for Rand Table");
     return;
   }
-  tws.move_table = static_cast<uint8_t*>(named_malloc(MOVE_TABLE, "player movement table"));
-  if (!tws.move_table) {
+  tws.movement_table = static_cast<uint8_t*>(named_malloc(MOVEMENT_TABLE_SIZE, "player movement table"));
+  if (!tws.movement_table) {
     fatal("Not enough memory for Player_Movement_Table");
     return;
   }
-  memset(tws.rand_table, 0, RAND_TABLE * 4);
-  memset(tws.move_table, 0, MOVE_TABLE);
+  memset(tws.rand_table, 0, RAND_TABLE_SIZE * 4);
+  memset(tws.movement_table, 0, MOVEMENT_TABLE_SIZE);
 }
 
 void free_demo_tables() {
   if (tws.rand_table) checked_free(tws.rand_table);
-  if (tws.move_table) checked_free(tws.move_table);
+  if (tws.movement_table) checked_free(tws.movement_table);
   tws.rand_table = nullptr;
-  tws.move_table = nullptr;
+  tws.movement_table = nullptr;
 }
 
 uint8_t demo_movement(uint8_t live) {
   const int32_t p = tws.move_position;
-  if (tws.demo_playback) return tws.move_table && p >= 0 && p < tws.demo_length ? tws.move_table[p] : 0;
-  if (tws.move_table && p >= 0 && p < MOVE_TABLE) tws.move_table[p] = live;
+  if (tws.demo_playback) return tws.movement_table && p >= 0 && p < tws.demo_length ? tws.movement_table[p] : 0;
+  if (tws.movement_table && p >= 0 && p < MOVEMENT_TABLE_SIZE) tws.movement_table[p] = live;
   return live;
 }
 
@@ -225,7 +225,7 @@ void demo_step() {
   tws.demo_finished = false;
   if (!tws.recording && !tws.demo_playback) return;
   if (tws.demo_playback && tws.move_position >= tws.demo_length) tws.demo_finished = true;
-  if (tws.move_position + 1 >= MOVE_TABLE) {
+  if (tws.move_position + 1 >= MOVEMENT_TABLE_SIZE) {
     // Playback stays on the table's last byte until the finish is seen.
     if (!tws.demo_playback) fatal("Too many demo steps...");
     return;
@@ -250,13 +250,13 @@ void write_recording() {
   char name[32];
   const int32_t level = tws.level < 0 ? -tws.level : tws.level;
   snprintf(name, sizeof name, "LEVEL\\LEVEL%d%d.DEM", int(level % 100 / 10), int(level % 10));
-  const int32_t moves = tws.move_position < 0 ? 0 : (tws.move_position > MOVE_TABLE ? MOVE_TABLE : tws.move_position);
-  const int32_t rands = tws.rand_count < 0 ? 0 : (tws.rand_count > RAND_TABLE ? RAND_TABLE : tws.rand_count);
+  const int32_t moves = tws.move_position < 0 ? 0 : (tws.move_position > MOVEMENT_TABLE_SIZE ? MOVEMENT_TABLE_SIZE : tws.move_position);
+  const int32_t rands = tws.rand_count < 0 ? 0 : (tws.rand_count > RAND_TABLE_SIZE ? RAND_TABLE_SIZE : tws.rand_count);
   std::vector<uint8_t> out(size_t(kDemoHeader) + size_t(moves) + 4 * size_t(rands));
   put_le32(&out[0], tws.level);
   put_le32(&out[4], moves);
   put_le32(&out[8], rands);
-  if (tws.move_table) memcpy(&out[kDemoHeader], tws.move_table, size_t(moves));
+  if (tws.movement_table) memcpy(&out[kDemoHeader], tws.movement_table, size_t(moves));
   for (int32_t i = 0; i < rands && tws.rand_table; ++i)
     put_le32(&out[kDemoHeader + size_t(moves) + 4 * size_t(i)], tws.rand_table[i]);
   if (!os_file_replace(name, out.data(), out.size())) fatal("Cant create demo save file!");

@@ -102,8 +102,8 @@ struct Game {
 // Movie states.
 enum : uint8_t { MOVIE_NONE = 0, MOVIE_PLAYS = 1, MOVIE_KEY = 2 };
 enum { TEXT_BUFFER = 51, LEVEL_NAME = 30, PENDING_CAP = 20, KEY_MAP_SIZE = 256 };
-// Demo recorder tables and names.
-enum { RAND_TABLE = 10000, MOVE_TABLE = 20000, MOVIE_NAME = 54 };
+enum { RAND_TABLE_SIZE = 10000, MOVEMENT_TABLE_SIZE = 20000 };
+enum { MOVIE_NAME = 54 };
 // Title menu pages.
 enum { PAGE_MAIN = 0, PAGE_QUIT = 1, PAGE_SCORES = 2, PAGE_END_GAME = 3, PAGE_OPTIONS = 4, PAGE_SOUND = 6 };
 
@@ -135,21 +135,25 @@ struct State {
 
   uint8_t* key_map = nullptr;  // KEY_MAP_SIZE entries by scan code; the game's
 
-  // Play values both games keep; the flow reads and writes them.
-  int32_t score = 0, lives = 0, level = 1, world = 0;
+  // The game's values the flow reads and writes.
+  int32_t score = 0, lives = 0;
+  int32_t level = 1, world = 0;  // level 1-48; the world chooses the music and the caption
   bool life_lost = false, dying = false;
+  bool background_kept = false;  // a level view's picture stays for the next level start
+  // The demo recorder's tables, the game's blocks (init_game allocates them
+  // through alloc_demo_tables).
+  int32_t* rand_table = nullptr;    // RAND_TABLE_SIZE numbers
+  uint8_t* movement_table = nullptr;  // MOVEMENT_TABLE_SIZE bytes, one a tick
+
   // The second game's screen-text values (a game with its own screen_texts keeps its own).
   float level_caption_timer = 0, level_end_timer = 0;  // ticks
   bool level_finished = false;
   double extra_life_timer = 0;  // ticks
 
-  // Demo recorder and attract sequence. The tables are allocated by the
-  // game's init_game (alloc_demo_tables) and freed with its memory.
-  bool recording = false, demo_finished = false, background_kept = false, play_demo_music = true;
+  // Demo recorder and attract sequence.
+  bool recording = false, demo_finished = false, play_demo_music = true;
   float level_view_timer = 0;    // ticks left of a level view; 1 while a movie runs; 0 for a demo
   int32_t demo_position = 0;     // the next entry of demos.dat
-  int32_t* rand_table = nullptr; // RAND_TABLE numbers
-  uint8_t* move_table = nullptr; // MOVE_TABLE movement bytes
   int32_t rand_count = 0, move_position = 0;
   int32_t demo_length = 0, demo_rands = 0;  // movement bytes and numbers of the loaded demo
   char movie_name[MOVIE_NAME] = {};
@@ -281,5 +285,7 @@ void run_title_menu(double elapsed);
 // width 14, else 10; narrower when it would not fit).
 void draw_centred_message(int32_t n, double y, double height, bool large);
 void draw_centred_text(const char* text, double y, double height, bool large);
+// game_shutdown's name for free_high_scores.
+inline void free_high_score_names() { free_high_scores(); }
 
 }  // namespace twshell
