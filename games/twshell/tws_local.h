@@ -19,6 +19,13 @@ uint8_t window_key_entry(uint32_t vk);
 // Reads [Application] `key` of the texts file into a buffer of TEXT_BUFFER.
 void read_application(const char* key, char* buffer);
 
+// The flow: the title menu opened on a page and item (idle timer restarted)
+// or closed (the pause ends), each telling the game; a new game from the menu.
+void open_title_menu(int32_t page, int32_t item);
+void close_title_menu();
+void new_game();
+bool any_key_at_one(const uint8_t* key_map);
+
 // High scores: entry i of the loaded table (0 and "" when not loaded).
 int32_t high_score(int32_t i);
 const char* high_score_name(int32_t i);
