@@ -118,6 +118,15 @@ struct State {
   // the state hash, since a replayed demo may differ there.
   uint32_t (*spawn_hash)() = nullptr;
 
+  // The game's values the flow reads and writes.
+  int32_t score = 0, lives = 0;
+  int32_t level = 1, world = 0;  // level 1-48; the world chooses the music and the caption
+  bool life_lost = false, dying = false;
+  bool background_kept = false;  // a level view's picture stays for the next level start
+  // The demo recorder's tables, the game's blocks (init_game allocates them).
+  int32_t* rand_table = nullptr;    // RAND_TABLE_SIZE numbers
+  uint8_t* movement_table = nullptr;  // MOVEMENT_TABLE_SIZE bytes, one a tick
+
   // [Application] values of DATA\TEXTS.TXT, and the archive's name.
   char start_splash[TEXT_BUFFER] = {}, ini_file[TEXT_BUFFER] = {}, lng_file[TEXT_BUFFER] = {},
        title[TEXT_BUFFER] = {}, class_name[TEXT_BUFFER] = {}, hlp_file[TEXT_BUFFER] = {},
@@ -234,5 +243,7 @@ void Demo_Init();
 void start_attract_mode();
 void update_screen_state(double elapsed);
 void check_game_end(double elapsed);
+// The high-score table's names (the flow loads them for its page).
+void free_high_score_names();
 
 }  // namespace twshell
