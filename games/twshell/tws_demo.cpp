@@ -215,34 +215,22 @@ void free_demo_tables() {
 }
 
 uint8_t demo_movement(uint8_t live) {
-  const int32_t p = tws.move_position;
+  const int32_t p = tws.movement_position;
   if (tws.demo_playback) return tws.movement_table && p >= 0 && p < tws.demo_length ? tws.movement_table[p] : 0;
   if (tws.movement_table && p >= 0 && p < MOVEMENT_TABLE_SIZE) tws.movement_table[p] = live;
   return live;
-}
-
-void demo_step() {
-  tws.demo_finished = false;
-  if (!tws.recording && !tws.demo_playback) return;
-  if (tws.demo_playback && tws.move_position >= tws.demo_length) tws.demo_finished = true;
-  if (tws.move_position + 1 >= MOVEMENT_TABLE_SIZE) {
-    // Playback stays on the table's last byte until the finish is seen.
-    if (!tws.demo_playback) fatal("Too many demo steps...");
-    return;
-  }
-  tws.move_position++;
 }
 
 void demo_start_recording() {
   if (tws.demo_playback) return;
   tws.recording = true;
   tws.rand_count = 0;
-  tws.move_position = 0;
+  tws.movement_position = 0;
 }
 
 void demo_restart_counts() {
   tws.rand_count = 0;
-  tws.move_position = 0;
+  tws.movement_position = 0;
 }
 
 void write_recording() {
@@ -250,7 +238,7 @@ void write_recording() {
   char name[32];
   const int32_t level = tws.level < 0 ? -tws.level : tws.level;
   snprintf(name, sizeof name, "LEVEL\\LEVEL%d%d.DEM", int(level % 100 / 10), int(level % 10));
-  const int32_t moves = tws.move_position < 0 ? 0 : (tws.move_position > MOVEMENT_TABLE_SIZE ? MOVEMENT_TABLE_SIZE : tws.move_position);
+  const int32_t moves = tws.movement_position < 0 ? 0 : (tws.movement_position > MOVEMENT_TABLE_SIZE ? MOVEMENT_TABLE_SIZE : tws.movement_position);
   const int32_t rands = tws.rand_count < 0 ? 0 : (tws.rand_count > RAND_TABLE_SIZE ? RAND_TABLE_SIZE : tws.rand_count);
   std::vector<uint8_t> out(size_t(kDemoHeader) + size_t(moves) + 4 * size_t(rands));
   put_le32(&out[0], tws.level);
@@ -291,7 +279,7 @@ void Demo_Init() {
       tws.play_demo_music = false;
     }
     tws.rand_count = 0;
-    tws.move_position = 0;
+    tws.movement_position = 0;
     const bool started = start_entry(e);
     if (tws.fatal) return;
     if (!started) continue;

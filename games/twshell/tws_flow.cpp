@@ -16,13 +16,6 @@ enum { kSpriteAttract = 159 };
 constexpr double kGameOverTicks = 150, kMenuIdleTicks = 1000;
 constexpr double kEscapeDelay = 51;
 
-// Width of a centred line of n characters: 10 (14 large), narrower when
-// n x (width - 2) would pass 125.
-int32_t centred_width(size_t n, bool large) {
-  const int32_t w = large ? 14 : 10;
-  return n && double(n) * (w - 2) > 125 ? int32_t(125 / n) + 2 : w;
-}
-
 // The attract texts and the sprite a level may define for them.
 void draw_attract_texts() {
   for (int32_t m = tws.level_view ? 21 : 20; m <= 21; ++m) {
@@ -43,7 +36,7 @@ void play_texts() {
   if (open_play && tws.level_caption_timer > 0) {
     char text[TEXT_LINE + 16];
     snprintf(text, sizeof text, "%s%d", game_message(tws.world == 0 ? 23 : 40), int(tws.level));
-    draw_centred_text(text, 25, 10, false);
+    draw_centred_text(text, 25, 10, false, 15, 0);
   }
   if (open_play && tws.level_finished && tws.level_end_timer > 0 && tws.end_countdown <= 0)
     draw_centred_message(46, 65, 10, false);
@@ -112,14 +105,8 @@ void close_title_menu() {
   if (tws.game->menu_changed) tws.game->menu_changed();
 }
 
-void draw_centred_text(const char* text, double y, double height, bool large) {
-  const size_t n = strlen(text);
-  const int32_t w = centred_width(n, large);
-  draw_text(text, 80 - double(w - 2) * double(n) / 2, y, 0, 15, 0, height, w, 0, 0, w - 2);
-}
-
 void draw_centred_message(int32_t n, double y, double height, bool large) {
-  draw_centred_text(game_message(n), y, height, large);
+  draw_centred_text(game_message(n), y, height, large, 15, 0);
 }
 
 void check_game_end(double elapsed) {

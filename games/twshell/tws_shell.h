@@ -133,7 +133,18 @@ struct State {
   double end_countdown = -1;       // the end-of-game countdown; -1 idle
   double key_delay = 0;            // ticks until the next menu key counts
 
+  // The demo recorder's positions (the rules store and read the movement
+  // bytes; demo_step advances them).
+  bool recording = false, demo_finished = false;
+  int32_t movement_position = 0;  // the tick's byte in the movement table
+  int32_t demo_length = 0;        // movement bytes of the demo played back
+  int32_t rand_count = 0;         // numbers drawn through demo_rand
+
   uint8_t* key_map = nullptr;  // KEY_MAP_SIZE entries by scan code; the game's
+  // Set by a game whose effect objects draw from the standard generator alone
+  // (bubbles, sparks): their hash is the trace's third column, apart from
+  // the state hash, since a replayed demo may differ there.
+  uint32_t (*spawn_hash)() = nullptr;
 
   // The game's values the flow reads and writes.
   int32_t score = 0, lives = 0;
@@ -151,11 +162,10 @@ struct State {
   double extra_life_timer = 0;  // ticks
 
   // Demo recorder and attract sequence.
-  bool recording = false, demo_finished = false, play_demo_music = true;
+  bool play_demo_music = true;
   float level_view_timer = 0;    // ticks left of a level view; 1 while a movie runs; 0 for a demo
   int32_t demo_position = 0;     // the next entry of demos.dat
-  int32_t rand_count = 0, move_position = 0;
-  int32_t demo_length = 0, demo_rands = 0;  // movement bytes and numbers of the loaded demo
+  int32_t demo_rands = 0;        // numbers of the demo played back
   char movie_name[MOVIE_NAME] = {};
 
   // Title menu and name entry.
@@ -243,6 +253,27 @@ int32_t game_credit_count();
 void read_preferences();
 void write_preferences();
 
+// ---- Rules both games share ----
+
+// The centred-text rule: a line of n characters gets character width 10 (14
+// when large), or 125 / n + 2 when n x 8 (n x 12) passes 125, advances width - 2
+// and starts at x = 80 - (width - 2) x n / 2 (3D-text coordinates, 80 the middle).
+int32_t centred_width(int32_t n, bool large);
+double centred_x(int32_t n, int32_t width);
+// The text centred by that rule at y, colour block 0.
+void draw_centred_text(const char* text, double y, double height, bool large, int32_t shade, uint8_t blend);
+// One tick of the credits' scroll position (99999 until the first demo; the
+// caller checks for a demo outside the menu): past the last line it restarts
+// at -150 the first time, else at -1500.
+void scroll_credits(float& position);
+// The credits lines in view at that position, fading in at the bottom and
+// out at the top.
+void draw_credits(float position);
+// One tick of the view keys: F8 / keypad plus / = tilt up, F7 / keypad minus /
+// - down (0..300), Page Up and Page Down move the background's height; the
+// engine's view shift follows the tilt (tilt x -22 / 50 percent).
+void view_keys(int32_t& tilt, double& background_height);
+
 // ---- Demo recorder and attract sequence ----
 
 // The random number for the rules: the recorded one in playback, else the
@@ -254,9 +285,10 @@ void free_demo_tables();
 // The tick's movement byte: outside playback `live` is stored at the movement
 // position and returned; in playback the recorded byte (0 past the demo).
 uint8_t demo_movement(uint8_t live);
-// Per tick: clears demo-finished; while recording or playing back the
-// position advances (playback past the demo sets demo-finished; recording
-// past the table is fatal "Too many demo steps...").
+// One tick of the demo recorder: clears the demo-finished flag; while
+// recording or playing back, the movement position moves on (playback past
+// the demo's length finishes it). Recording past the movement table is fatal
+// "Too many demo steps...".
 void demo_step();
 // S in the entry flight outside playback: recording from the next restart.
 void demo_start_recording();
@@ -281,10 +313,8 @@ void draw_high_scores();
 void update_screen_state(double elapsed);
 void check_game_end(double elapsed);
 void run_title_menu(double elapsed);
-// Game message n as centred 3D text at y, characters `height` high (large:
-// width 14, else 10; narrower when it would not fit).
+// Game message n by the centred-text rule at y, shade 15, no blend.
 void draw_centred_message(int32_t n, double y, double height, bool large);
-void draw_centred_text(const char* text, double y, double height, bool large);
 // game_shutdown's name for free_high_scores.
 inline void free_high_score_names() { free_high_scores(); }
 

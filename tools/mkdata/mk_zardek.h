@@ -37,6 +37,9 @@ std::string zardek_demos_dat();
 Bytes zardek_demo(int32_t level, const std::vector<uint8_t>& moves, int32_t rands);
 // The shipped demo of level 1 (LEVEL\LEVEL01.DEM): a short play of its start.
 Bytes zardek_level1_demo();
+// The sound effects as the game names them ("snd\\gamestar.wav" ...), in
+// its table order (effect 1 first).
+std::vector<std::string> zardek_effect_files();
 
 // A file of the set: its path in the set ('\' between folders, as the game
 // names it), its bytes, and whether it goes into RESOURCE.DAT.
