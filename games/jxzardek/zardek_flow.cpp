@@ -1,8 +1,14 @@
-// JXZARDEK's lines of the title menu's options page.
+// JXZARDEK's part of the shell's flow: the level hooks the demos and the
+// title menu start, and the lines of the options page.
 #include "games/jxzardek/zardek.h"
+#include "games/jxzardek/zardek_world.h"
 #include "tileworld/tw_back.h"
 
 namespace zardek {
+
+void flow_start_level() { start_level(); }
+void flow_restart_life() { place_player(); }
+void flow_load_level_files(const char* definition, const char* map) { load_level_files(definition, map); }
 
 int32_t option_message(int32_t item) {
   if (item == 1) return antialiasing ? 35 : 36;

@@ -244,6 +244,16 @@ Bytes zardek_level1_demo() {
   return zardek_demo(1, moves, 1000);
 }
 
+std::vector<std::string> zardek_view_rows() {
+  std::vector<std::string> rows(ZARDEK_ROWS, "#" + std::string(ZARDEK_COLUMNS - 2, '.') + "#");
+  rows.front() = std::string(ZARDEK_COLUMNS, '#');
+  rows[6].replace(4, 12, std::string(12, '='));
+  rows[10].replace(20, 14, std::string(14, '='));
+  rows[14].replace(8, 10, std::string(10, '='));
+  rows.back() = "#" + std::string(20, '=') + "~~~~" + std::string(10, '=') + "LLL" + std::string(9, '=') + "#";
+  return rows;
+}
+
 std::vector<std::string> zardek_effect_files() {
   std::vector<std::string> out;
   for (const auto& e : kEffects) out.push_back(std::string("snd\\") + e.name + ".wav");
@@ -275,6 +285,20 @@ std::vector<SetFile> zardek_set() {
   files.push_back({"GFX\\SPLASH.PCX", pcx_bytes(splash_picture(), palette), true});
   for (const auto& e : kEffects)
     files.push_back({std::string("SND\\") + e.name + ".WAV", effect_wav(e.from_hz, e.to_hz, e.ms), true});
+  files.push_back({"DATA\\FONT.DAT", editor_font(), true});
+  files.push_back({"DATA\\TRANSP.TAB", transp_tab(zardek_tables(palette)), true});
+  for (int n = 1; n <= 2; ++n) {
+    const Level level = zardek_level(n);
+    if (n == 1) {
+      files.push_back({"LEVEL\\ZARDEK.DEF", text_bytes(level.def.text()), true});
+      for (const auto& [path, picture] : level.pictures) files.push_back({path, pcx_bytes(picture, palette), true});
+    }
+    files.push_back({"LEVEL\\LEVEL" + std::to_string(n) + ".MAP", level.map.bytes(), true});
+    files.push_back({"GFX\\BACKGROU\\" + std::to_string(n) + ".PCX", pcx_bytes(zardek_background(n), palette), true});
+  }
+  // The attract sequence's level view: its own definition and map.
+  files.push_back({"LEVEL\\WMENU.DEF", text_bytes(zardek_level(1).def.text()), true});
+  files.push_back({"LEVEL\\WMENU.MAP", zardek_map(zardek_view_rows()).bytes(), true});
   return files;
 }
 
