@@ -1,6 +1,7 @@
 // Private parts of the shell shared by its sources.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "games/twshell/tws_shell.h"
 
@@ -25,6 +26,9 @@ void open_title_menu(int32_t page, int32_t item);
 void close_title_menu();
 void new_game();
 bool any_key_at_one(const uint8_t* key_map);
+// A copy of a volume bar message with the '-' at the volume (0-100) turned
+// into '*' (kept on the bar); "" for a message without '-'.
+std::string volume_bar(const std::string& message, int32_t volume);
 
 // High scores: entry i of the loaded table (0 and "" when not loaded).
 int32_t high_score(int32_t i);

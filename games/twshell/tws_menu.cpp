@@ -36,23 +36,18 @@ const Page kPages[7] = {
 
 const Page& page() { return kPages[tws.menu_page >= 0 && tws.menu_page < 7 ? tws.menu_page : 0]; }
 
-// The volume line of the sound page: its message with the bar's '*' at the volume.
+// The volume line of the sound page: a switched-off or unavailable line, the
+// zero message, or the bar.
 std::string volume_line(int32_t on, int32_t volume, int32_t bar, int32_t zero, int32_t unavailable, int32_t off,
                         const char* what) {
   if (on == kUnavailable) return game_message(unavailable);
   if (on == kSwitchedOff) return game_message(off);
   if (volume <= 0) return game_message(zero);
-  std::string line = game_message(bar);
-  const size_t first = line.find('-');
-  if (first == std::string::npos) {
+  std::string line = volume_bar(game_message(bar), volume);
+  if (line.empty()) {
     fatal_error("Cant find volume bar for %s!", what);
     tw_exit(1);
-    return line;
   }
-  // The '*' stays on the bar: the last '-' of the run at most.
-  const size_t end = line.find_first_not_of('-', first);
-  const size_t last = (end == std::string::npos ? line.size() : end) - 1;
-  line[std::min(first + size_t(std::max(volume / 10 - 1, 0)), last)] = '*';
   return line;
 }
 
@@ -191,6 +186,17 @@ void escape() {
 }
 
 }  // namespace
+
+std::string volume_bar(const std::string& message, int32_t volume) {
+  std::string line = message;
+  const size_t first = line.find('-');
+  if (first == std::string::npos) return "";
+  // The '*' stays on the bar: the last '-' of the run at most.
+  const size_t end = line.find_first_not_of('-', first);
+  const size_t last = (end == std::string::npos ? line.size() : end) - 1;
+  line[std::min(first + size_t(std::max(volume / 10 - 1, 0)), last)] = '*';
+  return line;
+}
 
 void run_title_menu(double elapsed) {
   uint8_t* k = tws.key_map;

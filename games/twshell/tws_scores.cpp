@@ -126,6 +126,7 @@ void draw_high_scores() {
 }
 
 bool start_name_entry() {
+  g_rank = -1;
   load_high_scores();
   if (tws.fatal) return false;
   int32_t rank = -1;
