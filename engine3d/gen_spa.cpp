@@ -39,10 +39,14 @@ bool indexes_valid(const gen_space* s, const gen_spa_face* f) {
   return true;
 }
 
-bool same_plane(const float* p, const float* q) {
-  for (int i = 0; i < 4; i++)
-    if (!(fabsf(p[i] - q[i]) < kSame)) return false;
-  return true;
+// Parallel planes, facing either way: normals within kSame.
+bool parallel(const float* p, const float* q) {
+  bool same = true, opposite = true;
+  for (int i = 0; i < 3; i++) {
+    same = same && fabsf(p[i] - q[i]) < kSame;
+    opposite = opposite && fabsf(p[i] + q[i]) < kSame;
+  }
+  return same || opposite;
 }
 
 void face_plane(const gen_space* s, const gen_spa_face* f, float* plane) {
@@ -68,6 +72,14 @@ void free_faces(gen_spa_face* faces, int32_t count) {
 // The point where the plane cuts the edge a-b: an existing vertex when one
 // is that close, else a new one; -1 after a report.
 int32_t cut_edge(gen_space* s, uint16_t a, uint16_t b, const float* plane) {
+  // From the lower index, whichever way the face walks the edge: the two
+  // faces of an edge then find the very same point, even far out in the
+  // cube where floats are a thousandth apart.
+  if (b < a) {
+    const uint16_t t = a;
+    a = b;
+    b = t;
+  }
   // Copies: a new vertex may move the array.
   const float pa[3] = {point(s, a)[0], point(s, a)[1], point(s, a)[2]};
   const float ab[3] = {point(s, b)[0] - pa[0], point(s, b)[1] - pa[1], point(s, b)[2] - pa[2]};
@@ -299,9 +311,12 @@ uint8_t gen_subspace_divide(const gen_subspace* subspace, gen_subspace* front, g
       gen_fatal_error("gen_subspace_divide: cant close the polygon");
       return 0;
     }
+    // The polygon lies in the plane by its making: only its facing tells
+    // the halves apart (its own d, taken from points far out in the cube,
+    // can be a thousandth off).
     float own[4];
     gen_plane_from_points(point(s, chain[0]), point(s, chain[1]), point(s, chain[2]), own);
-    const int k = same_plane(own, plane) ? 0 : 1;
+    const int k = gen_vector_dot(own, plane) > 0.0f ? 0 : 1;
     gen_subspace* h = halves.half[k];
     if (closing[k] == 0) {
       if (!make_face(&h->faces[h->face_count], chain.data(), int32_t(chain.size()), "closing polygon")) return 0;
@@ -390,8 +405,10 @@ uint8_t gen_face_in_face(const gen_space* space, const gen_spa_face* a, const ge
   float pa[4], pb[4];
   face_plane(space, a, pa);
   face_plane(space, b, pb);
-  const float reversed[4] = {-pb[0], -pb[1], -pb[2], -pb[3]};
-  if (!same_plane(pa, pb) && !same_plane(pa, reversed)) return 0;
+  // Where the planes lie follows from the shared vertices; their distances
+  // from the origin, taken from points out in the cube, can be a hundredth
+  // apart for one plane.
+  if (!parallel(pa, pb)) return 0;
   int32_t common = 0;
   for (int32_t i = 0; i < a->count; i++)
     for (int32_t j = 0; j < b->count; j++)

@@ -82,7 +82,8 @@ uint8_t gen_m3d_subspace_from_model(const m3d_model* model, gen_subspace* out, g
 
 // Cuts one polygon of the current context by a plane: front gets the piece
 // on the positive side, back the other (both empty for a polygon in the
-// plane). With an edge counter, the cut points go into the context's edge
+// plane). With an edge counter, the points where the face crosses the plane
+// (cut points, or its own vertices on the plane) go into the context's edge
 // table entry *edge, which is counted when the face was cut. 1 when done; 0
 // after a report (a bad index, an edge that cannot be cut, a full context or
 // edge table).
@@ -98,8 +99,8 @@ uint8_t gen_subspace_divide(const gen_subspace* subspace, gen_subspace* front, g
 // occluders are dropped. The subspace's arrays are released (a subspace
 // without occluders is left as it is).
 void gen_subspace_split(gen_subspace* subspace);
-// 1 when every vertex of a is a vertex of b and both lie in one plane (of
-// either facing: a face shared by two subspaces faces into each).
+// 1 when every vertex of a is a vertex of b and their planes are parallel,
+// facing either way (a face shared by two subspaces faces into each).
 uint8_t gen_face_in_face(const gen_space* space, const gen_spa_face* a, const gen_spa_face* b);
 // Counts into portal_count the faces of one subspace lying in a face of
 // another, for every pair of subspaces both ways.

@@ -3,12 +3,14 @@
 // each against what the cuts give by hand.
 #include "engine3d/gen_spa.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "engine3d/gen_math.h"
 #include "engine3d/gen_test_fixture.h"
+#include "platform/base/jx_base.h"
 #include "tools/mkdata/mk_wbo.h"
 
 namespace {
@@ -272,7 +274,13 @@ TEST_F(Subspaces, DivisionRefusals) {
 
 // Indexes are 16 bits: the 65536th vertex is refused.
 TEST_F(Subspaces, VertexCountIsBounded) {
-  for (int32_t i = 0; i < GEN_SPA_MAX_VERTICES; i++) ASSERT_EQ(gen_spa_new_vertex(), i);
+  ASSERT_EQ(gen_spa_new_vertex(), 0);
+  // Grown here in one step, not by a hundred at a time.
+  space_.vertices = static_cast<float*>(gen_mem_structure_realloc(__FILE__, __LINE__, space_.vertices,
+                                                                   &space_.vertex_allocated, GEN_SPA_MAX_VERTICES,
+                                                                   3 * sizeof(float), "total space vertices"));
+  space_.vertex_count = GEN_SPA_MAX_VERTICES - 1;
+  EXPECT_EQ(gen_spa_new_vertex(), GEN_SPA_MAX_VERTICES - 1);
   EXPECT_EQ(gen_spa_new_vertex(), -1);
   EXPECT_TRUE(has_error("gen_spa_new_vertex: too many vertices (65535), indexes are 16 bits"));
   gen_spa_free(&space_);
@@ -293,6 +301,45 @@ TEST_F(Subspaces, SelfTestListsItsWork) {
                            "num vertices side 1 -> 4\n", "subspaces 2 portals 2 vertices", "subspace 1: 6 faces\n"})
     EXPECT_NE(history.find(line), std::string::npos) << line;
   EXPECT_EQ(errors(), "");
+}
+
+// Three occluders at random slants: every split ends in subspaces whose
+// faces face into them, and every face two subspaces share is a portal
+// both ways. Points far out in the cube are a thousandth apart as floats:
+// an edge is cut the same from both its faces, and closing polygons and
+// portals are told by their facing, not by the last digits of their planes.
+TEST_F(Subspaces, SlantedOccludersSplitCleanly) {
+  uint32_t state = 11;
+  auto r = [&]() { return float(jx_rand_step(&state) % 2000) / 10.0f - 100.0f; };
+  auto triangle = [&]() { return Triangle{{{r(), r(), r()}, {r(), r(), r()}, {r(), r(), r()}}}; };
+  int shared = 0;
+  for (int i = 0; i < 40; i++) {
+    gen_m3d_aux_free_model(&model_);
+    gen_spa_free(&space_);
+    gen_spa_init(&space_);
+    load_model({triangle(), triangle(), triangle()});
+    gen_subspace start{};
+    ASSERT_EQ(gen_m3d_subspace_from_model(&model_, &start, &space_), 1);
+    gen_subspace_split(&start);
+    ASSERT_EQ(errors(), "") << "model " << i;
+    ASSERT_GE(space_.subspace_count, 1);
+    int expected = 0;
+    for (int32_t a = 0; a < space_.subspace_count; a++) {
+      expect_faces_inward(space_.subspaces[a]);
+      for (int32_t b = a + 1; b < space_.subspace_count; b++)
+        for (int32_t fa = 0; fa < space_.subspaces[a].face_count; fa++)
+          for (int32_t fb = 0; fb < space_.subspaces[b].face_count; fb++) {
+            std::vector<uint16_t> x = indexes(space_.subspaces[a].faces[fa]), y = indexes(space_.subspaces[b].faces[fb]);
+            std::sort(x.begin(), x.end());
+            std::sort(y.begin(), y.end());
+            expected += x == y ? 2 : 0;
+          }
+    }
+    gen_find_portals(&space_);
+    EXPECT_EQ(space_.portal_count, expected) << "model " << i;
+    shared += expected;
+  }
+  EXPECT_GT(shared, 20);
 }
 
 }  // namespace
