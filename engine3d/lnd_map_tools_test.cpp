@@ -335,15 +335,17 @@ TEST_F(MapTools, ObjectsFromAPicture) {
     gen_obj_object o{};
     gen_obj_get(__FILE__, __LINE__, n, &o);
     const Expected& e = expected[k];
-    EXPECT_EQ(o.type, e.type);
-    EXPECT_DOUBLE_EQ(o.x, e.x);
-    EXPECT_NEAR(o.y, e.y, 1e-5);
-    EXPECT_DOUBLE_EQ(o.z, e.z);
+    // Copies of the packed record's fields.
+    const int16_t type = o.type;
+    const double x = o.x, y = o.y, z = o.z, angle_x = o.angle_x, angle_y = o.angle_y;
+    EXPECT_EQ(type, e.type);
+    EXPECT_DOUBLE_EQ(x, e.x);
+    EXPECT_NEAR(y, e.y, 1e-5);
+    EXPECT_DOUBLE_EQ(z, e.z);
     state = state * 1103515245u + 12345u;
     const int r = int((state >> 16) & 0x7fff);
-    EXPECT_DOUBLE_EQ(o.angle_y, double(r % 628) * 0.01) << k;
-    const double x_angle = o.angle_x;
-    EXPECT_EQ(x_angle, 0.0);
+    EXPECT_DOUBLE_EQ(angle_y, double(r % 628) * 0.01) << k;
+    EXPECT_EQ(angle_x, 0.0);
   }
   EXPECT_EQ(errors(), "");
 }
