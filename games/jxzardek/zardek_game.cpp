@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "games/jxzardek/zardek.h"
+#include "games/jxzardek/zardek_rules.h"
 #include "games/jxzardek/zardek_world.h"
 #include "platform/mem/jx_mem.h"
 #include "tileworld/tw_back.h"
@@ -58,6 +59,11 @@ const twshell::Game kGame = {
     .restart_life = flow_restart_life,
     .load_level_files = flow_load_level_files,
     .unload_level_files = unload_level_files,
+    .draw_hud = draw_hud,
+    .level_caption_timer = &zk.level_caption_timer,
+    .level_end_timer = &zk.level_end_caption_timer,
+    .level_finished = &zk.level_finished,
+    .extra_life_timer = &zk.extra_life_timer,
     .option_message = option_message,
     .option_enter = option_enter,
 };

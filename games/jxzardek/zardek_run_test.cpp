@@ -99,6 +99,18 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { jx_test::write_file("DATA/LEVELS.TXT", mk::crlf({"; one level", "!0", "}2"})); },
                  {"Error: Error: Level background should be 1 to 4!"},
                  1},
+        BadStart{"DemoListWithoutEntries",
+                 [] { jx_test::write_file("DATA/DEMOS.DAT", mk::crlf({"; nothing to play", "LEVEL\\LEVEL01.DEM"})); },
+                 {"Error: Error: There should be at least 1 demo is demos.dat!"},
+                 1},
+        BadStart{"DamagedRecording",
+                 [] {
+                   std::string dem = jx_test::read_file("LEVEL/LEVEL01.DEM");
+                   dem[4] = '\xff';  // more movement bytes than the file holds
+                   jx_test::write_file("LEVEL/LEVEL01.DEM", dem);
+                 },
+                 {"Error: Error: Bad demo file: LEVEL\\LEVEL01.DEM"},
+                 1},
         BadStart{"NoLevelsFile", [] { std::filesystem::remove("DATA/LEVELS.TXT"); },
                  {"Error: Error: Cant open levels.txt file"}, 1},
         BadStart{"SeventiethMessage",

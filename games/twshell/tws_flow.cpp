@@ -33,12 +33,13 @@ void play_texts() {
   const Game* g = tws.game;
   if (!tws.demo_playback && !tws.name_entry && g->draw_hud) g->draw_hud();
   const bool open_play = !tws.paused && !tws.title_menu_open && tws.game_over_countdown <= 0 && !tws.level_view;
-  if (open_play && tws.level_caption_timer > 0) {
+  if (open_play && g->level_caption_timer && *g->level_caption_timer > 0) {
     char text[TEXT_LINE + 16];
     snprintf(text, sizeof text, "%s%d", game_message(tws.world == 0 ? 23 : 40), int(tws.level));
     draw_centred_text(text, 25, 10, false, 15, 0);
   }
-  if (open_play && tws.level_finished && tws.level_end_timer > 0 && tws.end_countdown <= 0)
+  if (open_play && g->level_finished && *g->level_finished && g->level_end_timer && *g->level_end_timer > 0 &&
+      tws.end_countdown <= 0)
     draw_centred_message(46, 65, 10, false);
 }
 
@@ -50,10 +51,11 @@ void end_texts() {
 }
 
 void extra_life_text(double elapsed) {
-  if (tws.extra_life_timer <= 0) return;
+  double* timer = tws.game->extra_life_timer;
+  if (!timer || *timer <= 0) return;
   draw_centred_message(39, 75, 14, true);
-  tws.extra_life_timer -= elapsed;
-  if (tws.extra_life_timer <= 0) tws.extra_life_timer = 0;
+  *timer -= elapsed;
+  if (*timer <= 0) *timer = 0;
 }
 
 // The game is over: the attract sequence resumes under the open menu.

@@ -92,8 +92,13 @@ struct Game {
   void (*menu_changed)() = nullptr;  // the menu opened or closed, a game over, a new game
   void (*draw_hud)() = nullptr;      // outside playback and name entry
   // The play texts of the screen states (HUD, captions, extra life ...); null:
-  // the second game's, drawn by the shell from the values in tws.
+  // the second game's, drawn by the shell from the game's values below.
   void (*screen_texts)(double elapsed) = nullptr;
+  // The second game's values its texts show (null: that text is not shown).
+  const float* level_caption_timer = nullptr;  // the level caption while above 0
+  const float* level_end_timer = nullptr;      // "level complete" while above 0 ...
+  const uint8_t* level_finished = nullptr;     // ... and the level is finished
+  double* extra_life_timer = nullptr;          // the extra-life message; run down by the screen
   // Options page: the message of line 1 or 2, and Enter on it.
   int32_t (*option_message)(int32_t item) = nullptr;
   void (*option_enter)(int32_t item) = nullptr;
@@ -155,11 +160,6 @@ struct State {
   // through alloc_demo_tables).
   int32_t* rand_table = nullptr;    // RAND_TABLE_SIZE numbers
   uint8_t* movement_table = nullptr;  // MOVEMENT_TABLE_SIZE bytes, one a tick
-
-  // The second game's screen-text values (a game with its own screen_texts keeps its own).
-  float level_caption_timer = 0, level_end_timer = 0;  // ticks
-  bool level_finished = false;
-  double extra_life_timer = 0;  // ticks
 
   // Demo recorder and attract sequence.
   bool play_demo_music = true;
