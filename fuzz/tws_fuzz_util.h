@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/io_fuzz_util.h"
+#include "os/os_test.h"
 #include "games/twshell/tws_local.h"
 #include "platform/io/jx_io.h"
 #include "tileworld/tw_engine.h"
@@ -27,6 +28,7 @@ inline void start(const std::vector<std::pair<std::string, std::vector<uint8_t>>
   static const bool once = [] {
     tw_set_exit_hook([](int) {});
     tw_set_wait_hook([](int32_t) {});
+    os_file_test_sync(0);  // a table saved per input need not reach the disk
     return true;
   }();
   (void)once;
