@@ -1,4 +1,4 @@
-// JXZARDEK's record for the shell, its preferences, game memory and shutdown.
+// JXZARDEK's record for the shell and its preferences.
 #include <cstring>
 
 #include "games/jxzardek/zardek.h"
@@ -60,47 +60,6 @@ const twshell::Game kGame = {
 
 const twshell::Game& game() { return kGame; }
 
-void init_game(int32_t, int32_t, int32_t) {
-  twshell::read_preferences();
-  twshell::tws.key_map = static_cast<uint8_t*>(named_malloc(twshell::KEY_MAP_SIZE, "mapa_teclado"));
-  if (!twshell::tws.key_map) {
-    fatal_error("Not enough memory for 'MAPA_TECLADO'");
-    tw_exit(1);
-    return;
-  }
-  memset(twshell::tws.key_map, 0, twshell::KEY_MAP_SIZE);
-  zk.invulnerable = 0;
-  Levels_Init();
-}
-
-void free_game_memory() {
-  if (twshell::tws.key_map) checked_free(twshell::tws.key_map);
-  twshell::tws.key_map = nullptr;
-  twshell::free_game_messages();
-}
-
-void game_shutdown() {
-  twshell::write_preferences();
-  free_game_memory();
-  twshell::free_credits();
-  twshell::free_game_messages();
-}
-
-void update_game() {}
-void draw_frame() {}
-void show_wait_message() {}
-
 void draw_level_view() { draw_background(zk.camera_x, zk.background_height); }
-
-uint32_t state_hash() {
-  // FNV-1a over what the tick changes.
-  uint32_t h = 2166136261u;
-  auto mix = [&h](const void* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 16777619u;
-  };
-  if (twshell::tws.key_map) mix(twshell::tws.key_map, twshell::KEY_MAP_SIZE);
-  mix(&zk.invulnerable, sizeof zk.invulnerable);
-  return h;
-}
 
 }  // namespace zardek

@@ -151,6 +151,11 @@ Picture glyph_picture(char art, uint8_t color);
 // colour blocks; trees, blended ghosts, mirrored arrows; and the 3D text's
 // sprites 200..265.
 Level render_level();
+// The 3D text's glyph pictures as sprite bitmaps G200..G265 (their files in
+// `folder`, "" or ending in '\\'); the number of bitmaps added. Then their
+// sprites 200..265 (the blank one without a bitmap).
+int add_glyph_bitmaps(Level& level, const std::string& folder);
+void add_glyph_sprites(DefFile& def, int height, int width);
 // standard_tables of the spectrum palette, made once.
 std::vector<Table> render_tables();
 

@@ -111,6 +111,23 @@ std::vector<TextSprite> text_sprites() {
 
 }  // namespace
 
+int add_glyph_bitmaps(Level& level, const std::string& folder) {
+  int count = 0;
+  for (const TextSprite& t : text_sprites())
+    if (t.art != ' ') {
+      const std::string name = "G" + std::to_string(t.sprite);
+      level.pictures.push_back({folder + name + ".PCX", glyph_picture(t.art, uint8_t(48 + 15 - (t.sprite % 3)))});
+      level.def.sprite_bitmap(name, folder + name + ".PCX");
+      count++;
+    }
+  return count;
+}
+
+void add_glyph_sprites(DefFile& def, int height, int width) {
+  for (const TextSprite& t : text_sprites())
+    def.sprite(t.sprite, t.art == ' ' ? "NULL" : "G" + std::to_string(t.sprite), height, width);
+}
+
 Bytes editor_font() {
   std::vector<uint8_t> order;
   for (int c = 'a'; c <= 'z'; c++) order.push_back(uint8_t(c));
@@ -192,12 +209,7 @@ Level render_level() {
       .sprite_bitmap("TREE", "TREE.PCX")
       .sprite_bitmap("GHOST", "GHOST.PCX")
       .sprite_bitmap("ARROW", "ARROW.PCX");
-  for (const TextSprite& t : text_sprites())
-    if (t.art != ' ') {
-      const std::string name = "G" + std::to_string(t.sprite);
-      l.pictures.push_back({name + ".PCX", glyph_picture(t.art, uint8_t(48 + 15 - (t.sprite % 3)))});
-      d.sprite_bitmap(name, name + ".PCX");
-    }
+  add_glyph_bitmaps(l, "");
   d.tile(1, "GRASS", "NULL", "NULL", "NULL", "NULL", "NULL")
       .tile(2, "STONE", "STONE", "BRICK", "BRICK", "BRICK", "BRICK")
       .tile(3, "TILES", "NULL", "FENCE", "FENCE", "FENCE", "FENCE")
@@ -208,8 +220,7 @@ Level render_level() {
       .sprite(1, "GHOST", 12, 12, 2)
       .sprite(2, "ARROW", 8, 8)
       .sprite(3, "NULL", 8, 8);
-  for (const TextSprite& t : text_sprites())
-    d.sprite(t.sprite, t.art == ' ' ? "NULL" : "G" + std::to_string(t.sprite), 16, 12);
+  add_glyph_sprites(d, 16, 12);
 
   MapFile& m = l.map;
   m = MapFile(40, 24);
