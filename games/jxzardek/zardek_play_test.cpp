@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "games/jxzardek/zardek_rules.h"
+#include "games/twshell/tws_local.h"
 #include "games/twshell/tws_test_util.h"
 #include "tools/mkdata/mk_zardek.h"
 
@@ -45,16 +46,7 @@ std::vector<uint32_t> g_shots;
 std::map<uint32_t, tws_test::Screen>* g_frames = nullptr;
 std::function<void(uint32_t)> g_extra;
 
-void init(int32_t own_screen, int32_t max_column, int32_t max_row) {
-  zardek::game().init_game(own_screen, max_column, max_row);
-  if (tws.fatal) return;
-  // Straight into a game (the title menu is the flow's): level 1, three lives.
-  tws.demo_playback = false;
-  tws.level = 1;
-  tws.lives = 3;
-  zardek::start_level();
-}
-
+bool g_started = false;
 void tick() {
   const uint32_t t = tws.ticks_run + 1;
   for (const Hold& h : kScript)
@@ -64,6 +56,12 @@ void tick() {
 }
 
 void frame() {
+  // Straight into a game at the first picture, as the title menu's "start
+  // game" does: level 1, three lives.
+  if (!g_started) {
+    g_started = true;
+    twshell::new_game();
+  }
   zardek::draw_frame();
   if (g_frames && std::find(g_shots.begin(), g_shots.end(), tws.ticks_run) != g_shots.end() &&
       !g_frames->count(tws.ticks_run))
@@ -77,7 +75,7 @@ Play play(const std::string& folder, uint32_t end, std::vector<uint32_t> shots =
   std::string error;
   EXPECT_TRUE(mk::write_set_packed(set, folder, &error)) << error;
   g_game = zardek::game();
-  g_game.init_game = init;
+  g_started = false;
   g_game.update_game = tick;
   g_game.draw_frame = frame;
   g_shots = std::move(shots);
