@@ -135,6 +135,17 @@ Picture glyph_picture(char art, uint8_t color) {
   });
 }
 
+void add_text_sprites(Level& l, const std::string& folder) {
+  for (const TextSprite& t : text_sprites())
+    if (t.art != ' ') {
+      const std::string name = folder + "G" + std::to_string(t.sprite) + ".PCX";
+      l.pictures.push_back({name, glyph_picture(t.art, uint8_t(48 + 15 - (t.sprite % 3)))});
+      l.def.sprite_bitmap("G" + std::to_string(t.sprite), name);
+    }
+  for (const TextSprite& t : text_sprites())
+    l.def.sprite(t.sprite, t.art == ' ' ? "NULL" : "G" + std::to_string(t.sprite), 16, 12);
+}
+
 Level render_level() {
   Level l;
   auto brick = picture_fn(32, 64, [](int x, int y) -> uint8_t {
@@ -192,12 +203,6 @@ Level render_level() {
       .sprite_bitmap("TREE", "TREE.PCX")
       .sprite_bitmap("GHOST", "GHOST.PCX")
       .sprite_bitmap("ARROW", "ARROW.PCX");
-  for (const TextSprite& t : text_sprites())
-    if (t.art != ' ') {
-      const std::string name = "G" + std::to_string(t.sprite);
-      l.pictures.push_back({name + ".PCX", glyph_picture(t.art, uint8_t(48 + 15 - (t.sprite % 3)))});
-      d.sprite_bitmap(name, name + ".PCX");
-    }
   d.tile(1, "GRASS", "NULL", "NULL", "NULL", "NULL", "NULL")
       .tile(2, "STONE", "STONE", "BRICK", "BRICK", "BRICK", "BRICK")
       .tile(3, "TILES", "NULL", "FENCE", "FENCE", "FENCE", "FENCE")
@@ -208,8 +213,7 @@ Level render_level() {
       .sprite(1, "GHOST", 12, 12, 2)
       .sprite(2, "ARROW", 8, 8)
       .sprite(3, "NULL", 8, 8);
-  for (const TextSprite& t : text_sprites())
-    d.sprite(t.sprite, t.art == ' ' ? "NULL" : "G" + std::to_string(t.sprite), 16, 12);
+  add_text_sprites(l);
 
   MapFile& m = l.map;
   m = MapFile(40, 24);
