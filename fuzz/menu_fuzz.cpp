@@ -17,14 +17,16 @@ namespace {
 uint32_t g_now = 0;
 uint32_t fake_clock() { return g_now; }
 
-int g_picks = 0;
+// Unsigned: line values come from the file and may push the count anywhere.
+uint32_t g_picks = 0;
 int state(JX_MENU_LINE* line) {
-  line->current_option = g_picks++ % (line->option_count + 2) - 1;
+  const int64_t span = static_cast<int64_t>(line->option_count) + 2;
+  line->current_option = span > 0 ? static_cast<int32_t>(g_picks++ % static_cast<uint64_t>(span)) - 1 : -1;
   if ((line->type & ~0x30) == JX_MENU_VARIABLE) jx_menu_set_text(line, g_picks % 2 ? "AB" : "ABABABABABAB");
   return 1;
 }
 int action(int32_t, int32_t, JX_MENU_LINE* line) {
-  if (line) g_picks += line->value;
+  if (line) g_picks += static_cast<uint32_t>(line->value);
   return 1;
 }
 

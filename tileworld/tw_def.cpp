@@ -225,6 +225,7 @@ void bitmap_line(TW_LOADER* ld, const char* line) {
   b.offset = int32_t(offset);
   b.blend = uint8_t(file.option);
   b.bottom = file.bottom;
+  b.floor = uint8_t(floor);
   b.transparent = uint8_t(copy_block_to_tile_buffer(picture.rows, picture.width, picture.pixels, tile_buffer,
                                                     b.offset, size, band_rows));
   bitmap_count++;

@@ -115,6 +115,7 @@ struct Bitmap_Entry {
   uint8_t transparent;      // a 0 pixel lies inside the copied area
   uint8_t blend;            // '%' option
   uint8_t bottom;           // '#' option: anchored at the wall's bottom
+  uint8_t floor;            // a floor bitmap (floor_size square), not a wall
 };
 
 struct Sprite_Bitmap {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "games/jxzardek/zardek.h"
+#include "games/jxzardek/zardek_world.h"
 #include "platform/mem/jx_mem.h"
 #include "tileworld/tw_back.h"
 #include "tileworld/tw_engine.h"
@@ -29,11 +30,7 @@ const twshell::Preference kPreferences[] = {
 const uint8_t kDecayedKeys[] = {77, 75, 72, 80};
 
 // The player's invulnerability switch (Ctrl+Shift+I).
-bool g_invulnerable = false;
-void toggle_invulnerable() { g_invulnerable = !g_invulnerable; }
-
-// The camera the background follows during a level view.
-double g_camera_x = 0, g_background_height = 0;
+void toggle_invulnerable() { zk.invulnerable = !zk.invulnerable; }
 
 const twshell::Game kGame = {
     "JXZARDEK",
@@ -72,7 +69,7 @@ void init_game(int32_t, int32_t, int32_t) {
     return;
   }
   memset(twshell::tws.key_map, 0, twshell::KEY_MAP_SIZE);
-  g_invulnerable = false;
+  zk.invulnerable = 0;
   Levels_Init();
 }
 
@@ -91,8 +88,9 @@ void game_shutdown() {
 
 void update_game() {}
 void draw_frame() {}
+void show_wait_message() {}
 
-void draw_level_view() { draw_background(g_camera_x, g_background_height); }
+void draw_level_view() { draw_background(zk.camera_x, zk.background_height); }
 
 uint32_t state_hash() {
   // FNV-1a over what the tick changes.
@@ -101,7 +99,7 @@ uint32_t state_hash() {
     for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 16777619u;
   };
   if (twshell::tws.key_map) mix(twshell::tws.key_map, twshell::KEY_MAP_SIZE);
-  mix(&g_invulnerable, sizeof g_invulnerable);
+  mix(&zk.invulnerable, sizeof zk.invulnerable);
   return h;
 }
 

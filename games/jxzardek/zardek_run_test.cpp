@@ -51,6 +51,10 @@ TEST(ZardekRun, StartsOnTheSampleSetAndExitsWithItsSettingsWritten) {
   EXPECT_EQ(r.trace.size(), 30u);  // a tick each 10 ms until the Exit at 300
   const std::string ini = jx_test::read_file(dir + "/JXZARDEK.INI");
   EXPECT_NE(ini.find("[Preferences]\r\nTextured_Sky=1\r\nAntialiasing=0\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("[Sound]\r\nDigitalMusic=1\r\nSoundEffects=1\r\nMusicVolume=75\r\nSoundVolume=75\r\n"
+                     "Interpolation=4\r\n"),
+            std::string::npos)
+      << ini;
   EXPECT_NE(ini.find("[Display]\r\n"), std::string::npos) << ini;
 }
 

@@ -7,5 +7,6 @@ void Demo_Init() { tws.pending_ticks = 0; }
 void start_attract_mode() {}
 void update_screen_state(double) {}
 void check_game_end(double) {}
+void free_high_score_names() {}
 
 }  // namespace twshell

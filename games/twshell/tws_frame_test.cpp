@@ -1,5 +1,6 @@
 // The frame run whole, in-process, with the test game: window keys, the loop's
-// keys and ticks, the commands, movies, resizes and the language callback.
+// keys and ticks, the commands, movies, resizes (golden frames) and the
+// language callback.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,14 +11,21 @@
 
 #include "games/twshell/tws_test_util.h"
 #include "os/os_test.h"
+#include "platform/bit/jx_bit_fill.h"
 #include "platform/dsp/jx_dsp_modes.h"
 #include "platform/input/jx_play.h"
+#include "tests/jx_test_util.h"
+#include "tileworld/tw_back.h"
+#include "tileworld/tw_render.h"
 #include "tileworld/tw_world.h"
+#include "tools/mkdata/mk_tileworld.h"
+#include "tools/mkdata/mk_zardek.h"
 
 namespace {
 
 using jx_harness::Script;
 using tws_test::seen;
+using twshell::tws;
 namespace h = jx_harness;
 
 class Frame : public testing::Test {
@@ -27,6 +35,7 @@ class Frame : public testing::Test {
     seen.on_frame = nullptr;
     seen.on_tick = nullptr;
     seen.on_setup = nullptr;
+    seen.on_shutdown = nullptr;
     tw_shading.smoothing = 0;
   }
   // The entries (arrows apart) the ticks of [from, to) saw set.
@@ -227,6 +236,50 @@ TEST_F(Frame, AResizeRedrawsAtOnceButWaitsForAMovie) {
   EXPECT_GT(redraw->at, 400u);  // at the movie's end
   EXPECT_EQ(redraw->width, 320);
   EXPECT_EQ(redraw->at + 10, first_pass_frame_after(0));
+}
+
+// The test game's picture: a field, its border, and a cross through the
+// viewport's centre, which only the engine's viewport knows.
+void draw_pattern() {
+  jx_bit_fill_rect(&tws.screen, nullptr, 40);
+  const int w = tws.screen.line_width, hgt = tws.screen.line_count;
+  uint8_t* p = tws.screen.pixels;
+  for (int x = 0; x < w; ++x) p[x] = p[size_t(hgt - 1) * size_t(w) + size_t(x)] = 200;
+  for (int y = 0; y < hgt; ++y) p[size_t(y) * size_t(w)] = p[size_t(y) * size_t(w) + size_t(w - 1)] = 200;
+  for (int x = 0; x < w; ++x) p[size_t(tw_view.center_y) * size_t(w) + size_t(x)] = 120;
+  for (int y = 0; y < hgt; ++y) p[size_t(y) * size_t(w) + size_t(tw_view.center_x)] = 120;
+}
+
+// The frames the shell draws itself, golden through the virtual screen.
+TEST_F(Frame, AResizeRedrawsThroughTheViewportAndAPassSmoothsTheFrame) {
+  tws_test::write_sample("game");
+  mk::write_file("game/TRANSP.TAB", mk::transp_tab(mk::render_tables()));
+  jx_test::write_file("game/JXZARDEK.INI", mk::zardek_settings_ini() + "[Preferences]\r\nAntialiasing=1\r\n");
+  static std::vector<tws_test::Screen> shots;
+  shots.clear();
+  // As a game does, the engine starts on the whole 640 x 480 screen.
+  seen.on_init = [] {
+    load_transparency_tables("TRANSP.TAB");
+    set_viewport(tw_view.max_y, tw_view.max_x);
+  };
+  seen.on_shutdown = [] { free_transparency_tables(); };
+  static int passes_after = 0;
+  passes_after = 0;
+  seen.on_frame = [] {
+    const bool redraw = !seen.frames.back().in_pass;
+    // A pass draws over the last one: what the first pass after the redraw
+    // presented is still there when the second begins.
+    if (!redraw && shots.size() == 1 && ++passes_after == 2) shots.push_back(tws_test::capture_screen());
+    draw_pattern();
+    if (redraw && shots.empty()) shots.push_back(tws_test::capture_screen());
+  };
+  const h::Result r = tws_test::run(Script().command(100, JX_CMD_DEFAULT_SIZE).command(200, 40005));
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(shots[0].width, 320);
+  EXPECT_EQ(shots[0].height, 200);
+  EXPECT_TRUE(tws_test::match_screen("twshell/resized_frame.pcx", shots[0]));
+  EXPECT_TRUE(tws_test::match_screen("twshell/resized_frame_smoothed.pcx", shots[1]));
 }
 
 TEST_F(Frame, ALanguageChangeReloadsMessagesAndCredits) {

@@ -23,6 +23,7 @@
 #include "platform/str/jx_str.h"
 #include "tileworld/tw_back.h"
 #include "tileworld/tw_engine.h"
+#include "tileworld/tw_render.h"
 #include "tileworld/tw_world.h"
 
 namespace twshell {
@@ -377,8 +378,8 @@ void restore_display() {
     tws.resize_pending = 1;
     return;
   }
-  tw_view.max_x = tws.screen.line_width - 1;
-  tw_view.max_y = tws.screen.line_count - 1;
+  // The projection and the background follow the new size.
+  set_viewport(tws.screen.line_count - 1, tws.screen.line_width - 1);
   if (tws.level_view) {
     if (tws.game->draw_level_view) tws.game->draw_level_view();
   } else {

@@ -78,6 +78,7 @@ struct Game {
 // Movie states.
 enum : uint8_t { MOVIE_NONE = 0, MOVIE_PLAYS = 1, MOVIE_KEY = 2 };
 enum { TEXT_BUFFER = 51, LEVEL_NAME = 30, PENDING_CAP = 20, KEY_MAP_SIZE = 256 };
+enum { RAND_TABLE_SIZE = 10000, MOVEMENT_TABLE_SIZE = 20000 };
 
 // The frame's state and what the rules share with it.
 struct State {
@@ -106,6 +107,15 @@ struct State {
   double key_delay = 0;            // ticks until the next menu key counts
 
   uint8_t* key_map = nullptr;  // KEY_MAP_SIZE entries by scan code; the game's
+
+  // The game's values the flow reads and writes.
+  int32_t score = 0, lives = 0;
+  int32_t level = 1, world = 0;  // level 1-48; the world chooses the music and the caption
+  bool life_lost = false, dying = false;
+  bool background_kept = false;  // a level view's picture stays for the next level start
+  // The demo recorder's tables, the game's blocks (init_game allocates them).
+  int32_t* rand_table = nullptr;    // RAND_TABLE_SIZE numbers
+  uint8_t* movement_table = nullptr;  // MOVEMENT_TABLE_SIZE bytes, one a tick
 
   // [Application] values of DATA\TEXTS.TXT, and the archive's name.
   char start_splash[TEXT_BUFFER] = {}, ini_file[TEXT_BUFFER] = {}, lng_file[TEXT_BUFFER] = {},
@@ -202,5 +212,7 @@ void Demo_Init();
 void start_attract_mode();
 void update_screen_state(double elapsed);
 void check_game_end(double elapsed);
+// The high-score table's names (the flow loads them for its page).
+void free_high_score_names();
 
 }  // namespace twshell

@@ -10,6 +10,7 @@
 #include "os/os_sys.h"
 #include "platform/base/jx_base.h"
 #include "platform/mem/jx_mem.h"
+#include "tests/jx_golden.h"
 #include "tileworld/tw_engine.h"
 #include "tools/mkdata/mk_zardek.h"
 
@@ -19,7 +20,13 @@ Seen seen;
 
 namespace {
 
-const char* const kEffects[] = {"snd\\gamestar.wav", "snd\\winlevel.wav"};
+// The sample set's effects, as the game's table names them.
+const std::vector<std::string> kEffectNames = mk::zardek_effect_files();
+const std::vector<const char*> kEffects = [] {
+  std::vector<const char*> v;
+  for (const std::string& n : kEffectNames) v.push_back(n.c_str());
+  return v;
+}();
 const uint8_t kDecayed[] = {77, 75, 72, 80};
 
 twshell::Preference g_preferences[] = {
@@ -45,6 +52,7 @@ void init(int32_t, int32_t, int32_t) {
 
 void shutdown() {
   seen.shutdowns++;
+  if (seen.on_shutdown) seen.on_shutdown();
   twshell::write_preferences();
   jx_mem_free(twshell::tws.key_map);
   twshell::tws.key_map = nullptr;
@@ -74,7 +82,7 @@ void invulnerable() { seen.invulnerable++; }
 uint32_t hash() { return uint32_t(seen.ticks.size()); }
 
 const twshell::Game kGame = {
-    "TWSTEST", kEffects, 2, g_preferences, 2, &seen.smooth, true, {57, 28, 57, 28}, kDecayed, 4,
+    "TWSTEST", kEffects.data(), int32_t(kEffects.size()), g_preferences, 2, &seen.smooth, true, {57, 28, 57, 28}, kDecayed, 4,
     init,      shutdown, update, frame,   level_view,    setup,   nullptr, invulnerable, hash,
 };
 
@@ -108,16 +116,43 @@ jx_harness::Result run(const jx_harness::Script& script, const std::string& fold
   seen.on_init = keep_hooks.on_init;
   seen.on_frame = keep_hooks.on_frame;
   seen.on_tick = keep_hooks.on_tick;
+  seen.on_shutdown = keep_hooks.on_shutdown;
   seen.on_setup = keep_hooks.on_setup;
   os_menu_resource_clear();
   os_menu_resource_add("TWSTEST", 1025, kMenu);
   os_menu_resource_add("TWSTEST", 2050, kMenu);
   os_string_table_set(kStrings);
+  return run_game(kGame, script, folder);
+}
+
+jx_harness::Result run_game(const twshell::Game& game, const jx_harness::Script& script, const std::string& folder) {
   jx_profile_set(JX_PROFILE_TILEWORLD);
   jx_harness::Script guarded = script;
   guarded.close(60000);
-  return jx_harness::run_in_process([] { return twshell::run(kGame, twshell::RunOptions{true}, ""); }, folder,
+  return jx_harness::run_in_process([&game] { return twshell::run(game, twshell::RunOptions{true}, ""); }, folder,
                                     guarded);
+}
+
+Screen capture_screen() {
+  Screen s;
+  const PCX_BITMAP& b = twshell::tws.screen;
+  if (!b.pixels || b.bits_per_pixel != 8 || b.line_width <= 0 || b.line_count <= 0) {
+    ADD_FAILURE() << "no 8-bit virtual screen to capture";
+    return s;
+  }
+  s.width = b.line_width;
+  s.height = b.line_count;
+  s.pixels.assign(b.pixels, b.pixels + size_t(s.width) * size_t(s.height));
+  const JX_PALETTE* p = twshell::tws.movie_state != twshell::MOVIE_NONE && twshell::tws.flic.palette
+                            ? twshell::tws.flic.palette
+                            : twshell::tws.palette;
+  if (p) memcpy(s.palette, p->colors, sizeof s.palette);
+  return s;
+}
+
+testing::AssertionResult match_screen(const std::string& name, const Screen& screen) {
+  return jx_golden::match_indexed(name, screen.pixels.data(), screen.width, screen.height, screen.width,
+                                  screen.palette);
 }
 
 std::vector<int> keys_at(const Seen::Tick& tick) {

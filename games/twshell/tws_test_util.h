@@ -3,6 +3,8 @@
 // (the key map each tick, the frames drawn, the time of each), and the test
 // steers the run through scripted input on the virtual clock.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -34,11 +36,13 @@ struct Seen {
   int32_t textured = 1, smooth = 0;        // the test game's preferences
 
   // Extra steps the test adds to the hooks.
-  std::function<void()> on_init, on_frame, on_tick;
+  std::function<void()> on_init, on_frame, on_tick, on_shutdown;
   std::function<void(JX_PLAYER*)> on_setup;
 };
 extern Seen seen;
 
+// The test game: the sample set's 18 effects, two preferences, buttons as
+// JXZARDEK binds them, hooks that fill `seen`.
 const twshell::Game& test_game();
 // The sample set in `folder`, its archive packed as the build packs it.
 void write_sample(const std::string& folder);
@@ -47,5 +51,21 @@ void write_sample(const std::string& folder);
 jx_harness::Result run(const jx_harness::Script& script, const std::string& folder = "game");
 // The key-map entries other than the arrows that a tick saw set.
 std::vector<int> keys_at(const Seen::Tick& tick);
+
+// Runs `game` in-process in `folder` (sample set and program resources are
+// the caller's); the window closes at 60 s of virtual time at the latest.
+jx_harness::Result run_game(const twshell::Game& game, const jx_harness::Script& script, const std::string& folder);
+
+// The virtual screen as it stands, with the palette it is shown in (the
+// movie's while a movie plays, else the game's). Take it during a run: the
+// screen goes with the display at shutdown.
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // rows packed
+  uint8_t palette[256][3] = {};
+};
+Screen capture_screen();
+// A captured screen against the 8-bit PCX golden `name` (under tests/fixtures/).
+testing::AssertionResult match_screen(const std::string& name, const Screen& screen);
 
 }  // namespace tws_test

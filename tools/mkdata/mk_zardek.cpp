@@ -1,5 +1,6 @@
 #include "tools/mkdata/mk_zardek.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -83,7 +84,12 @@ Bytes song(const char* name, uint8_t tempo, uint8_t speed, bool reversed) {
   s.name = name;
   s.tempo = tempo;
   s.speed = speed;
-  if (reversed) s.orders.assign(s.orders.rbegin(), s.orders.rend());
+  // Reversed before the end marker, which stays last.
+  if (reversed) {
+    auto end = s.orders.end();
+    while (end != s.orders.begin() && end[-1] == 255) --end;
+    std::reverse(s.orders.begin(), end);
+  }
   return s3m_write(s);
 }
 
@@ -199,6 +205,12 @@ std::string zardek_credits(int language) {
   std::vector<std::string> l = {"; JXZARDEK credits, scrolled over the demos."};
   for (const std::string& c : kCredits[language == 1 ? 1 : 0]) l.push_back("#" + c);
   return crlf(l);
+}
+
+std::vector<std::string> zardek_effect_files() {
+  std::vector<std::string> out;
+  for (const auto& e : kEffects) out.push_back(std::string("snd\\") + e.name + ".wav");
+  return out;
 }
 
 std::vector<SetFile> zardek_set() {

@@ -29,6 +29,10 @@ std::string zardek_credits(int language);
 // The message texts alone, numbered from 1 (index 0 is message 1).
 std::vector<std::string> zardek_message_texts(int language);
 
+// The sound effects as the game names them ("snd\\gamestar.wav" ...), in
+// its table order (effect 1 first).
+std::vector<std::string> zardek_effect_files();
+
 // A file of the set: its path in the set ('\' between folders, as the game
 // names it), its bytes, and whether it goes into RESOURCE.DAT.
 struct SetFile {
