@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "games/twshell/tws_shell.h"
+#include "games/twshell/tws_spawn.h"
 
 namespace moltra {
 
@@ -120,8 +121,8 @@ int read_next_wave();
 
 // ---- Play objects ----
 
-enum { SHOT_POOL = 20, ENEMY_POOL = 60, BULLET_POOL = 6, SPARK_POOL = 30 };
-constexpr double PARKED = 9999;
+enum { SHOT_POOL = 20, ENEMY_POOL = 60, BULLET_POOL = 6, SPARK_BASE = 80 };
+constexpr double PARKED = twshell::PARKED;  // x, y and z of a free object
 
 struct PlayObjects {
   int16_t ship = -1, ship_shadow = -1, second_ship = -1, second_shadow = -1;
@@ -129,7 +130,7 @@ struct PlayObjects {
   int16_t shots[SHOT_POOL] = {};
   int16_t enemies[ENEMY_POOL] = {};
   int16_t bullets[BULLET_POOL] = {};
-  int16_t sparks[SPARK_POOL] = {};
+  twshell::SpawnPool sparks{{}, SPARK_BASE};  // sparks, smoke and explosion pieces
   bool created = false;
 };
 extern PlayObjects play;

@@ -160,8 +160,8 @@ void create_play_objects() {
   for (int16_t& o : play.shots) o = make_object(20);
   for (int16_t& o : play.enemies) o = make_object(1);
   for (int16_t& o : play.bullets) o = make_object(30);
-  for (int16_t& o : play.sparks) o = make_object(80);
-  play.created = play.sparks[SPARK_POOL - 1] >= 0;
+  for (int16_t& o : play.sparks.objects) o = make_object(SPARK_BASE);
+  play.created = play.sparks.objects[twshell::SPAWN_POOL - 1] >= 0;
 }
 
 void setup_joystick_keys() {

@@ -105,11 +105,12 @@ TEST_F(Game, PlayObjectsInTheirOrderAllParked) {
   EXPECT_EQ(p.shots[0], first + 6);
   EXPECT_EQ(p.enemies[0], first + 26);
   EXPECT_EQ(p.bullets[0], first + 86);
-  EXPECT_EQ(p.sparks[29], first + 121);
+  EXPECT_EQ(p.sparks.objects[29], first + 121);
+  EXPECT_EQ(p.sparks.base_sprite, 80);
   const struct {
     int16_t object, sprite;
   } sprites[] = {{p.ship, 1}, {p.second_shadow, 1}, {p.beam[1], 51}, {p.shots[19], 20},
-                 {p.enemies[59], 1}, {p.bullets[5], 30}, {p.sparks[0], 80}};
+                 {p.enemies[59], 1}, {p.bullets[5], 30}, {p.sparks.objects[0], 80}};
   for (const auto& s : sprites) {
     EXPECT_EQ(objects[s.object].sprite, s.sprite);
     EXPECT_TRUE(moltra::object_free(s.object));

@@ -34,7 +34,18 @@ void player_hit(int32_t ship, bool with_explosion) {
   enemies.attack_timer = enemies.attack_time / 2;
 }
 
-// The spark pool comes with the shell's spawn routines.
-void spawn_explosion(int32_t, int32_t, double, double, double) {}
+void spawn_explosion(int32_t age_step, int32_t size, double x, double y, double z) {
+  // A draw of the standard generator modulo n (1 for n below 1).
+  auto draw = [](int32_t n) { return jx_rand() % (n > 0 ? n : 1); };
+  int32_t kind = draw(5);
+  twshell::spawn_object(play.sparks, kind, age_step, size + draw(size / 3), 5, x, y, z, 0);
+  for (double behind : {0.1, 0.3}) {
+    kind = draw(5);
+    const int32_t piece = size / 2 + draw(size / 4);
+    const double px = x - 4 + draw(8);
+    const double py = y + draw(4);
+    twshell::spawn_object(play.sparks, kind, age_step, piece, 5, px, py, z + behind, 0);
+  }
+}
 
 }  // namespace moltra
