@@ -229,6 +229,11 @@ extern bool smoke_trails;
 extern uint8_t cheat;  // the ship cannot be destroyed by collisions, bullets or wrecks
 void check_cheat_code(uint32_t key);
 void toggle_cheat();
+// The options page: the message of line 1 (Floor) or 2 (Stars), and Enter on
+// it (Floor cycles 1, 2, 0; Stars toggles).
+int32_t option_message(int32_t item);
+void option_enter(int32_t item);
+extern bool floor_dirty;  // the floor band is rebuilt at the next tick
 
 // ---- Game memory, tick and frame ----
 

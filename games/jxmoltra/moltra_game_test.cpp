@@ -94,6 +94,31 @@ TEST_F(Game, PreferencesReadAndWritten) {
   EXPECT_NE(ini.find("Floor=2"), std::string::npos) << ini;
 }
 
+TEST_F(Game, TheOptionsLinesAndEnterOnThem) {
+  const struct {
+    int32_t floor, stars;
+    int32_t floor_message, stars_message;
+    int32_t floor_after;
+  } cases[] = {{1, 1, 37, 40, 2}, {2, 0, 39, 41, 0}, {0, 1, 38, 40, 1}, {1, 0, 37, 41, 2}};
+  for (const auto& c : cases) {
+    moltra::floor_mode = c.floor;
+    moltra::stars = c.stars;
+    EXPECT_EQ(moltra::option_message(1), c.floor_message);
+    EXPECT_EQ(moltra::option_message(2), c.stars_message);
+    moltra::floor_dirty = false;
+    moltra::option_enter(1);
+    EXPECT_EQ(moltra::floor_mode, c.floor_after);
+    EXPECT_TRUE(moltra::floor_dirty);
+    moltra::option_enter(2);
+    EXPECT_EQ(moltra::stars, 1 - c.stars);
+  }
+  twshell::tws.level_view = true;  // a level view has no band to rebuild
+  moltra::floor_dirty = false;
+  moltra::option_enter(1);
+  EXPECT_FALSE(moltra::floor_dirty);
+  twshell::tws.level_view = false;
+}
+
 TEST_F(Game, PlayObjectsInTheirOrderAllParked) {
   ASSERT_TRUE(mk::moltra_level().write(".", "level\\moltra.def", "level\\moltra.map"));
   ASSERT_EQ(Load_Level("level\\moltra.def", "level\\moltra.map", 1), 0);
