@@ -146,6 +146,10 @@ enum : uint8_t { RESCUE_NONE = 0, RESCUE_SPINNING = 1, RESCUE_TO_MIDDLE = 2, RES
 
 struct Player {
   int32_t score = 0, lives = 3;
+  int32_t jumps = 5;
+  uint8_t weapon = 0;
+  int32_t loop = 0;        // times the last level was passed
+  uint8_t keep_speed = 0;  // the x velocity carries into the next level
   float ship_x = 0, ship_y = -10, ship_z = 0;
   float jump_offset = 0;
   float invulnerable = 0;
@@ -234,6 +238,10 @@ void toggle_cheat();
 int32_t option_message(int32_t item);
 void option_enter(int32_t item);
 extern bool floor_dirty;  // the floor band is rebuilt at the next tick
+// The flow's hooks: a new game's own values (before its level start), and a
+// life lost with lives left (or during a demo).
+void new_game();
+void restart_life();
 
 // ---- Game memory, tick and frame ----
 

@@ -29,4 +29,20 @@ void option_enter(int32_t item) {
   }
 }
 
+void new_game() {
+  player.jumps = 5;
+  player.weapon = 0;
+  player.double_fighter = 0;
+  player.loop = 0;
+  player.keep_speed = 0;
+  enemies.all_entered = 0;
+  setup_joystick_keys();
+}
+
+void restart_life() {
+  reset_player();
+  player.jumps = 5;
+  player.weapon = 0;
+}
+
 }  // namespace moltra

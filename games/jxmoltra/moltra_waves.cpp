@@ -587,7 +587,7 @@ int16_t turn_heading(int16_t heading, int32_t target, int32_t step) {
   if (step < 0) step = 0;
   const int64_t diff = int64_t(target) - heading;
   if (diff <= step && diff >= -int64_t(step)) return int16_t(target);
-  return int16_t(diff > 0 ? heading + step : heading - step);
+  return int16_t(diff > 0 ? int64_t(heading) + step : int64_t(heading) - step);
 }
 
 int16_t find_free_enemy_object() {
