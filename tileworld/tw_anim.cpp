@@ -2,6 +2,8 @@
 // private animations of objects.
 #include "tileworld/tw_anim.h"
 
+#include <algorithm>
+
 #include "tileworld/tw_engine.h"
 #include "tileworld/tw_object.h"
 #include "tileworld/tw_world.h"
@@ -158,7 +160,7 @@ void update_animated_objects(double elapsed) {
 void asign_animation_to_object(int32_t object, int32_t animation, int32_t repeat, int32_t first_frame) {
   if (!objects || !Object_EStuff || object < 0 || object >= TW_OBJECTS || animation < 0 ||
       animation >= animated_bitmap_count || animated_bitmap_index[animation].kind != TW_DRIVES_SPRITE_BITMAP ||
-      first_frame < 0 || first_frame >= animated_bitmap_index[animation].frame_count) {
+      first_frame < 0 || animated_bitmap_index[animation].frame_count == 0) {
     fatal_error("asign_animation_to_object: wrong animation %i or frame %i for object %i", animation, first_frame,
                 object);
     return;
@@ -177,6 +179,9 @@ void asign_animation_to_object(int32_t object, int32_t animation, int32_t repeat
     extra.anim_bitmap = int16_t(animated_bitmap_count++);
     sprite_bitmap_index[extra.sprite_bitmap] = Sprite_Bitmap{};
   }
+  // A start past the animation's end (a game's fixed frame on a shorter
+  // animation) shows its last frame.
+  first_frame = std::min<int32_t>(first_frame, animated_bitmap_index[animation].frame_count - 1);
   extra.repeat = int16_t(repeat);
   Anim_Bitmap& a = animated_bitmap_index[extra.anim_bitmap];
   a = animated_bitmap_index[animation];

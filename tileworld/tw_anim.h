@@ -14,8 +14,8 @@
 void update_animated_bitmaps(double elapsed);
 void update_moving_cells(double elapsed);
 void update_animated_objects(double elapsed);
-// Gives object n a private copy of animated sprite bitmap a from frame f,
-// repeated r times (-1 forever); later calls reuse the object's private
-// entries. Fatal when the tables are full ("Too many Sprite Bitmaps! (
+// Gives object n a private copy of animated sprite bitmap a from frame f (a
+// frame past its last is the last), repeated r times (-1 forever); later
+// calls reuse the object's private entries. Fatal when the tables are full ("Too many Sprite Bitmaps! (
 // asign_animation_to_object )", "Too many animated Bitmaps! ( ... )").
 void asign_animation_to_object(int32_t object, int32_t animation, int32_t repeat, int32_t first_frame);

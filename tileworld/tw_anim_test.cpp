@@ -100,6 +100,11 @@ TEST_F(TwAnim, RepeatCountersHoldOrTurn) {
   EXPECT_EQ(sprite_bitmap_count, count);
   EXPECT_EQ(sprite_pixel(own), 7);
   EXPECT_EQ(Object_EStuff[1].repeat, -1);
+
+  // A first frame past the animation's end starts on its last frame.
+  asign_animation_to_object(1, 0, 1, 40);
+  EXPECT_EQ(animated_bitmap_index[Object_EStuff[1].anim_bitmap].frame, animated_bitmap_index[0].frame_count - 1);
+  EXPECT_TRUE(boxes().empty()) << last_box();
 }
 
 TEST_F(TwAnim, PrivateAnimationsRunOut) {

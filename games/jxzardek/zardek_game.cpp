@@ -1,4 +1,4 @@
-// JXZARDEK's record for the shell, its preferences, game memory and shutdown.
+// JXZARDEK's record for the shell and its preferences.
 #include <cstring>
 
 #include "games/jxzardek/zardek.h"
@@ -59,32 +59,6 @@ const twshell::Game kGame = {
 }  // namespace
 
 const twshell::Game& game() { return kGame; }
-
-void init_game(int32_t, int32_t, int32_t) {
-  twshell::read_preferences();
-  twshell::tws.key_map = static_cast<uint8_t*>(named_malloc(twshell::KEY_MAP_SIZE, "mapa_teclado"));
-  if (!twshell::tws.key_map) {
-    fatal_error("Not enough memory for 'MAPA_TECLADO'");
-    tw_exit(1);
-    return;
-  }
-  memset(twshell::tws.key_map, 0, twshell::KEY_MAP_SIZE);
-  zk.invulnerable = 0;
-  Levels_Init();
-}
-
-void free_game_memory() {
-  if (twshell::tws.key_map) checked_free(twshell::tws.key_map);
-  twshell::tws.key_map = nullptr;
-  twshell::free_game_messages();
-}
-
-void game_shutdown() {
-  twshell::write_preferences();
-  free_game_memory();
-  twshell::free_credits();
-  twshell::free_game_messages();
-}
 
 void update_game() {}
 void draw_frame() {}

@@ -58,6 +58,22 @@ TEST(ZardekRun, StartsOnTheSampleSetAndExitsWithItsSettingsWritten) {
   EXPECT_NE(ini.find("[Display]\r\n"), std::string::npos) << ini;
 }
 
+// The sample set packed again with level 1's map laid out from `rows`.
+void repack_level1(const std::vector<std::string>& rows) {
+  std::vector<mk::SetFile> files = mk::zardek_set();
+  for (mk::SetFile& f : files)
+    if (f.path == "LEVEL\\LEVEL1.MAP") f.bytes = mk::zardek_map(rows).bytes();
+  std::string error;
+  EXPECT_TRUE(mk::write_set_packed(files, ".", &error)) << error;
+}
+
+// Level 1 with one ground row holding `row` (a start tile first).
+std::vector<std::string> level1_rows(const std::string& row) {
+  std::vector<std::string> rows(mk::ZARDEK_ROWS, "#");
+  rows.back() = "#S" + row;
+  return rows;
+}
+
 struct BadStart {
   const char* name;
   std::function<void()> edit;
@@ -92,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"Error: Error: Too many game messages !!"},
                  1},
+        BadStart{"SeventhDoorOfAKind", [] { repack_level1(level1_rows("=2=2=2=2=2=2=2")); },
+                 {"Error: Error: TOO MUCH DOORS OF TILE 142"}, 1},
+        BadStart{"TwentyFirstElevator", [] { repack_level1(level1_rows("UUUUUUUUUUUDDDDDDDDDD")); },
+                 {"Error: Error: Too many elevators in level"}, 1},
         BadStart{"NoTextsFile", [] { std::filesystem::remove("DATA/TEXTS.TXT"); }, {}, 1},
         BadStart{"NoArchive", [] { std::filesystem::remove("RESOURCE.DAT"); },
                  {"Alert: In module File I/O \n\n Could not open file\n\nRESOURCE.DAT"}, 1}),

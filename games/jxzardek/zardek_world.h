@@ -12,6 +12,7 @@
 // hook returns, the routine unwinds and leaves its state as it stood.
 // Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "games/twshell/tws_shell.h"
@@ -185,6 +186,8 @@ bool load_level_files(const char* definition, const char* map);
 void unload_level_files();
 // Starts level tws.level: files, background picture, music, the player.
 bool start_level();
+// The music of a level: "SND\<n>.s3m", the levels cycling through seven pieces.
+void level_music_file(int32_t level, int32_t world, char* name, size_t size);
 // Puts the player on the start tile and begins the entry flight; also after
 // a lost life.
 bool place_player();

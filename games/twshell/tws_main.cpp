@@ -115,7 +115,7 @@ void show_screen() {
 
 void antialias_pass() {
   const Game* g = tws.game;
-  if (g->antialiasing && *g->antialiasing) antialias_screen(0, 0, tw_view.max_x - 1, tw_view.max_y - 1, 1, 1);
+  if (g && g->antialiasing && *g->antialiasing) antialias_screen(0, 0, tw_view.max_x - 1, tw_view.max_y - 1, 1, 1);
 }
 
 // Arrow strength of the pass: a full press gets the computed strength, a
@@ -125,8 +125,12 @@ uint8_t arrow(uint8_t control, uint8_t strength) { return (control & 0x80) ? str
 void trace_tick() {
   const Game* g = tws.game;
   if (!g->state_hash || !os_trace_enabled()) return;
-  char line[32];
-  snprintf(line, sizeof line, "%u %08x", unsigned(tws.ticks_run), unsigned(g->state_hash()));
+  char line[40];
+  if (tws.spawn_hash)
+    snprintf(line, sizeof line, "%u %08x %08x", unsigned(tws.ticks_run), unsigned(g->state_hash()),
+             unsigned(tws.spawn_hash()));
+  else
+    snprintf(line, sizeof line, "%u %08x", unsigned(tws.ticks_run), unsigned(g->state_hash()));
   os_trace_line(line);
 }
 
@@ -260,6 +264,7 @@ int WinMain(const Game& game, const char* command_line, int show_command) {
   if (tws.resize_pending) restore_display();
 
   tw_view.screen = tws.screen.pixels;
+  tw_set_play_sample(play_sample);  // the engine's and the rules' sounds
   snprintf(tws.level_def, sizeof tws.level_def, "%s", "LEVEL\\W01L01.DEF");
   snprintf(tws.level_map, sizeof tws.level_map, "%s", "LEVEL\\W01L01.MAP");
   tw_view.max_x = tws.screen.line_width - 1;
@@ -444,6 +449,7 @@ int run(const Game& game, const RunOptions& options, const char* command_line) {
   const int code = WinMain(game, command_line ? command_line : "", 1);
   const int fatal = g_fatal_code;
   tw_set_exit_hook(nullptr);
+  tw_set_play_sample(nullptr);
   g_fatal_code = 0;
   return fatal ? fatal : code;
 }

@@ -106,7 +106,18 @@ struct State {
   double end_countdown = -1;       // the end-of-game countdown; -1 idle
   double key_delay = 0;            // ticks until the next menu key counts
 
+  // The demo recorder's positions (the rules store and read the movement
+  // bytes; demo_step advances them).
+  bool recording = false, demo_finished = false;
+  int32_t movement_position = 0;  // the tick's byte in the movement table
+  int32_t demo_length = 0;        // movement bytes of the demo played back
+  int32_t rand_count = 0;         // numbers drawn through demo_rand
+
   uint8_t* key_map = nullptr;  // KEY_MAP_SIZE entries by scan code; the game's
+  // Set by a game whose effect objects draw from the standard generator alone
+  // (bubbles, sparks): their hash is the trace's third column, apart from
+  // the state hash, since a replayed demo may differ there.
+  uint32_t (*spawn_hash)() = nullptr;
 
   // The game's values the flow reads and writes.
   int32_t score = 0, lives = 0;
@@ -205,6 +216,36 @@ int32_t game_credit_count();
 
 void read_preferences();
 void write_preferences();
+
+// ---- Rules both games share ----
+
+// The centred-text rule: a line of n characters gets character width 10 (14
+// when large), or 125 / n + 2 when n x 8 (n x 12) passes 125, advances width - 2
+// and starts at x = 80 - (width - 2) x n / 2 (3D-text coordinates, 80 the middle).
+int32_t centred_width(int32_t n, bool large);
+double centred_x(int32_t n, int32_t width);
+// The text centred by that rule at y, colour block 0.
+void draw_centred_text(const char* text, double y, double height, bool large, int32_t shade, uint8_t blend);
+// One tick of the credits' scroll position (99999 until the first demo; the
+// caller checks for a demo outside the menu): past the last line it restarts
+// at -150 the first time, else at -1500.
+void scroll_credits(float& position);
+// The credits lines in view at that position, fading in at the bottom and
+// out at the top.
+void draw_credits(float position);
+// One tick of the view keys: F8 / keypad plus / = tilt up, F7 / keypad minus /
+// - down (0..300), Page Up and Page Down move the background's height; the
+// engine's view shift follows the tilt (tilt x -22 / 50 percent).
+void view_keys(int32_t& tilt, double& background_height);
+
+// One tick of the demo recorder: clears the demo-finished flag; while
+// recording or playing back, the movement position moves on (playback past
+// the demo's length finishes it). Recording past the movement table is fatal
+// "Too many demo steps...".
+void demo_step();
+
+// The rules' random number (recorded and replayed in demos).
+int32_t demo_rand();
 
 // ---- Attract sequence and screen states (later: the flow) ----
 

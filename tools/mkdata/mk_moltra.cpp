@@ -283,7 +283,8 @@ Level moltra_level() {
       picture(l, name, s.first == 20 || s.first == 51 ? bar(8, 16, s.color) : disc(16, uint8_t(s.color - (n - s.first))));
       d.sprite(n, name, s.height, s.width, s.blend);
     }
-  add_text_sprites(l, "level\\");
+  add_glyph_bitmaps(l, "level\\");
+  add_glyph_sprites(d, 16, 12);
   // HUD: the picture at (word 0, word 1), then the text's x, y, height, width, advance.
   const struct {
     int sprite;

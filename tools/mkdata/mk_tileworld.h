@@ -145,15 +145,17 @@ struct Level {
 Bytes editor_font();
 // A 12 x 16 sprite picture of a glyph of the font's art in `color`, shadowed.
 Picture glyph_picture(char art, uint8_t color);
-// The 3D text's sprites 200..265 (glyphs of the font's art) with their
-// sprite bitmaps and pictures, the pictures under `folder` ("" or "level\\").
-void add_text_sprites(Level& level, const std::string& folder = "");
 // A 24 x 40 world of 16-unit cells with a background picture: floors,
 // blocks with brick, fence (transparent), glass (blended), stretched and
 // bottom-anchored walls, ramps both ways, an overhang, a hole, shades and
 // colour blocks; trees, blended ghosts, mirrored arrows; and the 3D text's
 // sprites 200..265.
 Level render_level();
+// The 3D text's glyph pictures as sprite bitmaps G200..G265 (their files in
+// `folder`, "" or ending in '\\'); the number of bitmaps added. Then their
+// sprites 200..265 (the blank one without a bitmap).
+int add_glyph_bitmaps(Level& level, const std::string& folder);
+void add_glyph_sprites(DefFile& def, int height, int width);
 // standard_tables of the spectrum palette, made once.
 std::vector<Table> render_tables();
 

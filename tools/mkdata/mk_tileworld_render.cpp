@@ -111,6 +111,23 @@ std::vector<TextSprite> text_sprites() {
 
 }  // namespace
 
+int add_glyph_bitmaps(Level& level, const std::string& folder) {
+  int count = 0;
+  for (const TextSprite& t : text_sprites())
+    if (t.art != ' ') {
+      const std::string name = "G" + std::to_string(t.sprite);
+      level.pictures.push_back({folder + name + ".PCX", glyph_picture(t.art, uint8_t(48 + 15 - (t.sprite % 3)))});
+      level.def.sprite_bitmap(name, folder + name + ".PCX");
+      count++;
+    }
+  return count;
+}
+
+void add_glyph_sprites(DefFile& def, int height, int width) {
+  for (const TextSprite& t : text_sprites())
+    def.sprite(t.sprite, t.art == ' ' ? "NULL" : "G" + std::to_string(t.sprite), height, width);
+}
+
 Bytes editor_font() {
   std::vector<uint8_t> order;
   for (int c = 'a'; c <= 'z'; c++) order.push_back(uint8_t(c));
@@ -133,17 +150,6 @@ Picture glyph_picture(char art, uint8_t color) {
     if (set((x - 1) / 2, (y - 1) / 2) && x > 0 && y > 0) return uint8_t(color - 10);
     return 0;
   });
-}
-
-void add_text_sprites(Level& l, const std::string& folder) {
-  for (const TextSprite& t : text_sprites())
-    if (t.art != ' ') {
-      const std::string name = folder + "G" + std::to_string(t.sprite) + ".PCX";
-      l.pictures.push_back({name, glyph_picture(t.art, uint8_t(48 + 15 - (t.sprite % 3)))});
-      l.def.sprite_bitmap("G" + std::to_string(t.sprite), name);
-    }
-  for (const TextSprite& t : text_sprites())
-    l.def.sprite(t.sprite, t.art == ' ' ? "NULL" : "G" + std::to_string(t.sprite), 16, 12);
 }
 
 Level render_level() {
@@ -203,6 +209,7 @@ Level render_level() {
       .sprite_bitmap("TREE", "TREE.PCX")
       .sprite_bitmap("GHOST", "GHOST.PCX")
       .sprite_bitmap("ARROW", "ARROW.PCX");
+  add_glyph_bitmaps(l, "");
   d.tile(1, "GRASS", "NULL", "NULL", "NULL", "NULL", "NULL")
       .tile(2, "STONE", "STONE", "BRICK", "BRICK", "BRICK", "BRICK")
       .tile(3, "TILES", "NULL", "FENCE", "FENCE", "FENCE", "FENCE")
@@ -213,7 +220,7 @@ Level render_level() {
       .sprite(1, "GHOST", 12, 12, 2)
       .sprite(2, "ARROW", 8, 8)
       .sprite(3, "NULL", 8, 8);
-  add_text_sprites(l);
+  add_glyph_sprites(d, 16, 12);
 
   MapFile& m = l.map;
   m = MapFile(40, 24);

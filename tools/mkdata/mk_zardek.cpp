@@ -235,6 +235,17 @@ std::vector<SetFile> zardek_set() {
   files.push_back({"GFX\\SPLASH.PCX", pcx_bytes(splash_picture(), palette), true});
   for (const auto& e : kEffects)
     files.push_back({std::string("SND\\") + e.name + ".WAV", effect_wav(e.from_hz, e.to_hz, e.ms), true});
+  files.push_back({"DATA\\FONT.DAT", editor_font(), true});
+  files.push_back({"DATA\\TRANSP.TAB", transp_tab(zardek_tables(palette)), true});
+  for (int n = 1; n <= 2; ++n) {
+    const Level level = zardek_level(n);
+    if (n == 1) {
+      files.push_back({"LEVEL\\ZARDEK.DEF", text_bytes(level.def.text()), true});
+      for (const auto& [path, picture] : level.pictures) files.push_back({path, pcx_bytes(picture, palette), true});
+    }
+    files.push_back({"LEVEL\\LEVEL" + std::to_string(n) + ".MAP", level.map.bytes(), true});
+    files.push_back({"GFX\\BACKGROU\\" + std::to_string(n) + ".PCX", pcx_bytes(zardek_background(n), palette), true});
+  }
   return files;
 }
 

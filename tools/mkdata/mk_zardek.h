@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/mkdata/mk_bytes.h"
+#include "tools/mkdata/mk_tileworld.h"
 
 namespace mk {
 
@@ -32,6 +33,33 @@ std::vector<std::string> zardek_message_texts(int language);
 // The sound effects as the game names them ("snd\\gamestar.wav" ...), in
 // its table order (effect 1 first).
 std::vector<std::string> zardek_effect_files();
+
+// ---- Levels ----
+
+// Every level shares level\Zardek.def: a world of ZARDEK_COLUMNS x ZARDEK_ROWS
+// cells of 12 units, its pictures under LEVEL\, the tiles below and
+// 130-139 (elevators), 140-144 (doors), 175-179 (lava), 190 and 199 (start);
+// sprites 1, 2, keys, gems, husks, four creature types, the burst, bubbles,
+// sparks, score texts, the pointer, the 3D text and the HUD; player
+// animations and skies.
+enum { ZARDEK_COLUMNS = 48, ZARDEK_ROWS = 20 };
+enum { ZARDEK_AIR = 1, ZARDEK_GROUND = 2, ZARDEK_WALL = 3, ZARDEK_WATER = 4 };
+// Level 1 or 2: the definition, its map and every picture the definition names.
+Level zardek_level(int number);
+// A map from rows of layout characters (ZARDEK_COLUMNS wide, missing ones
+// are air): '.' air, '#' wall, '=' ground, 'S' and 'T' start tiles 190
+// and 199, '~' water, 'L' lava,
+// '0'-'4' doors of that kind, 'U' an elevator rising first, 'D' one sinking
+// first. Actors of row r stand at y = 240 - 12 r, z = 246 - y.
+MapFile zardek_map(const std::vector<std::string>& rows);
+// An object of `sprite` (the definition's fields) standing on row `row`,
+// `lift` units up.
+void zardek_add_object(MapFile& map, int sprite, int row, int column, int lift = 0);
+// data\transp.tab's tables: blends of 75, 50 (the smoothing table), 25 and
+// 12.5 % of the drawn colour, then the shading table.
+std::vector<Table> zardek_tables(const Palette& palette);
+// GFX\BACKGROU\<n>.PCX: colour 0 above hills, where the sky shows.
+Picture zardek_background(int number);
 
 // A file of the set: its path in the set ('\' between folders, as the game
 // names it), its bytes, and whether it goes into RESOURCE.DAT.
