@@ -1,5 +1,5 @@
 // WBO meshes: the loader, its texture and bump-map loads, freeing a model,
-// and the face-grouping tool.
+// the face-grouping tool and a model's starting subspace.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "engine3d/gen_m3d_local.h"
 #include "engine3d/gen_math.h"
 #include "engine3d/gen_mem.h"
+#include "engine3d/gen_spa.h"
 #include "engine3d/gen_tex.h"
 
 namespace {
@@ -434,4 +435,77 @@ void gen_m3d_aux_group_faces(m3d_model* model) {
   }
   gen_history("\ncommon faces:%i\n", groups);
   release(processed);
+}
+
+// ---- The starting subspace of a model ----
+
+uint8_t gen_m3d_subspace_from_model(const m3d_model* model, gen_subspace* out, gen_space* space) {
+  if (!out) return 0;
+  *out = gen_subspace{};
+  if (!space || space != gen_spa_current()) {
+    gen_fatal_error("gen_m3d_subspace_from_model: the space is not the current one, use gen_spa_init first");
+    return 0;
+  }
+  if (!model || !model->meshes || model->mesh_count == 0) {
+    gen_fatal_error("gen_m3d_subspace_from_model: the model has no mesh");
+    return 0;
+  }
+  const wbo_mesh& mesh = model->meshes[0];
+  gen_m3d_log log;
+  log.add("adding faces to subspace....\n");
+  // The corners K L M N P Q R S: signs of x, y, z.
+  static const int8_t kCorners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1},
+                                        {-1, 1, -1},  {1, 1, -1},  {1, 1, 1},  {-1, 1, 1}};
+  // Each face's plane faces into the cube.
+  static const uint8_t kFaces[6][4] = {{0, 1, 2, 3}, {2, 1, 5, 6}, {1, 0, 4, 5},
+                                       {0, 3, 7, 4}, {3, 2, 6, 7}, {7, 6, 5, 4}};
+  int32_t corner[8];
+  for (int c = 0; c < 8; c++) {
+    corner[c] = gen_spa_new_vertex();
+    if (corner[c] < 0) return 0;
+    for (int k = 0; k < 3; k++) space->vertices[3 * corner[c] + k] = kCorners[c][k] * GEN_SPA_CUBE;
+  }
+  log.add("finished adding space vertices...\n");
+  gen_subspace& sub = *out;
+  struct Undo {  // what was made goes back unless it is complete
+    gen_subspace* sub;
+    bool done = false;
+    ~Undo() {
+      if (!done) gen_subspace_free(sub);
+    }
+  } undo{out};
+  sub.faces = alloc<gen_spa_face>(6, __LINE__, "as");
+  if (!sub.faces) return 0;
+  for (int f = 0; f < 6; f++) {
+    uint16_t* v = alloc<uint16_t>(4, __LINE__, "kkx");
+    if (!v) return 0;
+    for (int k = 0; k < 4; k++) v[k] = uint16_t(corner[kFaces[f][k]]);
+    sub.faces[sub.face_count++] = gen_spa_face{4, v};
+  }
+  log.add("finished allocating face vertices...\n");
+  log.add("adding occluders to subspace....\n");
+  if (mesh.face_count > 0) {
+    if (!mesh.faces || !mesh.vertices) return 0;
+    sub.occluders = alloc<gen_spa_face>(mesh.face_count, __LINE__, "sub->occluders");
+    if (!sub.occluders) return 0;
+  }
+  for (int32_t f = 0; f < mesh.face_count; f++) {
+    const wbo_face& face = mesh.faces[f];
+    uint16_t* v = alloc<uint16_t>(3, __LINE__, "aa");
+    if (!v) return 0;
+    sub.occluders[sub.occluder_count++] = gen_spa_face{3, v};
+    for (int k = 0; k < 3; k++) {
+      if (face.vertex[k] >= mesh.vertex_count) {
+        gen_fatal_error("gen_m3d_subspace_from_model: vertex out of range in face %i", f);
+        return 0;
+      }
+      const int32_t n = gen_spa_new_vertex();
+      if (n < 0) return 0;
+      memcpy(&space->vertices[3 * n], &mesh.vertices[3 * face.vertex[k]], 3 * sizeof(float));
+      v[k] = uint16_t(n);
+    }
+    log.add("adding faces %i (total %i)\n", f, mesh.face_count);
+  }
+  undo.done = true;
+  return 1;
 }

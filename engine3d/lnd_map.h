@@ -18,6 +18,14 @@
 // ends, and texture numbers outside the table read as -1. lnd_map_save
 // replaces the file whole. Every report is an engine fatal error (gen_info);
 // a size difference only shows a message box. Main thread only.
+//
+// The map tools (lnd_map_tools.cpp) rework an allocated map in bulk: altitudes
+// from an 8-bit PCX picture, scaled and smoothed; grey vertex lights from the
+// slope, from the main light's angle or from rays marched over the terrain,
+// and smoothed; objects scattered from a picture (angles from jx_rand). The
+// smoothing passes read from a tracked scratch copy, so their result does not
+// depend on the scan order. Inner vertices are 1..width-1 by 1..height-1;
+// the lights and altitudes of the border are kept unless a tool says so.
 #pragma once
 #include <cstdint>
 
@@ -71,3 +79,29 @@ uint8_t lnd_map_load(lnd_map* map, const char* path);
 // columns both grids have into the destination, the file's others skipped.
 void lnd_aux_map_load(void* destination, int32_t element_size, int32_t destination_row, int32_t destination_rows,
                       int32_t file_row, int32_t file_rows, gen_reader* file);
+
+// ---- Map tools ----
+
+// Altitudes from the bytes of an 8-bit PCX picture resized to the vertex
+// grid. 0 done; 1 refused (reported). A missing file ends the program
+// (exit hook).
+uint8_t lnd_map_load_heightfield(lnd_map* map, const char* path);
+void lnd_map_scale_altitudes(lnd_map* map, float factor);
+// One pass of the five-point mean over the inner altitudes.
+void lnd_map_average_altitudes(lnd_map* map);
+// One pass of the five-point mean of the red lights, read offset columns
+// along x (every caller passes 0), written back grey.
+void lnd_light_average_all(lnd_map* map, int32_t offset);
+// Grey lights from the drop of the altitude along z, smoothed and kept
+// within 0.1..1.0.
+void lnd_map_light_from_slope(lnd_map* map);
+// Inner lights from the angle between each vertex normal and the main
+// light (radians), times LNDVAR_MAIN_LIGHT_INTENSITY_OVER_TERRAIN, kept
+// within LNDVAR_MAIN_LIGHT_MINIMUM_TERRAIN_LIGHT..1.0.
+void lnd_map_light_from_angle(lnd_map* map, float angle_x, float angle_y);
+// Inner lights full, or a third where a ray marched from one cell back
+// finds the terrain below it.
+void lnd_map_light_from_rays(lnd_map* map, float angle_x, float angle_y);
+// One object of type v for every pixel v > 0 of an 8-bit PCX picture
+// stretched over the map. 0 done; 1 refused (reported).
+uint8_t lnd_objects_load_from_file(lnd_map* map, const char* path);

@@ -8,6 +8,15 @@ namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr int kMaxDigits = 3;
+
+// Steps over a width or precision; false when it is too long.
+bool skip_number(const char*& p) {
+  int n = 0;
+  while (digit(*p)) ++p, ++n;
+  return n <= kMaxDigits;
+}
+
 // The conversion character of each kind.
 bool of_kind(char c, JX_FORMAT_KIND kind) {
   if (kind == JX_FORMAT_TEXT) return c == 's';
@@ -37,10 +46,12 @@ int jx_format_check(const char* format, JX_FORMAT_KIND kind) {
     ++p;
     if (*p == '%') continue;
     while (*p && strchr("-+ #0", *p)) ++p;
-    while (digit(*p)) ++p;
+    // A width or precision of thousands only pads: snprintf would still walk
+    // every column of it, so more than three digits is refused.
+    if (!skip_number(p)) return 0;
     if (*p == '.') {
       ++p;
-      while (digit(*p)) ++p;
+      if (!skip_number(p)) return 0;
     }
     if (!of_kind(*p, kind) || ++conversions > 1) return 0;
   }

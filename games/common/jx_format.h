@@ -3,7 +3,7 @@
 //
 // A format from data may hold at most one conversion, and only of the kind the
 // caller hands a value of: a text (%s) or an integer (%d, %i, %u, %x, %X, %o).
-// Flags (-+ #0), a width and a precision given as digits are allowed; '*',
+// Flags (-+ #0), a width and a precision of at most three digits are allowed; '*',
 // length modifiers, positional arguments and every other conversion (%n, %p,
 // %f, ...) are refused, and "%%" is a plain percent sign. A refused format is
 // shown as plain text, never used as a format. Results are cut to the buffer.

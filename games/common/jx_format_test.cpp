@@ -27,7 +27,9 @@ TEST(Format, AtMostOneConversionOfTheExpectedKind) {
       {"%n", false, false},          {"%*d", false, false},         {"%ld", false, false},
       {"%1$s", false, false},        {"%p", false, false},          {"%f", false, false},
       {"%", false, false},           {"50%", false, false},         {"%.*s", false, false},
-      {"%s%d", false, false},        {"%c", false, false},
+      {"%s%d", false, false},        {"%c", false, false},          {"%999s", true, false},
+      {"%.999d", false, true},       {"%1000s", false, false},      {"%02137064512s", false, false},
+      {"%.1000d", false, false},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(jx_format_check(c.format, JX_FORMAT_TEXT), c.text ? 1 : 0) << c.format;

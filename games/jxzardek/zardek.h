@@ -58,6 +58,9 @@ void game_shutdown();
 void update_game();
 void draw_frame();
 void draw_level_view();
+// The trace's hashes after a tick: the rules' state and every level object
+// but the spawn pool; the spawn pool (bubbles, sparks, score texts) apart.
 uint32_t state_hash();
+uint32_t spawn_hash();
 
 }  // namespace zardek

@@ -60,21 +60,6 @@ const twshell::Game kGame = {
 
 const twshell::Game& game() { return kGame; }
 
-void update_game() {}
-void draw_frame() {}
-void show_wait_message() {}
-
 void draw_level_view() { draw_background(zk.camera_x, zk.background_height); }
-
-uint32_t state_hash() {
-  // FNV-1a over what the tick changes.
-  uint32_t h = 2166136261u;
-  auto mix = [&h](const void* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 16777619u;
-  };
-  if (twshell::tws.key_map) mix(twshell::tws.key_map, twshell::KEY_MAP_SIZE);
-  mix(&zk.invulnerable, sizeof zk.invulnerable);
-  return h;
-}
 
 }  // namespace zardek

@@ -53,6 +53,7 @@ int find_animation(const char* name) {
 
 void init_game(int32_t own_screen, int32_t max_column, int32_t max_row) {
   memcpy(zk.extra_lives, kExtraLives, sizeof kExtraLives);
+  tws.spawn_hash = spawn_hash;
   twshell::read_preferences();
   load_editor_font("data\\font.dat");
   if (!allocate(tws.key_map, twshell::KEY_MAP_SIZE, "mapa_teclado", "Not enough memory for 'MAPA_TECLADO'")) return;
