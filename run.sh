@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the main game on the sample data.
+# ./run.sh [NAME] [ARGS...]: installs what is missing, builds, and starts the
+# game NAME (jxzardek, and the others once built) on its sample data in a real
+# window. Without NAME: the main game, or JXZARDEK while the main game is not built.
 set -eu
 cd "$(dirname "$0")"
 scripts/deps.sh
 # The tests and benchmarks need what only ./test.sh installs.
 scripts/build.sh build -DJX_TESTS=OFF -DJX_BENCH=OFF
-if [ -x build/games/vornkel2/vornkel2 ]; then
-  cd build/data/vornkel2 && exec ../../games/vornkel2/vornkel2 "$@"
+name=""
+if [ $# -gt 0 ] && [ -d "games/$1" ]; then
+  name=$1
+  shift
 fi
-echo "Built the libraries and tools in build/. The main game is not part of this build yet; ./test.sh runs the tests."
+if [ -z "$name" ]; then
+  name=vornkel2
+  if [ ! -x build/games/vornkel2/vornkel2 ]; then
+    echo "The main game is not part of this build yet: starting JXZARDEK."
+    name=jxzardek
+  fi
+fi
+if [ ! -x "build/games/$name/$name" ] || [ ! -d "build/data/$name" ]; then
+  echo "$name is not part of this build yet; ./test.sh runs the tests."
+  exit 1
+fi
+cd "build/data/$name" && exec "../../games/$name/$name" "$@"

@@ -49,6 +49,13 @@ void Levels_Init();
 
 extern int32_t textured_sky;  // [Preferences] Textured_Sky, 0 or 1
 extern int32_t antialiasing;  // [Preferences] Antialiasing, 0 or 1
+// The level hooks of the shell's flow (start_level, place_player, load_level_files).
+void flow_start_level();
+void flow_restart_life();
+void flow_load_level_files(const char* definition, const char* map);
+// The options page of the title menu: line 1 Antialiasing, line 2 Textured_Sky.
+int32_t option_message(int32_t item);
+void option_enter(int32_t item);
 
 // ---- Game memory, tick and frame ----
 

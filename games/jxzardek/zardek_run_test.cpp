@@ -58,13 +58,23 @@ TEST(ZardekRun, StartsOnTheSampleSetAndExitsWithItsSettingsWritten) {
   EXPECT_NE(ini.find("[Display]\r\n"), std::string::npos) << ini;
 }
 
-// The sample set packed again with level 1's map laid out from `rows`.
-void repack_level1(const std::vector<std::string>& rows) {
+// The sample set packed again with one member's bytes replaced.
+void repack(const std::string& path, const mk::Bytes& bytes) {
   std::vector<mk::SetFile> files = mk::zardek_set();
   for (mk::SetFile& f : files)
-    if (f.path == "LEVEL\\LEVEL1.MAP") f.bytes = mk::zardek_map(rows).bytes();
+    if (f.path == path) f.bytes = bytes;
   std::string error;
   EXPECT_TRUE(mk::write_set_packed(files, ".", &error)) << error;
+}
+void repack_level1(const std::vector<std::string>& rows) { repack("LEVEL\\LEVEL1.MAP", mk::zardek_map(rows).bytes()); }
+
+// The sample definition without the floor bitmap "water_original".
+void repack_without_water() {
+  mk::Level level = mk::zardek_level(1);
+  for (std::string& line : level.def.lines)
+    if (line.rfind("#water_original=", 0) == 0) line = "#still_water=" + line.substr(16);
+  const std::string text = level.def.text();
+  repack("LEVEL\\ZARDEK.DEF", mk::Bytes(text.begin(), text.end()));
 }
 
 // Level 1 with one ground row holding `row` (a start tile first).
@@ -112,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Error: Error: TOO MUCH DOORS OF TILE 142"}, 1},
         BadStart{"TwentyFirstElevator", [] { repack_level1(level1_rows("UUUUUUUUUUUDDDDDDDDDD")); },
                  {"Error: Error: Too many elevators in level"}, 1},
+        BadStart{"NoWaterBitmap", repack_without_water, {"Error: Error: Cant find floor bitmap 'water_original'"}, 1},
         BadStart{"NoTextsFile", [] { std::filesystem::remove("DATA/TEXTS.TXT"); }, {}, 1},
         BadStart{"NoArchive", [] { std::filesystem::remove("RESOURCE.DAT"); },
                  {"Alert: In module File I/O \n\n Could not open file\n\nRESOURCE.DAT"}, 1}),

@@ -28,9 +28,17 @@ using tws_test::seen;
 using twshell::tws;
 namespace h = jx_harness;
 
+// The frame's own behaviour, outside the attract sequence: one recorded demo
+// in the list, and every frame leaves playback.
 class Frame : public testing::Test {
  protected:
+  void SetUp() override {
+    tws_test::demo_list = "#LEVEL\\LEVEL01.DEM\r\n";
+    tws_test::outside_demos = true;
+  }
   void TearDown() override {
+    tws_test::demo_list.clear();
+    tws_test::outside_demos = false;
     seen.on_init = nullptr;
     seen.on_frame = nullptr;
     seen.on_tick = nullptr;
@@ -66,7 +74,7 @@ TEST_F(Frame, WindowKeysSetTheirEntries) {
     std::set<int> entries;
   } kCases[] = {
       {100, {h::KEY_TAB}, {15}},
-      {150, {h::KEY_ESCAPE}, {1}},
+      {150, {h::KEY_ESCAPE}, {}},  // the flow takes it: the title menu opens
       {200, {h::KEY_P}, {25}},
       {250, {h::KEY_F7}, {74}},
       {300, {h::KEY_F8}, {78}},

@@ -51,6 +51,11 @@ struct Preference {
 
 enum { MAX_EFFECTS = 40, BUTTONS = 4 };
 
+// Effect numbers of the flow's sounds (the second game's by default).
+struct FlowSamples {
+  int32_t escape = 3, menu_enter = 4, menu_change = 5, game_over = 6, letter = 7, name = 8;
+};
+
 // What a game hands the shell, kept by address for the run.
 struct Game {
   const char* resource;  // the window menu, icon and cursor resource ("JXZARDEK")
@@ -73,12 +78,35 @@ struct Game {
   void (*key_down)(uint32_t key);           // every WM_KEYDOWN first (null: nothing)
   void (*toggle_invulnerable)();            // Ctrl+Shift+I
   uint32_t (*state_hash)();                 // written to the run's trace after every tick (null: none)
+
+  // ---- The flow: demo recorder, high scores, screen states, title menu ----
+  // Defaults are the second game's; the third hands in its differences.
+  FlowSamples samples = {};
+  bool playback_keeps_lives = false;  // a life lost in a demo costs none and restarts the life
+  bool new_game_tick = true;          // a new game starts with one tick pending
+  // Starts level tws.level (music only outside playback); the demos start theirs through it.
+  void (*start_level)() = nullptr;
+  void (*restart_life)() = nullptr;  // a life lost with lives left: the level goes on (place_player)
+  void (*load_level_files)(const char* definition, const char* map) = nullptr;
+  void (*unload_level_files)() = nullptr;
+  void (*new_game)() = nullptr;      // the game's own values of a new game, before start_level
+  void (*menu_changed)() = nullptr;  // the menu opened or closed, a game over, a new game
+  void (*draw_hud)() = nullptr;      // outside playback and name entry
+  // The play texts of the screen states (HUD, captions, extra life ...); null:
+  // the second game's, drawn by the shell from the values in tws.
+  void (*screen_texts)(double elapsed) = nullptr;
+  // Options page: the message of line 1 or 2, and Enter on it.
+  int32_t (*option_message)(int32_t item) = nullptr;
+  void (*option_enter)(int32_t item) = nullptr;
 };
 
 // Movie states.
 enum : uint8_t { MOVIE_NONE = 0, MOVIE_PLAYS = 1, MOVIE_KEY = 2 };
 enum { TEXT_BUFFER = 51, LEVEL_NAME = 30, PENDING_CAP = 20, KEY_MAP_SIZE = 256 };
 enum { RAND_TABLE_SIZE = 10000, MOVEMENT_TABLE_SIZE = 20000 };
+enum { MOVIE_NAME = 54 };
+// Title menu pages.
+enum { PAGE_MAIN = 0, PAGE_QUIT = 1, PAGE_SCORES = 2, PAGE_END_GAME = 3, PAGE_OPTIONS = 4, PAGE_SOUND = 6 };
 
 // The frame's state and what the rules share with it.
 struct State {
@@ -124,9 +152,27 @@ struct State {
   int32_t level = 1, world = 0;  // level 1-48; the world chooses the music and the caption
   bool life_lost = false, dying = false;
   bool background_kept = false;  // a level view's picture stays for the next level start
-  // The demo recorder's tables, the game's blocks (init_game allocates them).
+  // The demo recorder's tables, the game's blocks (init_game allocates them
+  // through alloc_demo_tables).
   int32_t* rand_table = nullptr;    // RAND_TABLE_SIZE numbers
   uint8_t* movement_table = nullptr;  // MOVEMENT_TABLE_SIZE bytes, one a tick
+
+  // The second game's screen-text values (a game with its own screen_texts keeps its own).
+  float level_caption_timer = 0, level_end_timer = 0;  // ticks
+  bool level_finished = false;
+  double extra_life_timer = 0;  // ticks
+
+  // Demo recorder and attract sequence.
+  bool play_demo_music = true;
+  float level_view_timer = 0;    // ticks left of a level view; 1 while a movie runs; 0 for a demo
+  int32_t demo_position = 0;     // the next entry of demos.dat
+  int32_t demo_rands = 0;        // numbers of the demo played back
+  char movie_name[MOVIE_NAME] = {};
+
+  // Title menu and name entry.
+  int32_t menu_page = PAGE_MAIN, menu_item = 0;
+  double menu_idle = 0;  // ticks until an idle menu over a demo closes
+  bool name_entry = false;
 
   // [Application] values of DATA\TEXTS.TXT, and the archive's name.
   char start_splash[TEXT_BUFFER] = {}, ini_file[TEXT_BUFFER] = {}, lng_file[TEXT_BUFFER] = {},
@@ -238,22 +284,48 @@ void draw_credits(float position);
 // engine's view shift follows the tilt (tilt x -22 / 50 percent).
 void view_keys(int32_t& tilt, double& background_height);
 
+// ---- Demo recorder and attract sequence ----
+
+// The random number for the rules: the recorded one in playback, else the
+// generator's (stored while recording; the 10,000th is fatal).
+int32_t demo_rand();
+// init_game's two tables (fatal without memory); freed by free_demo_tables.
+void alloc_demo_tables();
+void free_demo_tables();
+// The tick's movement byte: outside playback `live` is stored at the movement
+// position and returned; in playback the recorded byte (0 past the demo).
+uint8_t demo_movement(uint8_t live);
 // One tick of the demo recorder: clears the demo-finished flag; while
 // recording or playing back, the movement position moves on (playback past
 // the demo's length finishes it). Recording past the movement table is fatal
 // "Too many demo steps...".
 void demo_step();
-
-// The rules' random number (recorded and replayed in demos).
-int32_t demo_rand();
-
-// ---- Attract sequence and screen states (later: the flow) ----
-
+// S in the entry flight outside playback: recording from the next restart.
+void demo_start_recording();
+// The entry flight ended: recording and playback begin here.
+void demo_restart_counts();
+// Writes LEVEL\LEVELxx.DEM and ends the recording (fatal when it cannot).
+void write_recording();
+// Starts the next entry of data\demos.dat.
 void Demo_Init();
 void start_attract_mode();
+
+// ---- High scores ----
+
+enum { HIGH_SCORES = 10, SHOWN_SCORES = 5 };
+void load_high_scores();
+void save_high_scores();
+void free_high_scores();
+void draw_high_scores();
+
+// ---- Screen states and title menu ----
+
 void update_screen_state(double elapsed);
 void check_game_end(double elapsed);
-// The high-score table's names (the flow loads them for its page).
-void free_high_score_names();
+void run_title_menu(double elapsed);
+// Game message n by the centred-text rule at y, shade 15, no blend.
+void draw_centred_message(int32_t n, double y, double height, bool large);
+// game_shutdown's name for free_high_scores.
+inline void free_high_score_names() { free_high_scores(); }
 
 }  // namespace twshell

@@ -54,6 +54,7 @@ TEST_F(ShellSound, EffectsPlayByNumberOnlyFromLoadedSlots) {
   log.clear();
   seen.on_tick = [] {
     if (seen.ticks.size() != 1) return;
+    twshell::music_play_file("");  // the attract sequence's music off: only effects are heard
     int loaded = 0;
     for (int id = 1; id <= 18; ++id) loaded += tws.effects[id] ? 1 : 0;
     log.push_back("loaded " + std::to_string(loaded) + (tws.effects[19] ? " and 19" : ""));

@@ -10,6 +10,7 @@
 #include "os/os_sys.h"
 #include "platform/base/jx_base.h"
 #include "platform/mem/jx_mem.h"
+#include "tests/jx_test_util.h"
 #include "tests/jx_golden.h"
 #include "tileworld/tw_engine.h"
 #include "tools/mkdata/mk_zardek.h"
@@ -17,6 +18,8 @@
 namespace tws_test {
 
 Seen seen;
+std::string demo_list;
+bool outside_demos = false;
 
 namespace {
 
@@ -46,6 +49,7 @@ void init(int32_t, int32_t, int32_t) {
   twshell::read_preferences();
   twshell::tws.key_map = static_cast<uint8_t*>(named_malloc(twshell::KEY_MAP_SIZE, "mapa_teclado"));
   memset(twshell::tws.key_map, 0, twshell::KEY_MAP_SIZE);
+  twshell::alloc_demo_tables();
   g_next_proc = os_window_set_proc(jx_dsp_window(), spy);
   if (seen.on_init) seen.on_init();
 }
@@ -56,6 +60,8 @@ void shutdown() {
   twshell::write_preferences();
   jx_mem_free(twshell::tws.key_map);
   twshell::tws.key_map = nullptr;
+  twshell::free_demo_tables();
+  twshell::free_high_scores();
   twshell::free_credits();
   twshell::free_game_messages();
 }
@@ -70,6 +76,11 @@ void update() {
 
 void frame() {
   seen.frames.push_back({os_tick_count(), twshell::tws.screen.line_width, twshell::tws.in_pass});
+  if (outside_demos) {
+    twshell::tws.demo_playback = false;
+    twshell::tws.title_menu_open = false;
+    twshell::tws.paused = false;
+  }
   if (seen.on_frame) seen.on_frame();
 }
 
@@ -77,13 +88,35 @@ void setup(JX_PLAYER* player) {
   if (seen.on_setup) seen.on_setup(player);
 }
 
+void start_level() {
+  if (seen.on_start_level) seen.on_start_level();
+}
+
 void level_view() { seen.level_views.push_back(os_tick_count()); }
 void invulnerable() { seen.invulnerable++; }
 uint32_t hash() { return uint32_t(seen.ticks.size()); }
 
 const twshell::Game kGame = {
-    "TWSTEST", kEffects.data(), int32_t(kEffects.size()), g_preferences, 2, &seen.smooth, true, {57, 28, 57, 28}, kDecayed, 4,
-    init,      shutdown, update, frame,   level_view,    setup,   nullptr, invulnerable, hash,
+    .resource = "TWSTEST",
+    .effect_files = kEffects.data(),
+    .effect_count = int32_t(kEffects.size()),
+    .preferences = g_preferences,
+    .preference_count = 2,
+    .antialiasing = &seen.smooth,
+    .seed_from_ticks = true,
+    .button_keys = {57, 28, 57, 28},
+    .decayed_keys = kDecayed,
+    .decayed_count = 4,
+    .init_game = init,
+    .game_shutdown = shutdown,
+    .update_game = update,
+    .draw_frame = frame,
+    .draw_level_view = level_view,
+    .setup_player = setup,
+    .key_down = nullptr,
+    .toggle_invulnerable = invulnerable,
+    .state_hash = hash,
+    .start_level = start_level,
 };
 
 // A menu with the parts the display and sound modules fill.
@@ -107,6 +140,7 @@ const twshell::Game& test_game() { return kGame; }
 void write_sample(const std::string& folder) {
   std::string error;
   if (!mk::write_set_packed(mk::zardek_set(), folder, &error)) ADD_FAILURE() << error;
+  if (!demo_list.empty()) jx_test::write_file(folder + "/DATA/DEMOS.DAT", demo_list);
 }
 
 jx_harness::Result run(const jx_harness::Script& script, const std::string& folder) {
@@ -118,6 +152,7 @@ jx_harness::Result run(const jx_harness::Script& script, const std::string& fold
   seen.on_tick = keep_hooks.on_tick;
   seen.on_shutdown = keep_hooks.on_shutdown;
   seen.on_setup = keep_hooks.on_setup;
+  seen.on_start_level = keep_hooks.on_start_level;
   os_menu_resource_clear();
   os_menu_resource_add("TWSTEST", 1025, kMenu);
   os_menu_resource_add("TWSTEST", 2050, kMenu);

@@ -38,13 +38,19 @@ struct Seen {
   // Extra steps the test adds to the hooks.
   std::function<void()> on_init, on_frame, on_tick, on_shutdown;
   std::function<void(JX_PLAYER*)> on_setup;
+  std::function<void()> on_start_level;  // the test game's start_level
 };
 extern Seen seen;
 
 // The test game: the sample set's 18 effects, two preferences, buttons as
 // JXZARDEK binds them, hooks that fill `seen`.
 const twshell::Game& test_game();
-// The sample set in `folder`, its archive packed as the build packs it.
+// The sample set in `folder`, its archive packed as the build packs it;
+// data\demos.dat replaced by `demo_list` when that is not empty.
+extern std::string demo_list;
+// Every frame leaves demo playback and closes the title menu (the frame's
+// own tests play outside the demos and the menu).
+extern bool outside_demos;
 void write_sample(const std::string& folder);
 // Runs the test game in-process in `folder` (the sample written there first);
 // the window closes at 60 s of virtual time at the latest.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/base/jx_base.h"
 #include "tools/jxpack/jxpack_lib.h"
 #include "tools/mkdata/mk_flic.h"
 #include "tools/mkdata/mk_s3m.h"
@@ -207,6 +208,52 @@ std::string zardek_credits(int language) {
   return crlf(l);
 }
 
+std::string zardek_demos_dat() {
+  return crlf({"; JXZARDEK attract sequence: the entries play in turn.",
+               "; #file    a recorded demo (.DEM)",
+               "; $nnn name  the background of the level `name` (.def and .map) for nnn ticks",
+               "; @file    an FLI or FLC movie", "", "#LEVEL\\LEVEL01.DEM", "$250 LEVEL\\WMENU", "@GFX\\INTRO.FLC"});
+}
+
+Bytes zardek_demo(int32_t level, const std::vector<uint8_t>& moves, int32_t rands) {
+  Bytes b;
+  auto put32 = [&b](int32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+  };
+  put32(level);
+  put32(int32_t(moves.size()));
+  put32(rands);
+  b.insert(b.end(), moves.begin(), moves.end());
+  uint32_t state = 1;
+  for (int32_t i = 0; i < rands; ++i) put32(jx_rand_step(&state));
+  return b;
+}
+
+Bytes zardek_level1_demo() {
+  // Movement bits: 4 left, 8 right, 16 flap, 32 fire. Right with a flap now
+  // and then, a pause, fire, then back left.
+  std::vector<uint8_t> moves;
+  for (int t = 0; t < 600; ++t) {
+    uint8_t m = 0;
+    if (t < 250) m = 8;
+    else if (t >= 300 && t < 500) m = 4;
+    if (t % 60 == 10) m |= 16;
+    if (t % 120 == 100) m |= 32;
+    moves.push_back(m);
+  }
+  return zardek_demo(1, moves, 1000);
+}
+
+std::vector<std::string> zardek_view_rows() {
+  std::vector<std::string> rows(ZARDEK_ROWS, "#" + std::string(ZARDEK_COLUMNS - 2, '.') + "#");
+  rows.front() = std::string(ZARDEK_COLUMNS, '#');
+  rows[6].replace(4, 12, std::string(12, '='));
+  rows[10].replace(20, 14, std::string(14, '='));
+  rows[14].replace(8, 10, std::string(10, '='));
+  rows.back() = "#" + std::string(20, '=') + "~~~~" + std::string(10, '=') + "LLL" + std::string(9, '=') + "#";
+  return rows;
+}
+
 std::vector<std::string> zardek_effect_files() {
   std::vector<std::string> out;
   for (const auto& e : kEffects) out.push_back(std::string("snd\\") + e.name + ".wav");
@@ -225,6 +272,9 @@ std::vector<SetFile> zardek_set() {
       {"SND\\DEMOS.S3M", song("jxzardek demos", 125, 5, false), false},
       {"SND\\HISCORE.S3M", song("jxzardek high scores", 160, 4, true), false},
       {"GFX\\INTRO.FLC", flic_sample(true, 160, 100, 25), false},
+      // Recordings stay on disk, where a new recording replaces them.
+      {"DATA\\DEMOS.DAT", text_bytes(zardek_demos_dat()), false},
+      {"LEVEL\\LEVEL01.DEM", zardek_level1_demo(), false},
   };
   for (int i = 0; i < ZARDEK_LANGUAGES; ++i) {
     files.push_back({std::string("DATA\\MESSAGES.") + kAbbreviations[i], text_bytes(zardek_messages(i)), false});
@@ -246,6 +296,9 @@ std::vector<SetFile> zardek_set() {
     files.push_back({"LEVEL\\LEVEL" + std::to_string(n) + ".MAP", level.map.bytes(), true});
     files.push_back({"GFX\\BACKGROU\\" + std::to_string(n) + ".PCX", pcx_bytes(zardek_background(n), palette), true});
   }
+  // The attract sequence's level view: its own definition and map.
+  files.push_back({"LEVEL\\WMENU.DEF", text_bytes(zardek_level(1).def.text()), true});
+  files.push_back({"LEVEL\\WMENU.MAP", zardek_map(zardek_view_rows()).bytes(), true});
   return files;
 }
 

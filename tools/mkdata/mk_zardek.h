@@ -4,6 +4,7 @@
 // tests and fuzz seeds take single files from here; the mkdata program writes
 // the whole set.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ std::string zardek_credits(int language);
 // The message texts alone, numbered from 1 (index 0 is message 1).
 std::vector<std::string> zardek_message_texts(int language);
 
+// data\demos.dat: comments and three entries, the recorded demo of level 1,
+// a level view and the movie.
+std::string zardek_demos_dat();
+// A .DEM recording: level, the movement bytes, then the generator's draws.
+Bytes zardek_demo(int32_t level, const std::vector<uint8_t>& moves, int32_t rands);
+// The shipped demo of level 1 (LEVEL\LEVEL01.DEM): a short play of its start.
+Bytes zardek_level1_demo();
 // The sound effects as the game names them ("snd\\gamestar.wav" ...), in
 // its table order (effect 1 first).
 std::vector<std::string> zardek_effect_files();
@@ -55,6 +63,8 @@ MapFile zardek_map(const std::vector<std::string>& rows);
 // An object of `sprite` (the definition's fields) standing on row `row`,
 // `lift` units up.
 void zardek_add_object(MapFile& map, int sprite, int row, int column, int lift = 0);
+// The layout of LEVEL\WMENU.MAP, the level the attract sequence views.
+std::vector<std::string> zardek_view_rows();
 // data\transp.tab's tables: blends of 75, 50 (the smoothing table), 25 and
 // 12.5 % of the drawn colour, then the shading table.
 std::vector<Table> zardek_tables(const Palette& palette);
