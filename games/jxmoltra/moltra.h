@@ -247,6 +247,7 @@ void restart_life();
 
 void init_game(int32_t own_screen, int32_t max_column, int32_t max_row);
 void load_level_files(const char* definition, const char* map);
+void unload_level_files();
 void free_game_memory();
 void game_shutdown();
 void setup_joystick_keys();

@@ -25,13 +25,13 @@ Player player;
 
 namespace {
 
-int32_t standard_rand() { return jx_rand(); }
-bool never_used_up() { return false; }
+// A playback has drawn every number it recorded.
+bool playback_used_up() { return twshell::tws.demo_playback && twshell::tws.rand_count >= twshell::tws.demo_rands; }
 
 }  // namespace
 
-int32_t (*rules_rand)() = standard_rand;
-bool (*rules_rand_used_up)() = never_used_up;
+int32_t (*rules_rand)() = twshell::demo_rand;
+bool (*rules_rand_used_up)() = playback_used_up;
 
 namespace {
 
@@ -70,7 +70,8 @@ uint8_t* g_planets = nullptr;
 
 bool g_level_loaded = false;
 
-twshell::Game g_game = {
+twshell::Game make_game() {
+  twshell::Game g = {
     "JXMOLTRA",
     kEffects,
     int32_t(sizeof kEffects / sizeof kEffects[0]),
@@ -91,7 +92,21 @@ twshell::Game g_game = {
     check_cheat_code,
     toggle_cheat,
     state_hash,
-};
+  };
+  g.samples = {7, 8, 9, 10, 11, 12};
+  g.playback_keeps_lives = true;
+  g.new_game_tick = false;
+  g.start_level = start_level;
+  g.restart_life = restart_life;
+  g.load_level_files = load_level_files;
+  g.unload_level_files = unload_level_files;
+  g.new_game = new_game;
+  g.menu_changed = setup_joystick_keys;
+  g.option_message = option_message;
+  g.option_enter = option_enter;
+  return g;
+}
+twshell::Game g_game = make_game();
 
 // A zeroed block of the game's memory; null after the fatal `refused`.
 uint8_t* zeroed(int32_t size, const char* name, const char* refused) {
@@ -182,13 +197,16 @@ void init_game(int32_t, int32_t, int32_t) {
   if (!twshell::tws.key_map) return;
   cheat = 0;
   g_cheat_position = g_cheat_last_key = 0;
+  twshell::alloc_demo_tables();
   Levels_Init();
   init_stars();
 }
 
 void load_level_files(const char* definition, const char* map) {
-  snprintf(twshell::tws.level_def, sizeof twshell::tws.level_def, "%s", definition);
-  snprintf(twshell::tws.level_map, sizeof twshell::tws.level_map, "%s", map);
+  // The flow may hand the level-name buffers themselves.
+  if (definition != twshell::tws.level_def)
+    snprintf(twshell::tws.level_def, sizeof twshell::tws.level_def, "%s", definition);
+  if (map != twshell::tws.level_map) snprintf(twshell::tws.level_map, sizeof twshell::tws.level_map, "%s", map);
   if (Load_Level(definition, map, 1) != 0) {
     fatal_error("Error opening the level file : %s", definition);
     tw_exit(1);
@@ -222,12 +240,14 @@ void free_game_memory() {
   free_editor_font();
   free_block(g_stars);
   free_block(g_planets);
+  twshell::free_demo_tables();
   free_levels();
 }
 
 void game_shutdown() {
   twshell::write_preferences();
   free_game_memory();
+  twshell::free_high_score_names();
   twshell::free_credits();
   twshell::free_game_messages();
 }
