@@ -213,13 +213,13 @@ TEST_F(ZardekLevel, CreaturesGetShadowsHomeHeightsAndBobPhasesAndCountAsEnemies)
   mk::zardek_add_object(l.map, 60, 19, 4);     // stompable and burnable
   mk::zardek_add_object(l.map, 62, 19, 6, 4);  // burnable, bobs from the bottom
   mk::zardek_add_object(l.map, 25, 19, 7);     // a gem
-  mk::zardek_add_object(l.map, 66, 19, 8);     // neither: no enemy
+  mk::zardek_add_object(l.map, 66, 19, 8);     // neither, bobs from the top: no enemy
   write_level(l);
   ASSERT_TRUE(load());
   EXPECT_EQ(zk.enemy_count, 2);
   const struct {
     int object, home, phase, shadow;
-  } expected[] = {{1, 1300, 785, 0}, {2, 1700, 2355, 1}, {4, 1300, 2355, 2}};
+  } expected[] = {{1, 1300, 785, 0}, {2, 1700, 2355, 1}, {4, 1300, 785, 2}};
   for (const auto& e : expected) {
     const World_Object& o = objects[e.object];
     EXPECT_EQ(+o.words[6], e.home) << e.object;

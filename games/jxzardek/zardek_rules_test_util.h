@@ -162,6 +162,9 @@ class Rules : public TwTest {
     twshell::tws.lives = 3;
     twshell::tws.end_countdown = -1;
     twshell::tws.movement_position = 0;
+    twshell::tws.fatal = twshell::tws.paused = twshell::tws.level_view = twshell::tws.title_menu_open = false;
+    twshell::tws.recording = false;
+    twshell::tws.key_delay = 0;
     zardek::zk = zardek::State{};
     use_screen(640, 480);
     // Two levels as the sample's levels file gives them: a scrolling sky.

@@ -26,6 +26,7 @@
 // the thread that moves the virtual clock).
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "os/os_window.h"
@@ -205,6 +206,15 @@ int run(const Game& game, const RunOptions& options, const char* command_line);
 // A program's main: a headless script when $JX_SCRIPT names one (os_test.h),
 // the tile-world build profile, then run() with the arguments as command line.
 int program_main(const Game& game, int argc, char** argv);
+// FNV-1a of `size` bytes onto `hash` (start from HASH_START): the games' state hashes.
+enum : uint32_t { HASH_START = 2166136261u };
+inline uint32_t hash_bytes(uint32_t hash, const void* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const uint8_t*>(bytes)[i]) * 16777619u;
+  return hash;
+}
+// The window menu named `resource` in every language and string 101, the
+// resource archive's name ("RESOURCE.DAT").
+void install_resources(const char* resource);
 
 int WinMain(const Game& game, const char* command_line, int show_command);
 OS_LRESULT main_window_proc(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam, OS_LPARAM lparam);

@@ -12,7 +12,6 @@
 
 #include "games/twshell/tws_local.h"
 #include "sound/jx_snd.h"
-#include "tileworld/tw_engine.h"
 
 namespace twshell {
 
@@ -41,7 +40,6 @@ void sound_start() {
   // One slot past the game's files always stays empty.
   for (int32_t i = 0; i < g->effect_count && i < MAX_EFFECTS - 1; ++i)
     tws.effects[i + 1] = jx_snd_effect_load(g->effect_files[i]);
-  tw_set_play_sample(play_sample);
 }
 
 void sound_music_stop() { jx_snd_music_stop(tws.current_music); }
@@ -49,7 +47,6 @@ void sound_music_stop() { jx_snd_music_stop(tws.current_music); }
 void sound_shutdown() {
   if (!g_started) return;
   g_started = false;
-  tw_set_play_sample(nullptr);
   jx_snd_music_free(tws.current_music);
   tws.music_on = 0;
   tws.current_music = 0;

@@ -6,7 +6,7 @@
 
 namespace {
 int env_gl_hardware() { return jx_dsp_gl_hardware(); }
-int env_debug_log() { return g_dsp.start && g_dsp.start->debug ? 1 : 0; }
+int env_debug_log() { return (g_dsp.start ? g_dsp.start->debug : g_dsp.kept_debug) ? 1 : 0; }
 int env_fullscreen_surfaces() { return g_dsp.fullscreen && g_dsp.surfaces_ready ? 1 : 0; }
 // The hooks are empty before the display's start.
 void env_fullscreen_toggle() {

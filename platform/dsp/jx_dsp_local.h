@@ -22,7 +22,8 @@ struct OS_PALETTE;
 
 struct JX_DSP_STATE {
   JX_DISPLAY_CONFIG* config;
-  JX_DISPLAY_START* start;
+  JX_DISPLAY_START* start;  // null again after jx_dsp_deinit: the caller's record may go
+  int32_t kept_debug;       // the start record's debug flag, for the boxes after jx_dsp_deinit
   JX_RESOLUTION* resolutions;
   int32_t error_module;  // index with the error module, -1 none
 

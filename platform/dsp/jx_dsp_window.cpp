@@ -452,6 +452,8 @@ int jx_dsp_deinit() {
   g_dsp.started = 0;
   jx_dsp_shutdown();
   g_dsp.ready = g_dsp.surfaces_ready = 0;
+  if (g_dsp.start) g_dsp.kept_debug = g_dsp.start->debug;
+  g_dsp.start = nullptr;
   jx_bit_copy_set_display_up(0);  // copies route to software again
   if (g_dsp.box_owner == g_dsp.window) g_dsp.box_owner = nullptr;  // the window goes next
   return 1;

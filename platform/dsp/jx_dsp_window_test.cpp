@@ -367,6 +367,19 @@ TEST_F(DisplayTest, DebugStartLogsAndShowsLeavingFullscreenAroundTheBox) {
   g_dsp.fullscreen = 0;
 }
 
+// A box after the display's shutdown (the memory report, say) still follows
+// the start record's debug flag, though the caller's record may be gone.
+TEST_F(DisplayTest, AfterDeinitBoxesKeepTheDebugFlagButNotTheRecord) {
+  s_.debug = 1;
+  start();
+  jx_dsp_deinit();
+  inited_ = false;
+  s_ = JX_DISPLAY_START{};
+  EXPECT_EQ(g_dsp.start, nullptr);
+  jx_dsp_message_box("Pointer not freed", "Memory", 0);
+  EXPECT_EQ(jx_test::read_file("Warning.txt"), "Memory: Pointer not freed\r\n");
+}
+
 // --- Timer -------------------------------------------------------------------
 
 std::mutex g_lock;

@@ -67,7 +67,11 @@ int jx_error_init(JX_MODULE_INIT* init) {
   return 1;
 }
 
-int jx_error_deinit() { return 1; }
+// The registry stays for the modules' last reports; the caller's record may go.
+int jx_error_deinit() {
+  g.init = nullptr;
+  return 1;
+}
 
 int jx_error_register(const char* name, const char* const* table) {
   if (name == nullptr) name = "";

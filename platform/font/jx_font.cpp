@@ -80,6 +80,7 @@ void jx_font_deinit() {
   g_font.code_capacity = g_font.code_count = 0;
   g_font.text = nullptr;
   g_font.text_size = 0;
+  g_font.init = nullptr;  // the caller's record may go now
   jx_error_set_detail("%s", "");
 }
 

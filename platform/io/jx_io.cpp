@@ -105,9 +105,14 @@ void past_member_end(JX_FILE* f) {
 
 }  // namespace
 
-void jx_io_raise(int row) { jx_error_raise(g_io.module, row, g_io.init); }
+namespace {
+// The record whose switch decides: the caller's while it is kept, else the copy.
+const void* switch_record() { return g_io.init ? static_cast<const void*>(g_io.init) : &g_io.kept_verbose; }
+}  // namespace
+
+void jx_io_raise(int row) { jx_error_raise(g_io.module, row, switch_record()); }
 void jx_io_raise_always(int row) { jx_error_raise(g_io.module, row, &kAlways); }
-bool jx_io_verbose() { return jx_error_is_verbose(g_io.init); }
+bool jx_io_verbose() { return jx_error_is_verbose(switch_record()); }
 
 int jx_io_init(JX_IO_INIT* init) {
   if (g_io.files) jx_io_deinit();
@@ -119,6 +124,8 @@ int jx_io_init(JX_IO_INIT* init) {
   }
   g_io.module = jx_error_register("File I/O", table);
   g_io.init = init;
+  g_io.kept_verbose = 0;
+  g_io.has_kept_ini = false;
   jx_list_create(&g_io.files);
   g_io.open_count = 0;
   g_io.report_open_failures = 1;
@@ -150,6 +157,12 @@ int jx_io_deinit() {
   if (g_io.ini_path) jx_mem_free(g_io.ini_path);
   g_io.ini_path = nullptr;
   g_io.report_open_failures = 1;
+  if (g_io.init) {
+    g_io.kept_verbose = g_io.init->verbose;
+    g_io.has_kept_ini = g_io.init->ini_name != nullptr;
+    snprintf(g_io.kept_ini, sizeof g_io.kept_ini, "%s", g_io.has_kept_ini ? g_io.init->ini_name : "");
+    g_io.init = nullptr;
+  }
   return 1;
 }
 
@@ -504,7 +517,7 @@ void jx_io_get_current_dir(char* buf, int size) {
 }
 
 const char* jx_io_get_ini_path() {
-  if (!g_io.files) return g_io.init ? g_io.init->ini_name : nullptr;
+  if (!g_io.files) return g_io.init ? g_io.init->ini_name : g_io.has_kept_ini ? g_io.kept_ini : nullptr;
   if (g_io.ini_path) return g_io.ini_path;
   if (!g_io.init || !g_io.init->ini_name) return nullptr;
   const char* name = g_io.init->ini_name;

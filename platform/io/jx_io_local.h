@@ -74,6 +74,12 @@ struct JX_IO_STATE {
   JX_LIST* ini_cache = nullptr;
   int quiet = 0;  // two bits, both set in quiet mode
   int read_failed = 0;
+  // After jx_io_deinit the caller's record is forgotten (it may go before the
+  // next init); the memory manager's shutdown still writes its statistics to
+  // the INI and may report, so the switch and the INI name are kept as copies.
+  int32_t kept_verbose = 0;
+  char kept_ini[JX_IO_CWD_SIZE] = {};
+  bool has_kept_ini = false;
 };
 extern JX_IO_STATE g_io;
 

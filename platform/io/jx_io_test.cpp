@@ -356,6 +356,25 @@ TEST_F(IoTest, CurrentDirectoryAndSettingsPath) {
   EXPECT_STREQ(jx_io_get_ini_path(), "Game.ini");  // bare once the module is down
 }
 
+// Once the module is down the caller may drop its record: the settings name
+// and the switch live on as copies (the memory manager's shutdown writes its
+// statistics after the file module's).
+TEST_F(IoTest, AfterDeinitTheRecordIsNoLongerRead) {
+  char name[16] = "Game.ini";
+  ASSERT_EQ(start(nullptr, 1, name), 1);
+  jx_io_deinit();
+  io_ = JX_IO_INIT{0, nullptr, nullptr};
+  snprintf(name, sizeof name, "%s", "Other.ini");
+  EXPECT_STREQ(jx_io_get_ini_path(), "Game.ini");
+  os_msgbox_sink_clear();
+  jx_io_raise(JX_IO_ERR_NOT_CLOSED);
+  EXPECT_EQ(boxes("One or more files were not closed"), 1);
+  // A new start takes the new record.
+  ASSERT_EQ(start(nullptr, 0, nullptr), 1);
+  jx_io_deinit();
+  EXPECT_EQ(jx_io_get_ini_path(), nullptr);
+}
+
 TEST_F(IoTest, LongNamesAreRefusedNotCut) {
   std::string name(300, 'A');
   jx_test::write_file("RESOURCE.DAT", archive({{name.substr(0, 263), "", "x", 1}}, 1));

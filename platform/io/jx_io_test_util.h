@@ -59,7 +59,6 @@ inline int boxes(const std::string& text) {
 class IoTest : public testing::Test {
  protected:
   JX_MODULE_INIT err_{0}, list_{0}, str_{0};
-  // Static: the module keeps the record's address past deinit (the settings name).
   static inline JX_IO_INIT io_{0, nullptr, nullptr};
   void SetUp() override {
     jx_error_init(&err_);

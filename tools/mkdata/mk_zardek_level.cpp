@@ -152,7 +152,7 @@ const CreatureType kCreatures[] = {
     {30, 0, 20, 6, 500},    // walks, can be stomped and burned
     {20, 40, 15, 5, 750},   // bobs from the bottom, burns only
     {45, -1, 20, 2, 300},   // turns at drops, stomp only
-    {15, 25, 10, 1, 0},     // bobs, cannot be destroyed: keep away
+    {15, 25, 10, 0, 0},     // bobs from the top, cannot be destroyed: keep away
 };
 
 // Husks 50-59: their value in word 0.

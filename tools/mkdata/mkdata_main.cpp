@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/mkdata/mk_moltra.h"
 #include "tools/mkdata/mk_zardek.h"
 
 namespace {
@@ -16,6 +17,7 @@ const struct {
   std::vector<mk::SetFile> (*files)();
 } kSets[] = {
     {"jxzardek", mk::zardek_set},
+    {"jxmoltra", mk::moltra_set},
 };
 
 }  // namespace

@@ -1,0 +1,272 @@
+// JXMOLTRA's record for the shell, its preferences, the cheat code, the play
+// objects, the game memory and shutdown.
+#include <cctype>
+#include <cstring>
+
+#include "games/jxmoltra/moltra.h"
+#include "platform/base/jx_base.h"
+#include "platform/input/jx_play.h"
+#include "platform/mem/jx_mem.h"
+#include "tileworld/tw_back.h"
+#include "tileworld/tw_engine.h"
+#include "tileworld/tw_level.h"
+#include "tileworld/tw_object.h"
+#include "tileworld/tw_render.h"
+#include "tileworld/tw_world.h"
+
+namespace moltra {
+
+int32_t stars = 1;
+int32_t floor_mode = 1;
+bool smoke_trails = true;
+uint8_t cheat = 0;
+PlayObjects play;
+Player player;
+
+namespace {
+
+// A playback has drawn every number it recorded.
+bool playback_used_up() { return twshell::tws.demo_playback && twshell::tws.rand_count >= twshell::tws.demo_rands; }
+
+}  // namespace
+
+int32_t (*rules_rand)() = twshell::demo_rand;
+bool (*rules_rand_used_up)() = playback_used_up;
+
+namespace {
+
+const char* const kEffects[] = {
+    "snd\\weapon1.wav",  "snd\\weapon2.wav",  "snd\\weapon3.wav",  "snd\\weapon4.wav",  "snd\\weapon5.wav",
+    "snd\\winlevel.wav", "snd\\esckey.wav",   "snd\\menenter.wav", "snd\\menchang.wav", "snd\\gameover.wav",
+    "snd\\hsletter.wav", "snd\\hsname.wav",   "snd\\eneexplo.wav", "snd\\bulexplo.wav", "snd\\plaexplo.wav",
+    "snd\\newweapo.wav", "snd\\enemyfal.wav", "snd\\extralif.wav", "snd\\jump.wav",     "snd\\bonuslet.wav",
+    "snd\\bonussco.wav", "snd\\enemywav.wav", "snd\\trycaptu.wav", "snd\\caplayer.wav", "snd\\joinfigh.wav",
+    "snd\\destfigh.wav", "snd\\cheatcod.wav", "snd\\enemyhit.wav", "snd\\bonuslev.wav", "snd\\wavedest.wav",
+};
+
+const twshell::Preference kPreferences[] = {
+    {"Stars", &stars, 1, 1},
+    {"Floor", &floor_mode, 1, 2},
+};
+
+// Only right and left hold a fading strength; up and down are not read.
+const uint8_t kDecayedKeys[] = {77, 75};
+
+// Joystick controls: the arrows, then the buttons (the fourth is Enter while
+// the title menu or a high-score name wants it).
+enum { kUp = 200, kDown = 208, kLeft = 203, kRight = 205, kButton1 = 23, kButton2 = 24, kButton3 = 57 };
+enum { kButton4AtStart = 48, kButton4Enter = 28, kButton4Else = 200 };
+
+void setup_player(JX_PLAYER* p) {
+  jx_play_setup(p, 1, kUp, kDown, kLeft, kRight, kButton1, kButton2, kButton3, kButton4AtStart);
+}
+
+constexpr char kCheatCode[] = "PEKTRIS";
+uint8_t g_cheat_position = 0, g_cheat_last_key = 0;
+
+enum { kStars = 250, kStarBytes = 24, kPlanets = 10 };
+uint8_t* g_stars = nullptr;
+uint8_t* g_planets = nullptr;
+
+bool g_level_loaded = false;
+
+twshell::Game make_game() {
+  twshell::Game g = {
+    "JXMOLTRA",
+    kEffects,
+    int32_t(sizeof kEffects / sizeof kEffects[0]),
+    kPreferences,
+    int32_t(sizeof kPreferences / sizeof kPreferences[0]),
+    nullptr,  // no antialias step
+    false,    // every run repeats: the generator keeps its first state
+    // Buttons 1 and 3 fire, 2 jumps, 4 is Enter while the menu wants it.
+    {57, 28, 57, 0},
+    kDecayedKeys,
+    int32_t(sizeof kDecayedKeys),
+    init_game,
+    game_shutdown,
+    update_game,
+    draw_frame,
+    draw_level_view,
+    setup_player,
+    check_cheat_code,
+    toggle_cheat,
+    state_hash,
+  };
+  g.samples = {7, 8, 9, 10, 11, 12};
+  g.playback_keeps_lives = true;
+  g.new_game_tick = false;
+  g.start_level = start_level;
+  g.restart_life = restart_life;
+  g.load_level_files = load_level_files;
+  g.unload_level_files = unload_level_files;
+  g.new_game = new_game;
+  g.menu_changed = setup_joystick_keys;
+  g.option_message = option_message;
+  g.option_enter = option_enter;
+  return g;
+}
+twshell::Game g_game = make_game();
+
+// A zeroed block of the game's memory; null after the fatal `refused`.
+uint8_t* zeroed(int32_t size, const char* name, const char* refused) {
+  uint8_t* p = static_cast<uint8_t*>(named_malloc(size, name));
+  if (!p) {
+    fatal_error("%s", refused);
+    tw_exit(1);
+    return nullptr;
+  }
+  memset(p, 0, size_t(size));
+  return p;
+}
+
+// The tables of the star field, every record inactive.
+void init_stars() {
+  g_stars = zeroed(kStars * kStarBytes, "stars", "Not enough memory for stars");
+  if (g_stars) g_planets = zeroed(kPlanets * kStarBytes, "planets", "Not enough memory for Planets");
+}
+
+void free_block(uint8_t*& p) {
+  if (p) checked_free(p);
+  p = nullptr;
+}
+
+int16_t make_object(int16_t sprite) {
+  return int16_t(create_object(sprite, PARKED, PARKED, PARKED));
+}
+
+}  // namespace
+
+const twshell::Game& game() { return g_game; }
+
+// ---- Cheat code ----
+
+void toggle_cheat() { cheat = cheat ? 0 : 1; }
+
+void check_cheat_code(uint32_t key) {
+  const uint8_t k = uint8_t(key);
+  if (k == g_cheat_last_key) return;  // a held key repeats
+  g_cheat_last_key = k;
+  const bool match = toupper(k) == toupper(uint8_t(kCheatCode[g_cheat_position]));
+  ++g_cheat_position;
+  if (!match) {
+    g_cheat_position = 0;
+    return;
+  }
+  if (g_cheat_position == sizeof kCheatCode - 1) {
+    g_cheat_position = 0;
+    toggle_cheat();
+    engine_play_sample(27);
+  }
+}
+
+// ---- Play objects ----
+
+bool object_free(int16_t object) { return objects && object >= 0 && objects[object].x == PARKED; }
+
+void park_object(int16_t object) {
+  if (objects && object >= 0) position_object(object, PARKED, PARKED, PARKED);
+}
+
+void create_play_objects() {
+  play = PlayObjects{};
+  for (int16_t* o : {&play.ship, &play.ship_shadow, &play.second_ship, &play.second_shadow}) *o = make_object(1);
+  for (int16_t& o : play.beam) o = make_object(51);
+  for (int16_t& o : play.shots) o = make_object(20);
+  for (int16_t& o : play.enemies) o = make_object(1);
+  for (int16_t& o : play.bullets) o = make_object(30);
+  for (int16_t& o : play.sparks.objects) o = make_object(SPARK_BASE);
+  play.created = play.sparks.objects[twshell::SPAWN_POOL - 1] >= 0;
+}
+
+void setup_joystick_keys() {
+  const twshell::State& s = twshell::tws;
+  const bool enter = s.title_menu_open;
+  g_game.button_keys[3] = enter ? 28 : 0;
+  jx_play_setup(&twshell::tws.player, 1, kUp, kDown, kLeft, kRight, kButton1, kButton2, kButton3,
+                enter ? kButton4Enter : kButton4Else);
+}
+
+// ---- Game memory ----
+
+void init_game(int32_t, int32_t, int32_t) {
+  twshell::read_preferences();
+  smoke_trails = true;
+  load_editor_font("data\\font.dat");
+  twshell::tws.key_map = zeroed(twshell::KEY_MAP_SIZE, "mapa_teclado", "Not enough memory for 'MAPA_TECLADO'");
+  if (!twshell::tws.key_map) return;
+  cheat = 0;
+  g_cheat_position = g_cheat_last_key = 0;
+  twshell::alloc_demo_tables();
+  Levels_Init();
+  init_stars();
+}
+
+void load_level_files(const char* definition, const char* map) {
+  // The flow may hand the level-name buffers themselves.
+  if (definition != twshell::tws.level_def)
+    snprintf(twshell::tws.level_def, sizeof twshell::tws.level_def, "%s", definition);
+  if (map != twshell::tws.level_map) snprintf(twshell::tws.level_map, sizeof twshell::tws.level_map, "%s", map);
+  if (Load_Level(definition, map, 1) != 0) {
+    fatal_error("Error opening the level file : %s", definition);
+    tw_exit(1);
+    return;
+  }
+  load_transparency_tables("data\\transp.tab");
+  init_3d_engine();
+  tw_shading.cells = tw_shading.objects = 1;
+  tw_shading.start = 50;
+  tw_shading.step = 0;
+  create_play_objects();
+  set_viewport(tw_view.max_y, tw_view.max_x);
+  g_level_loaded = true;
+}
+
+void unload_level_files() {
+  if (!g_level_loaded) return;
+  close_3d_engine();
+  free_transparency_tables();
+  free_level();
+  play = PlayObjects{};
+  g_level_loaded = false;
+}
+
+void free_game_memory() {
+  unload_level_files();
+  twshell::free_game_messages();
+  if (twshell::tws.key_map) checked_free(twshell::tws.key_map);
+  twshell::tws.key_map = nullptr;
+  // The editor font is the engine's: freed here once.
+  free_editor_font();
+  free_block(g_stars);
+  free_block(g_planets);
+  twshell::free_demo_tables();
+  free_levels();
+}
+
+void game_shutdown() {
+  twshell::write_preferences();
+  free_game_memory();
+  twshell::free_high_score_names();
+  twshell::free_credits();
+  twshell::free_game_messages();
+}
+
+// ---- With the play rules (stubs until they come) ----
+
+void start_level() {}
+void reset_player() {}
+void update_game() {}
+void draw_frame() {}
+void draw_level_view() { draw_background(0, 0); }
+void enemy_fire(int16_t) {}
+void ram_test(int16_t) {}
+
+uint32_t state_hash() {
+  uint32_t h = twshell::HASH_START;
+  if (twshell::tws.key_map) h = twshell::hash_bytes(h, twshell::tws.key_map, twshell::KEY_MAP_SIZE);
+  h = twshell::hash_bytes(h, &cheat, sizeof cheat);
+  return twshell::hash_bytes(h, &enemies.in_play, sizeof enemies.in_play);
+}
+
+}  // namespace moltra

@@ -1,0 +1,13 @@
+// The program's resources (the shell's window menu and strings) and its main.
+#include "games/jxmoltra/moltra.h"
+
+namespace moltra {
+
+void install_resources() { twshell::install_resources(game().resource); }
+
+int main(int argc, char** argv) {
+  install_resources();
+  return twshell::program_main(game(), argc, argv);
+}
+
+}  // namespace moltra
