@@ -20,8 +20,8 @@ namespace zardek {
 
 // ---- Actors ----
 
-// An aligned copy of an object's game words (World_Object is packed, so no
-// pointer to them may be used), written back when the copy goes out of scope.
+// A working copy of an object's game words, written back when the copy goes
+// out of scope: a routine edits the copy and the object changes once.
 class Words {
  public:
   explicit Words(World_Object& object) : object_(object) { memcpy(words_, &object.words, sizeof words_); }

@@ -224,7 +224,7 @@ class Rules : public TwTest {
     ASSERT_FALSE(zardek::zk.level_entry);
   }
   World_Object& player() { return objects[zardek::zk.player]; }
-  // The player's game word i (a copy: the packed record's words have no pointer).
+  // The player's game word i, by value.
   int16_t word(int i) { return objects[zardek::zk.player].words[i]; }
   void set_words(const std::array<int16_t, 6>& w) {
     for (int i = 0; i < 6; i++) objects[zardek::zk.player].words[i] = w[size_t(i)];
