@@ -4,11 +4,12 @@
 // The sample definition's pictures sit in a resource archive, so its names
 // resolve; other names fail as missing files do.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz/io_fuzz_util.h"
-#include "games/jxzardek/zardek_world.h"
+#include "games/jxzardek/zardek_rules.h"
 #include "platform/base/jx_base.h"
 #include "platform/io/jx_io.h"
 #include "tileworld/tw_back.h"
@@ -36,6 +37,42 @@ const std::string& archive() {
     return p;
   }();
   return path;
+}
+
+bool zk_ok() { return zardek::zk.level_loaded && objects && zardek::zk.player >= 0; }
+
+// The rules under a movement script from the input's last bytes (each held
+// for eight ticks: bits 0-5 right, left, up, fire, level skip, the view
+// tilt), a frame drawn every tenth tick.
+void play(const uint8_t* data, size_t size) {
+  using twshell::tws;
+  static uint8_t keys[twshell::KEY_MAP_SIZE];
+  static const uint8_t kEntries[] = {77, 75, 72, 57, 63, 78};
+  zardek::LevelTable& t = zardek::level_table;
+  t.sky[1] = 1;
+  t.sky_width[1] = 500;
+  t.sky_depth[1] = 80;
+  t.sky_altitude[1] = 15;
+  t.sky_height[1] = 33;
+  t.sky_scroll_x[1] = 10;
+  zardek::level_count = 2;
+  tws.key_map = keys;
+  tws.level = 1;
+  tws.lives = 3;
+  tws.score = 0;
+  tws.dying = tws.life_lost = tws.demo_playback = tws.paused = tws.fatal = false;
+  tws.end_countdown = -1;
+  const size_t script = size < 32 ? size : 32;
+  for (int tick = 0; tick < 400 && zk_ok(); tick++) {
+    memset(keys, 0, sizeof keys);
+    const uint8_t move = script ? data[size - script + size_t(tick / 8) % script] : 0;
+    for (int bit = 0; bit < 6; bit++)
+      if (move & (1 << bit)) keys[kEntries[bit]] = bit < 3 ? 32 : 1;
+    zardek::update_game();
+    if (tick % 10 == 0 && zk_ok()) zardek::draw_frame();
+    if (tws.life_lost) zardek::place_player();
+  }
+  tws.key_map = nullptr;
 }
 
 }  // namespace
@@ -73,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zardek::spawn_object(tick % 7, 1 + tick % 3, 20, tick % 2 ? 15 : 120, p.x, p.y, p.z, tick % 3 - 1);
       }
     }
+    play(data, size);
   }
   zardek::unload_level_files();
   free_background();

@@ -50,7 +50,12 @@ TEST_F(TwMap, SaveMapWritesWhatTheBuilderWrites) {
   free_level();
   ASSERT_EQ(Load_Level("LEVEL.DEF", "SAVED.MAP", 0), 0);
   EXPECT_EQ(memcmp(world, cells.data(), cells.size() * sizeof(World_Cell)), 0);
-  EXPECT_EQ(memcmp(objects + 1, before.data() + 1, 2 * sizeof(World_Object)), 0);
+  for (int i = 1; i <= 2; ++i) {
+    uint8_t now[TW_OBJECT_BYTES], then[TW_OBJECT_BYTES];
+    tw_object_write(&objects[i], now);
+    tw_object_write(&before[size_t(i)], then);
+    EXPECT_EQ(memcmp(now, then, TW_OBJECT_BYTES), 0) << i;
+  }
   EXPECT_TRUE(waits().empty());
 }
 

@@ -11,10 +11,10 @@
 // allocates them, the renderer, the object and animation functions and the
 // games read and write them, free_level releases them. The world settings,
 // the view and shading state and the transparency tables outlive a level.
-// Records stored in .MAP files (World_Cell, World_Object) are packed mirrors of
-// the stored bytes and are read and written field by field (tw_cell_read ...);
-// a World_Object's fields sit at odd addresses, so copy one before binding a
-// reference to it (std::min, a test's EXPECT_EQ: +object.x).
+// Records stored in .MAP files (World_Cell, World_Object) are read and written
+// field by field (tw_cell_read ...), so in memory they keep natural alignment:
+// the games index an object's words through plain pointers. Compare or hash
+// objects through their stored form (tw_object_write), never their bytes.
 // Main thread only.
 #pragma once
 #include <cstddef>
@@ -45,7 +45,6 @@ constexpr double TW_NO_VALUE = -9999.0;  // moving cell not started / not waitin
 
 // ---- Records stored in .MAP files ----
 
-#pragma pack(push, 1)
 struct World_Cell {
   int16_t tile;  // 0: empty cell (not drawn, no floor)
   int16_t kept;  // loaded and saved, never interpreted
@@ -69,16 +68,9 @@ struct World_Object {
   uint8_t color_block;
   uint8_t shade;
 };
-#pragma pack(pop)
 
+// Sizes of the stored records (the fields above, little-endian, no gaps).
 enum { TW_CELL_BYTES = 22, TW_OBJECT_BYTES = 59 };
-static_assert(sizeof(World_Cell) == TW_CELL_BYTES);
-static_assert(offsetof(World_Cell, up_near_left) == 4 && offsetof(World_Cell, down_near_left) == 12);
-static_assert(offsetof(World_Cell, color_block) == 20 && offsetof(World_Cell, shade) == 21);
-static_assert(sizeof(World_Object) == TW_OBJECT_BYTES);
-static_assert(offsetof(World_Object, blend) == 10 && offsetof(World_Object, words) == 13);
-static_assert(offsetof(World_Object, x) == 29 && offsetof(World_Object, y) == 37 && offsetof(World_Object, z) == 45);
-static_assert(offsetof(World_Object, list_column) == 53 && offsetof(World_Object, shade) == 58);
 
 // Little-endian conversions of the stored records.
 void tw_cell_read(const uint8_t* bytes, World_Cell* cell);

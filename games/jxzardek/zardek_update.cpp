@@ -535,8 +535,9 @@ uint32_t spawn_hash() {
   if (!objects) return h;
   for (const int16_t i : zk.spawn_pool.objects) {
     if (i < 0 || i >= TW_OBJECTS) continue;
-    const auto* b = reinterpret_cast<const uint8_t*>(&objects[i]);
-    for (size_t n = 0; n < sizeof(World_Object); ++n) h = (h ^ b[n]) * 16777619u;
+    uint8_t b[TW_OBJECT_BYTES];
+    tw_object_write(&objects[i], b);
+    for (const uint8_t byte : b) h = (h ^ byte) * 16777619u;
   }
   return h;
 }

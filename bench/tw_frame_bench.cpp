@@ -1,0 +1,125 @@
+// JXZARDEK's picture and tick on one thread: frames a second of draw_frame
+// (background, textured sky, the world from the camera behind the player,
+// and the HUD) at 640 x 480 on the sample level 1, along a scripted play
+// (walking right and left, flying, the flame), and ticks a second of
+// update_game along the same play; a plain 640 x 480 memset loop runs in the
+// same run for scale. The sample set is written at run time into a temporary
+// folder. Goal: 1000 frames a second or more.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "games/jxzardek/zardek_rules.h"
+#include "platform/base/jx_base.h"
+#include "platform/io/jx_io.h"
+#include "tileworld/tw_back.h"
+#include "tileworld/tw_engine.h"
+#include "tileworld/tw_render.h"
+#include "tools/mkdata/mk_zardek.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr double kGoal = 1000;  // frames a second
+
+double seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// The keys of tick i: right, then flying, left, the flame now and then.
+void keys(uint8_t* k, int i) {
+  memset(k, 0, twshell::KEY_MAP_SIZE);
+  const int phase = (i / 200) % 4;
+  k[phase == 2 ? 75 : 77] = 32;
+  if (phase == 1 || i % 90 < 20) k[72] = 32;
+  if (i % 150 == 0) k[57] = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? atoi(argv[1]) : 2000;
+  std::string dir = (std::filesystem::temp_directory_path() / "jxframebench.XXXXXX").string();
+  std::string error;
+  if (!mkdtemp(dir.data()) || !mk::write_set_packed(mk::zardek_set(), dir, &error) || chdir(dir.c_str()) != 0) {
+    printf("cannot write the sample set in %s: %s\n", dir.c_str(), error.c_str());
+    return 1;
+  }
+  tw_set_wait_hook([](int32_t) {});
+  static JX_IO_INIT io{0, "RESOURCE.DAT", nullptr};
+  jx_io_init(&io);
+  std::vector<uint8_t> screen(size_t(kWidth) * kHeight);
+  std::vector<uint8_t> key_map(twshell::KEY_MAP_SIZE);
+  tw_view.screen = screen.data();
+  tw_view.max_x = kWidth - 1;
+  tw_view.max_y = kHeight - 1;
+  twshell::tws.key_map = key_map.data();
+  twshell::tws.time_step = 0.3;
+  twshell::tws.lives = 3;
+  jx_rand_seed(1);
+  zardek::Levels_Init();
+  zardek::textured_sky = 1;
+  twshell::tws.level = 1;
+  if (!zardek::start_level()) {
+    printf("cannot start level 1 of the sample set\n");
+    return 1;
+  }
+  // The entry flight, then the play the frames are drawn along.
+  for (int i = 0; i < 300; i++) zardek::update_game();
+
+  double best_ticks = 1e30, best_frames = 1e30, best_memset = 1e30;
+  uint32_t check = 0;
+  for (int run = 0; run < 3; run++) {
+    // Ticks: the same play from the same place each run.
+    zardek::place_player();
+    for (int i = 0; i < 276; i++) zardek::update_game();
+    double t0 = seconds();
+    for (int i = 0; i < frames; i++) {
+      keys(key_map.data(), i);
+      zardek::update_game();
+      if (twshell::tws.dying || twshell::tws.life_lost) {
+        twshell::tws.dying = twshell::tws.life_lost = false;
+        zardek::place_player();
+      }
+    }
+    best_ticks = std::min(best_ticks, seconds() - t0);
+    // Frames: the camera along the play, one tick between frames untimed.
+    zardek::place_player();
+    for (int i = 0; i < 276; i++) zardek::update_game();
+    double drawing = 0;
+    for (int i = 0; i < frames; i++) {
+      keys(key_map.data(), i);
+      zardek::update_game();
+      t0 = seconds();
+      zardek::draw_frame();
+      zardek::draw_hud();
+      drawing += seconds() - t0;
+      check = check * 31 + screen[size_t(kWidth) * 240 + 320];
+    }
+    best_frames = std::min(best_frames, drawing);
+    t0 = seconds();
+    for (int i = 0; i < frames; i++) {
+      memset(screen.data(), i & 255, screen.size());
+      check += screen[size_t(i) % screen.size()];
+    }
+    best_memset = std::min(best_memset, seconds() - t0);
+  }
+  zardek::unload_level_files();
+  free_background();
+  jx_io_deinit();
+  std::filesystem::remove_all(dir);
+
+  const double fps = frames / best_frames, tps = frames / best_ticks, memset_fps = frames / best_memset;
+  printf("tw_frame_bench: %d x %d, JXZARDEK level 1, %d ticks and frames along a play (check %08x)\n", kWidth,
+         kHeight, frames, unsigned(check));
+  printf("update_game:                  %9.0f ticks/s (%.3f ms a tick)\n", tps, 1e3 / tps);
+  printf("memset of the screen:         %9.0f frames/s (%.3f ms a frame)\n", memset_fps, 1e3 / memset_fps);
+  printf("draw_frame + draw_hud:        %9.0f frames/s (%.3f ms a frame)\n", fps, 1e3 / fps);
+  printf("ratio %.2f (goal at least 1.0: %.0f frames a second)\n", fps / kGoal, kGoal);
+  return 0;
+}
