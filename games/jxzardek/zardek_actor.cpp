@@ -45,7 +45,7 @@ int has_no_floor(double x, double z) {
 void move_actor(int32_t object, int32_t friction, bool sounds) {
   if (!objects || !sprites || object < 0 || object >= TW_OBJECTS) return;
   World_Object& o = objects[object];
-  int16_t* w = o.words;
+  Words w(o);
   const double plane = double(zk.start_y) + double(zk.start_z);
   const int32_t h = sprites[1].width / 2;
 

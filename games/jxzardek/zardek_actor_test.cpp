@@ -30,7 +30,7 @@ class ZardekActor : public zardek_test::Rules {
   void put(double x, double y, std::array<int16_t, 6> w) {
     const double plane = double(zk.start_y) + double(zk.start_z);
     position_object(zk.player, x, y, plane - y);
-    for (int i = 0; i < 6; i++) words()[i] = w[size_t(i)];
+    set_words(w);
   }
   double plane() const { return double(zk.start_y) + double(zk.start_z); }
 };
@@ -45,15 +45,15 @@ TEST_F(ZardekActor, StandsWalksAndKeepsToThePlane) {
   for (int t = 1; t <= 10; t++) {
     zardek::move_actor(zk.player, 0, true);
     SCOPED_TRACE(t);
-    EXPECT_EQ(words()[0], 200);
-    EXPECT_EQ(words()[3], 1);
-    EXPECT_DOUBLE_EQ(player().x, 42 + 0.2 * t);
+    EXPECT_EQ(word(0), 200);
+    EXPECT_EQ(word(3), 1);
+    EXPECT_DOUBLE_EQ(+player().x, 42 + 0.2 * t);
     EXPECT_EQ(+player().y, 1.0);
     EXPECT_DOUBLE_EQ(player().y + player().z, plane());
   }
   // Friction 1 slows it by one a tick.
   zardek::move_actor(zk.player, 1, true);
-  EXPECT_EQ(words()[0], 199);
+  EXPECT_EQ(word(0), 199);
 }
 
 TEST_F(ZardekActor, BumpsIntoAWallAndTurns) {
@@ -62,15 +62,15 @@ TEST_F(ZardekActor, BumpsIntoAWallAndTurns) {
   const double x = 18 * CELL - 6 - 0.2;  // the leading edge reaches the wall this tick
   put(x, 1, {500, 0, 1, 1, 0, 0});
   zardek::move_actor(zk.player, 0, true);
-  EXPECT_EQ(words()[0], -500);
+  EXPECT_EQ(word(0), -500);
   EXPECT_EQ(+player().x, x);
-  EXPECT_EQ(words()[2], 0);  // faces the way it now goes
+  EXPECT_EQ(word(2), 0);  // faces the way it now goes
   // Leftward into the wall's other side likewise.
   block(START_ROW, 1, 24);
   put(2 * CELL + 6 + 0.2, 1, {-500, 0, 0, 1, 0, 0});
   zardek::move_actor(zk.player, 0, true);
-  EXPECT_EQ(words()[0], 500);
-  EXPECT_EQ(words()[2], 1);
+  EXPECT_EQ(word(0), 500);
+  EXPECT_EQ(word(2), 1);
 }
 
 TEST_F(ZardekActor, LandsOnAFloorFourAboveTheFeetNotFive) {
@@ -93,8 +93,8 @@ TEST_F(ZardekActor, LandsOnAFloorFourAboveTheFeetNotFive) {
     put(42, 10, {100, 10, 1, 0, 0, 0});  // the speed up cancels this tick's gravity
     zardek::move_actor(zk.player, 0, true);
     EXPECT_EQ(+player().y, c.y);
-    EXPECT_EQ(words()[3], c.state);
-    EXPECT_EQ(words()[0], c.speed_x);
+    EXPECT_EQ(word(3), c.state);
+    EXPECT_EQ(word(0), c.speed_x);
     EXPECT_EQ(player().x != 42, c.moved);
     EXPECT_DOUBLE_EQ(player().y + player().z, plane());
   }
@@ -106,12 +106,12 @@ TEST_F(ZardekActor, StepPhaseSoundsAndWingBeats) {
   // 3300 on the ground: two footsteps in one tick, 100 kept.
   put(42, 1, {0, 0, 1, 1, 3300, 0});
   zardek::move_actor(zk.player, 0, true);
-  EXPECT_EQ(words()[4], 100);
+  EXPECT_EQ(word(4), 100);
   EXPECT_EQ(samples, (std::vector<int>{18, 18}));
   // Walking at 500 adds 27 a tick.
   put(42, 1, {500, 0, 1, 1, 0, 0});
   zardek::move_actor(zk.player, 0, true);
-  EXPECT_EQ(words()[4], 27);
+  EXPECT_EQ(word(4), 27);
 
   // Wing beats: +20 a beat against gravity's -10, 35 of step phase each,
   // a wing sound in the air at 1600; silent without sounds.
@@ -121,11 +121,11 @@ TEST_F(ZardekActor, StepPhaseSoundsAndWingBeats) {
   for (int t = 0; t < 5; t++) {
     zardek::move_actor(zk.player, 0, true);
     SCOPED_TRACE(t);
-    EXPECT_EQ(words()[1], speeds[t]);
-    EXPECT_EQ(words()[3], 0);
+    EXPECT_EQ(word(1), speeds[t]);
+    EXPECT_EQ(word(3), 0);
   }
-  EXPECT_EQ(words()[5], 0);
-  EXPECT_EQ(words()[4], 1550 + 3 * 35 - 1600);
+  EXPECT_EQ(word(5), 0);
+  EXPECT_EQ(word(4), 1550 + 3 * 35 - 1600);
   EXPECT_EQ(samples, (std::vector<int>{16}));
   EXPECT_GT(+player().y, 1.0);
   put(42, 1, {0, 0, 1, 1, 3300, 0});
@@ -140,22 +140,22 @@ TEST_F(ZardekActor, SkidsSlowAndABumpEndsThem) {
   const int speeds[] = {292, 284, 276};
   for (int s : speeds) {
     zardek::move_actor(zk.player, 0, true);
-    EXPECT_EQ(words()[0], s);
-    EXPECT_EQ(words()[3], 2);
-    EXPECT_EQ(words()[4], 0);  // no steps while skidding
+    EXPECT_EQ(word(0), s);
+    EXPECT_EQ(word(3), 2);
+    EXPECT_EQ(word(4), 0);  // no steps while skidding
   }
   block(START_ROW, 18, 24);
   const double x = 18 * CELL - 6 - 0.2;
   put(x, 1, {300, 0, 1, 2, 0, 0});
   zardek::move_actor(zk.player, 0, true);
-  EXPECT_EQ(words()[0], -292);
-  EXPECT_EQ(words()[3], 1);
+  EXPECT_EQ(word(0), -292);
+  EXPECT_EQ(word(3), 1);
   // Skidding to a stop leaves the skid state with speed 0, no longer skidding.
   put(42, 1, {8, 0, 1, 2, 0, 0});
   zardek::move_actor(zk.player, 0, true);
-  EXPECT_EQ(words()[0], 0);
+  EXPECT_EQ(word(0), 0);
   zardek::move_actor(zk.player, 0, true);
-  EXPECT_EQ(words()[0], 0);
+  EXPECT_EQ(word(0), 0);
 }
 
 TEST_F(ZardekActor, CeilingsTurnTheRiseAndNoFloorIsAWall) {
@@ -168,7 +168,7 @@ TEST_F(ZardekActor, CeilingsTurnTheRiseAndNoFloorIsAWall) {
   // Close under the row's edge, the probe enters it this tick.
   position_object(zk.player, 42, plane() - (int(z) / CELL) * CELL - 0.02, (int(z) / CELL) * CELL + 0.02);
   zardek::move_actor(zk.player, 0, true);
-  EXPECT_EQ(words()[1], -190);
+  EXPECT_EQ(word(1), -190);
   EXPECT_EQ(+player().z, (int(z) / CELL) * CELL + 0.02);
   (void)before;
   // A tile without an up face ahead stops a walker like a wall.
@@ -176,7 +176,7 @@ TEST_F(ZardekActor, CeilingsTurnTheRiseAndNoFloorIsAWall) {
   c->tile = 3;
   put(10 * CELL - 6 - 0.1, 1, {200, 0, 1, 1, 0, 0});
   zardek::move_actor(zk.player, 0, true);
-  EXPECT_EQ(words()[0], -200);
+  EXPECT_EQ(word(0), -200);
   EXPECT_EQ(zardek::has_no_floor(10 * CELL + 1, START_ROW * CELL + 1), 1);
   EXPECT_EQ(zardek::has_no_floor(9 * CELL + 1, START_ROW * CELL + 1), 0);
   EXPECT_EQ(zardek::has_no_floor(-1, 1), 1);

@@ -11,6 +11,7 @@
 // the routine stops there. Main thread only.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "games/jxzardek/zardek.h"
 #include "games/jxzardek/zardek_world.h"
@@ -18,6 +19,22 @@
 namespace zardek {
 
 // ---- Actors ----
+
+// A working copy of an object's game words, written back when the copy goes
+// out of scope: a routine edits the copy and the object changes once.
+class Words {
+ public:
+  explicit Words(World_Object& object) : object_(object) { memcpy(words_, &object.words, sizeof words_); }
+  ~Words() { memcpy(&object_.words, words_, sizeof words_); }
+  Words(const Words&) = delete;
+  Words& operator=(const Words&) = delete;
+  int16_t& operator[](int i) { return words_[i]; }
+  int16_t* data() { return words_; }
+
+ private:
+  World_Object& object_;
+  int16_t words_[8];
+};
 
 // One tick of movement of `object` (the player: friction 0 with sounds;
 // husks: friction 0, later 1, silent): gravity or wing beats, friction,

@@ -224,7 +224,11 @@ class Rules : public TwTest {
     ASSERT_FALSE(zardek::zk.level_entry);
   }
   World_Object& player() { return objects[zardek::zk.player]; }
-  int16_t* words() { return objects[zardek::zk.player].words; }
+  // The player's game word i, by value.
+  int16_t word(int i) { return objects[zardek::zk.player].words[i]; }
+  void set_words(const std::array<int16_t, 6>& w) {
+    for (int i = 0; i < 6; i++) objects[zardek::zk.player].words[i] = w[size_t(i)];
+  }
   // A new level object with the sprite at (x, y) on the play plane.
   int32_t add(int sprite, double x, double y) {
     const double z = double(zardek::zk.start_y) + double(zardek::zk.start_z) - y;

@@ -100,7 +100,7 @@ uint8_t movement_byte() {
 }
 
 // Walking keys: a turn against the movement on the ground starts a skid.
-void steer(int16_t* w, uint8_t move) {
+void steer(Words& w, uint8_t move) {
   if (w[WORD_STATE] == STATE_SKID) return;
   const bool left = (move & MOVE_LEFT) && !(move & MOVE_RIGHT);
   const bool right = (move & MOVE_RIGHT) && !(move & MOVE_LEFT);
@@ -165,7 +165,7 @@ void creature_hit(const World_Object& c) {
 }
 
 // A creature's height on its bob (phase in hundredths of a radian).
-double bob_height(const int16_t* w, int32_t phase) {
+double bob_height(Words& w, int32_t phase) {
   return std::trunc(w[WORD_HOME] / 100.0 + 10 + 10 * std::sin(phase / 100.0));
 }
 
@@ -173,7 +173,7 @@ bool floor_above(double x, double z, double y) { return get_floor_height(x, z) >
 
 void creature_tick(int32_t i) {
   World_Object& c = objects[i];
-  int16_t* w = c.words;
+  Words w(c);
   const int32_t direction = (c.sprite - SPRITE_CREATURE) & 1;
   const uint8_t flags = uint8_t(w[WORD_FLAGS] & 0xFF);
   const double margin = c.height * double(w[WORD_MARGIN]) / 100;
@@ -226,13 +226,13 @@ void creature_tick(int32_t i) {
     return;
   }
   engine_play_sample(13);
-  int16_t* pw = objects[zk.player].words;
-  int32_t vx = pw[WORD_SPEED_X];
+  World_Object& player = objects[zk.player];
+  int32_t vx = player.words[WORD_SPEED_X];
   if (std::abs(vx) < 250) vx = vx < 0 ? -250 : 250;
   vx = -vx;
-  const int32_t vy = std::clamp(-2 * int32_t(pw[WORD_SPEED_Y]), -500, 500);
-  pw[WORD_SPEED_X] = int16_t(vx);
-  pw[WORD_SPEED_Y] = int16_t(vy);
+  const int32_t vy = std::clamp(-2 * int32_t(player.words[WORD_SPEED_Y]), -500, 500);
+  player.words[WORD_SPEED_X] = int16_t(vx);
+  player.words[WORD_SPEED_Y] = int16_t(vy);
   w[WORD_SPEED_X] = int16_t(-vx);
   w[WORD_SPEED_Y] = int16_t(-vy);
   w[WORD_FACING] = 0;
@@ -248,8 +248,8 @@ void creature_tick(int32_t i) {
 // Its word 5 counts its age down from -1.
 void husk_tick(int32_t i) {
   World_Object& h = objects[i];
-  int16_t* w = h.words;
-  move_actor(i, w[WORD_BEATS] >= HUSK_SLOW ? 0 : 1, false);
+  move_actor(i, h.words[WORD_BEATS] >= HUSK_SLOW ? 0 : 1, false);
+  Words w(h);
   if (w[WORD_BEATS] < HUSK_FADE) h.blend = uint8_t(-(w[WORD_BEATS] - HUSK_FADE) / 30);
   update_shadow(i);
   w[WORD_BEATS] = int16_t(w[WORD_BEATS] - 1);
@@ -286,8 +286,7 @@ void play_tick() {
   if (k && k[63] == 1 && !tws.demo_playback && tws.level < 50) zk.level_finished = zk.leave_pending = 1;
   const uint8_t move = movement_byte();
   World_Object& p = objects[zk.player];
-  int16_t* w = p.words;
-  if ((move & MOVE_FLAP) && !tws.dying) w[WORD_BEATS] = FLAP_BEATS;
+  if ((move & MOVE_FLAP) && !tws.dying) p.words[WORD_BEATS] = FLAP_BEATS;
   if (on_lava(p)) kill_player();
   if (zk.enemy_count == 0) zk.level_finished = zk.leave_pending = 1;
   if (!tws.dying) {
@@ -295,7 +294,10 @@ void play_tick() {
       zk.fire_cooldown = FLAME_TICKS;
       engine_play_sample(15);
     }
-    steer(w, move);
+    {
+      Words w(p);
+      steer(w, move);
+    }
     move_actor(zk.player, 0, true);
   }
   place_flame();
@@ -369,16 +371,16 @@ void dying_tick() {
 // The walking or flying picture of the player's facing and step phase.
 void player_picture() {
   World_Object& p = objects[zk.player];
-  const int16_t* w = p.words;
-  const bool air = w[WORD_STATE] == STATE_AIR;
-  const char* name = w[WORD_FACING] == 0 ? (air ? "player_left" : "player_left_walking")
+  const int32_t step = p.words[WORD_STEP];
+  const bool air = p.words[WORD_STATE] == STATE_AIR;
+  const char* name = p.words[WORD_FACING] == 0 ? (air ? "player_left" : "player_left_walking")
                                          : (air ? "player_right" : "player_right_walking");
   const int animation = find_by_name(find_animated_sprite_bitmap, name);
   if (animation < 0) {
     fail("cant find the sprites %s", name);
     return;
   }
-  const int32_t phase = std::max<int32_t>(w[WORD_STEP], 0);
+  const int32_t phase = std::max<int32_t>(step, 0);
   const int32_t frame = phase < 800 ? phase / 100 : air ? (1599 - phase) / 100 : (phase - 800) / 100;
   asign_animation_to_object(zk.player, animation, -1, std::max(frame, 0));
   asign_animation_to_object(zk.player_shadow, animation, -1, std::max(frame, 0));

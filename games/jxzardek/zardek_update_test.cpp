@@ -35,7 +35,7 @@ class ZardekUpdate : public zardek_test::Rules {
   void put(double x, double y, std::array<int16_t, 6> w) {
     const double plane = double(zk.start_y) + double(zk.start_z);
     position_object(zk.player, x, y, plane - y);
-    for (int i = 0; i < 6; i++) words()[i] = w[size_t(i)];
+    set_words(w);
   }
 };
 
@@ -107,20 +107,20 @@ TEST_F(ZardekUpdate, CreaturesHurtOrAreStomped) {
     EXPECT_EQ(tws.dying, c.dies);
     if (c.dies) {
       EXPECT_EQ(samples, (std::vector<int>{10}));
-      EXPECT_EQ(words()[0], 100);  // both speeds reversed
+      EXPECT_EQ(word(0), 100);  // both speeds reversed
       EXPECT_EQ(+objects[1].sprite, c.sprite);
     } else {
       EXPECT_EQ(samples, (std::vector<int>{13}));
-      EXPECT_EQ(words()[0], 250);  // at least 250, reversed
+      EXPECT_EQ(word(0), 250);  // at least 250, reversed
       EXPECT_EQ(tws.score, score + 500);
       const World_Object& h = objects[1];
-      EXPECT_GE(h.sprite, 50);
-      EXPECT_LE(h.sprite, 59);
-      EXPECT_EQ(h.words[0], -250);
-      EXPECT_EQ(h.words[3], 1);
-      EXPECT_EQ(h.words[5], -1);
-      EXPECT_EQ(h.words[6], 100 * (h.sprite - 49));  // the husk sprite's value
-      EXPECT_EQ(h.height, 6);
+      EXPECT_GE(+h.sprite, 50);
+      EXPECT_LE(+h.sprite, 59);
+      EXPECT_EQ(+h.words[0], -250);
+      EXPECT_EQ(+h.words[3], 1);
+      EXPECT_EQ(+h.words[5], -1);
+      EXPECT_EQ(+h.words[6], 100 * (h.sprite - 49));  // the husk sprite's value
+      EXPECT_EQ(+h.height, 6);
       EXPECT_EQ(zk.enemy_count, 1);  // a husk still counts until it ends
     }
     tws.dying = false;
