@@ -14,6 +14,7 @@
 
 #include "games/twshell/tws_shell.h"
 #include "games/twshell/tws_spawn.h"
+#include "tileworld/tw_world.h"
 
 namespace moltra {
 
@@ -182,6 +183,25 @@ enum : int16_t {
 };
 // Game words of an enemy object.
 enum { W_STATE = 0, W_PATH = 1, W_COUNT = 2, W_ANIM = 3, W_HEADING = 4, W_MIRRORED = 5, W_DIVE = 6, W_LETTER = 7 };
+// A game word of a packed object, read and written in place (its address is
+// not aligned, so no pointer or reference to it is taken).
+struct Word {
+  World_Object& object;
+  int n;
+  operator int16_t() const { return object.words[n]; }
+  Word& operator=(int32_t v) {
+    object.words[n] = int16_t(v);
+    return *this;
+  }
+  Word& operator=(const Word& v) { return *this = int32_t(int16_t(v)); }
+  Word& operator++() { return *this = int32_t(object.words[n]) + 1; }
+};
+// The words of one object, by number.
+struct Words {
+  World_Object& object;
+  Word operator[](int n) const { return Word{object, n}; }
+};
+Word word(int16_t object, int n);
 
 struct Enemies {
   double phase = 0, centre_x = 0, spacing = 6;  // formation sway

@@ -57,7 +57,6 @@ double dive_speed() { return level().dive_speed; }
 bool alive() { return !player.dead; }
 
 World_Object& object(int16_t o) { return objects[o]; }
-int16_t& word(int16_t o, int w) { return objects[o].words[w]; }
 int16_t state_of(int16_t o) { return objects[o].words[W_STATE]; }
 bool in_states(int16_t o, int32_t lowest, int32_t highest) {
   const int32_t s = state_of(o);
@@ -148,7 +147,7 @@ void enter_enemy(char letter, const Group& g) {
   e.x = (field.lx - 15) + x_place * ((field.rx + 15) - (field.lx - 15)) / 100;
   e.z = field.za + (field.zb - field.za) * m.z_place / 100;
   e.y = player.ship_y;
-  int16_t* w = e.words;
+  const Words w{e};
   w[W_STATE] = int16_t(waves.counter);
   w[W_PATH] = int16_t(g.movement * 100);
   w[W_COUNT] = int16_t(-m.durations[0]);
@@ -196,7 +195,7 @@ void follow_movement(int16_t o) {
   const Movement& mv = movements[m];
   const double p = path_speed();
   const double v = p * mv.speeds[f] / 100;
-  int16_t& countdown = word(o, W_COUNT);
+  Word countdown = word(o, W_COUNT);
   bool ended = false;
   if (countdown > 0) {
     countdown = word16(countdown - v);
@@ -244,7 +243,7 @@ void sit_on_slot(int16_t o) {
 }
 
 void dive(int16_t o, double d) {
-  int16_t* w = object(o).words;
+  const Words w{object(o)};
   turn(o, w[W_PATH], d * 20 / 100);
   move_heading(o, d * 15 / 10000);
   if (!(object(o).z > field_depth(w[W_DIVE] / 100.0))) return;
@@ -264,7 +263,7 @@ void dive(int16_t o, double d) {
 }
 
 void turning(int16_t o, double d) {
-  int16_t* w = object(o).words;
+  const Words w{object(o)};
   turn(o, w[W_PATH], d * 19 / 100);
   move_heading(o, d * 15 / 10000);
   if (w[W_HEADING] != w[W_PATH]) return;
@@ -285,7 +284,7 @@ void turning(int16_t o, double d) {
 }
 
 void sweep(int16_t o, double d) {
-  int16_t* w = object(o).words;
+  const Words w{object(o)};
   if (w[W_HEADING] == w[W_PATH]) w[W_PATH] = int16_t(sweep_target(w[W_HEADING]));
   turn(o, w[W_PATH], d * 5 / 100);
   move_heading(o, d * 15 / 10000);
@@ -311,7 +310,7 @@ void capture_ship(int16_t captor, double d) {
   s.x = player.ship_x;
   s.y = player.ship_y;
   s.z = player.ship_z;
-  int16_t* w = s.words;
+  const Words w{s};
   w[W_STATE] = CAPTURED_RISING;
   w[W_HEADING] = 8100;
   w[W_MIRRORED] = 0;
@@ -325,7 +324,7 @@ void capture_ship(int16_t captor, double d) {
 }
 
 void beam(int16_t o, double d) {
-  int16_t* w = object(o).words;
+  const Words w{object(o)};
   w[W_PATH] = word16(w[W_PATH] - whole(d / 10));
   if (fabs(player.ship_x - object(o).x) < 6 && alive() && player.jump_offset == 0) capture_ship(o, d);
   if (w[W_PATH] < 1) {
@@ -343,7 +342,7 @@ int16_t captor_of(int16_t o) {
 }
 
 void captured_ship(int16_t o) {
-  int16_t* w = object(o).words;
+  const Words w{object(o)};
   World_Object& s = object(o);
   const int16_t c = captor_of(o);
   switch (w[W_STATE]) {
@@ -414,7 +413,7 @@ void captured_ship(int16_t o) {
 
 void step(int16_t o) {
   const double p = path_speed(), d = dive_speed();
-  int16_t* w = object(o).words;
+  const Words w{object(o)};
   if (w[W_STATE] >= 0) return follow_movement(o);
   switch (w[W_STATE]) {
     case TO_SLOT: to_slot(o, p); break;
@@ -563,6 +562,8 @@ void groups_entering(double t) {
 }
 
 }  // namespace
+
+Word word(int16_t o, int n) { return Word{objects[o], n}; }
 
 void set_play_field() {
   const double s = tw_settings.cell_size, r = tw_settings.rows;

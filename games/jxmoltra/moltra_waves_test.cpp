@@ -74,7 +74,7 @@ class Enemy : public moltra_test::FileTest {
     start_waves(1);
     waves.next_group_clock = 0;
   }
-  static int16_t& w(int16_t o, int n) { return objects[o].words[n]; }
+  static Word w(int16_t o, int n) { return word(o, n); }
   static int16_t st(int16_t o) { return objects[o].words[W_STATE]; }
   // The enemies not free.
   static std::vector<int16_t> active() {
