@@ -134,6 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Error: Error: TOO MUCH DOORS OF TILE 142"}, 1},
         BadStart{"TwentyFirstElevator", [] { repack_level1(level1_rows("UUUUUUUUUUUDDDDDDDDDD")); },
                  {"Error: Error: Too many elevators in level"}, 1},
+        BadStart{"TwoStartTiles", [] { repack_level1(level1_rows("==T==")); },
+                 {"Error: Error: Player start tile is defined more than one time in this level"}, 1},
+        BadStart{"NoStartTile",
+                 [] {
+                   std::vector<std::string> rows(mk::ZARDEK_ROWS, "#");
+                   rows.back() = "#====";
+                   repack_level1(rows);
+                 },
+                 {"Error: Error: You have to define a player start tile"}, 1},
         BadStart{"NoWaterBitmap", repack_without_water, {"Error: Error: Cant find floor bitmap 'water_original'"}, 1},
         BadStart{"NoTextsFile", [] { std::filesystem::remove("DATA/TEXTS.TXT"); }, {}, 1},
         BadStart{"NoArchive", [] { std::filesystem::remove("RESOURCE.DAT"); },
