@@ -332,6 +332,7 @@ void restart_life();
 void init_game(int32_t own_screen, int32_t max_column, int32_t max_row);
 void load_level_files(const char* definition, const char* map);
 void unload_level_files();
+bool level_files_loaded();
 void free_game_memory();
 void game_shutdown();
 void setup_joystick_keys();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "games/jxmoltra/moltra.h"
+#include "games/jxmoltra/moltra_rules.h"
 #include "platform/base/jx_base.h"
 #include "platform/input/jx_play.h"
 #include "platform/mem/jx_mem.h"
@@ -202,6 +203,7 @@ void init_game(int32_t, int32_t, int32_t) {
   twshell::alloc_demo_tables();
   Levels_Init();
   init_stars();
+  twshell::tws.spawn_hash = spawn_hash;
 }
 
 void load_level_files(const char* definition, const char* map) {
@@ -223,6 +225,8 @@ void load_level_files(const char* definition, const char* map) {
   set_viewport(tw_view.max_y, tw_view.max_x);
   g_level_loaded = true;
 }
+
+bool level_files_loaded() { return g_level_loaded; }
 
 void unload_level_files() {
   if (!g_level_loaded) return;
@@ -264,7 +268,7 @@ uint32_t state_hash() {
   uint32_t h = twshell::HASH_START;
   if (twshell::tws.key_map) h = twshell::hash_bytes(h, twshell::tws.key_map, twshell::KEY_MAP_SIZE);
   h = twshell::hash_bytes(h, &cheat, sizeof cheat);
-  return twshell::hash_bytes(h, &enemies.in_play, sizeof enemies.in_play);
+  return hash_rules(h);
 }
 
 }  // namespace moltra

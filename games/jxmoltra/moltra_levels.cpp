@@ -245,6 +245,9 @@ void start_waves(int32_t level) {
   waves.level = level;
   memset(enemies.reserved, 0, sizeof enemies.reserved);
   enemies.all_entered = 0;
+  // A bonus stage's escaped enemies stay counted to its end: the count starts anew.
+  enemies.in_play = 0;
+  waves.enemy_count = 0;
 }
 
 int waves_done() { return !waves.text || waves.text[waves.position] == '\0'; }

@@ -1,6 +1,7 @@
 // What a hit does to the player's ship, and the explosions of the spark pool.
-#include "games/jxmoltra/moltra.h"
+#include "games/jxmoltra/moltra_rules.h"
 #include "platform/base/jx_base.h"
+#include "tileworld/tw_engine.h"
 #include "tileworld/tw_object.h"
 #include "tileworld/tw_world.h"
 
@@ -9,9 +10,15 @@ namespace moltra {
 void player_hit(int32_t ship, bool with_explosion) {
   Player& p = player;
   if (p.dead || p.jump_offset > 0.1) return;
-  const bool bonus = levels[state.level >= 0 && state.level < LEVELS ? state.level : 0].type == LEVEL_BONUS;
-  if (with_explosion && (p.invulnerable > 0 || cheat || twshell::tws.demo_playback || bonus)) return;
-  if (with_explosion) p.explosion = 1;
+  if (with_explosion && (p.invulnerable > 0 || cheat || twshell::tws.demo_playback || bonus_stage())) return;
+  if (with_explosion) {
+    p.explosion = 1;
+    engine_play_sample(15);
+    p.explosion_x = p.ship_x + 4 * ship;
+    p.explosion_y = p.ship_y + 2;
+    p.explosion_z = p.ship_z;
+    twshell::spawn_object(play.sparks, 21 + jx_rand() % 3, 2, 22, 0, p.explosion_x, p.explosion_y, p.explosion_z, 0);
+  }
   if (p.rescue != RESCUE_NONE) {
     p.rescue = RESCUE_NONE;
     for (int16_t o : play.enemies)

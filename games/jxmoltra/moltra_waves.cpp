@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "games/jxmoltra/moltra.h"
+#include "games/jxmoltra/moltra_rules.h"
 #include "tileworld/tw_anim.h"
 #include "tileworld/tw_engine.h"
 #include "tileworld/tw_object.h"
@@ -19,24 +19,24 @@ Field field;
 Enemies enemies;
 Play state;
 
-namespace {
-
-constexpr double kRadians = 6.28 / 3600;
-constexpr int32_t kSweepLow = 2100, kSweepHigh = 3300;
-
-// A draw of the rules' generator, taken modulo n (never negative, whatever a
-// recording holds).
 int32_t roll(int32_t n) {
   const int32_t r = rules_rand() % n;
   return r < 0 ? r + n : r;
 }
 
-// The whole part (cut toward zero) within int32.
 int32_t whole(double v) {
   if (!(v > INT32_MIN)) return v != v ? 0 : INT32_MIN;
   if (v >= INT32_MAX) return INT32_MAX;
   return int32_t(v);
 }
+
+const Level& level() { return levels[state.level >= 0 && state.level < LEVELS ? state.level : 0]; }
+bool bonus_stage() { return level().type == LEVEL_BONUS; }
+
+namespace {
+
+constexpr double kRadians = 6.28 / 3600;
+constexpr int32_t kSweepLow = 2100, kSweepHigh = 3300;
 
 int16_t word16(double v) {
   const int32_t w = whole(v);
@@ -50,8 +50,6 @@ int32_t wrap(int32_t h, int32_t lowest) {
   return r + lowest;
 }
 
-const Level& level() { return levels[state.level >= 0 && state.level < LEVELS ? state.level : 0]; }
-bool bonus_stage() { return level().type == LEVEL_BONUS; }
 double path_speed() { return level().path_speed; }
 double dive_speed() { return level().dive_speed; }
 bool alive() { return !player.dead; }
@@ -506,7 +504,10 @@ void all_entered_check() {
     if (waves.groups[g].entered < waves.groups[g].count) return;
   enemies.all_entered = 1;
   enemies.attack_timer = enemies.attack_time / 3;
-  if (bonus_stage()) state.bonus_started = true;
+  if (bonus_stage()) {
+    state.bonus_started = true;
+    start_bonus_result();
+  }
 }
 
 void read_groups(double t) {
