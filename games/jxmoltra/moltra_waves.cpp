@@ -100,8 +100,9 @@ int32_t attackers() {
 }
 
 // The sweep's next target from heading h: a draw in h - 500 .. h + 499 that
-// lands in the sweep range. When no draw can land there, or a playback has no
-// recorded number left, the nearer end of the range.
+// lands in the sweep range. When no draw can land there, a playback has no
+// recorded number left or 1000 draws missed (a generator that repeats
+// itself), the nearer end of the range.
 int32_t sweep_target(int32_t h) {
   const int32_t from = wrap(h - 500, 0);
   bool reachable = false;
@@ -109,7 +110,7 @@ int32_t sweep_target(int32_t h) {
     const int32_t a = wrap(from + d, 0);
     reachable = a >= kSweepLow && a <= kSweepHigh;
   }
-  while (reachable && !rules_rand_used_up()) {
+  for (int32_t tries = 0; reachable && tries < 1000 && !rules_rand_used_up(); ++tries) {
     const int32_t a = wrap(roll(1000) + h - 500, 0);
     if (a >= kSweepLow && a <= kSweepHigh) return a;
   }
