@@ -80,7 +80,7 @@ TEST_F(Levels, TheSampleFileGivesItsMovementsLevelsAndCopies) {
   EXPECT_EQ(levels[1].attack_time, 150);
   EXPECT_STREQ(levels[1].forces[0], "..GDDG..");
   EXPECT_STREQ(levels[1].floors[5], "EEEEEEEEEEEEEE");
-  EXPECT_EQ(levels[3].type, moltra::LEVEL_BONUS);
+  EXPECT_EQ(levels[2].type, moltra::LEVEL_BONUS);
   // Levels 4..49 are the last level, sharing its texts.
   for (int l = 4; l < moltra::LEVELS; ++l) {
     EXPECT_EQ(levels[l].waves, levels[3].waves);
