@@ -84,8 +84,8 @@ class MoltraFrame : public moltra_test::FileTest {
     load_level_files("level\\moltra.def", "level\\moltra.map");
     ASSERT_TRUE(boxes().empty());
     set_play_field();
-    // Playing: the camera over the ship near the field's left edge.
-    camera.x = camera.target = camera.reference_x = field.lx + 30;
+    // Playing: the camera over the ship left of the middle.
+    camera.x = camera.target = camera.reference_x = field.mx - 10;
     tw_view.shift = camera.tilt * -22 / 50;  // as the view keys set it
     player.ship_x = float(camera.x);
     player.ship_z = float(field.zb + 2.5);

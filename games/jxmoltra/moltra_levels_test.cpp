@@ -74,7 +74,7 @@ TEST_F(Levels, TheSampleFileGivesItsMovementsLevelsAndCopies) {
   EXPECT_EQ(m.frame_count, 3);
   EXPECT_EQ(m.headings[1], -45);
   EXPECT_EQ(m.turn_rates[2], 25);
-  EXPECT_EQ(m.durations[2], 2000);
+  EXPECT_EQ(m.durations[2], 500);
   EXPECT_EQ(movements[0].used, 0);
   EXPECT_EQ(levels[1].type, moltra::LEVEL_NORMAL);
   EXPECT_EQ(levels[1].attack_time, 150);

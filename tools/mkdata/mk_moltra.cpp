@@ -59,7 +59,7 @@ const struct {
   uint8_t color;
 } kEnemies[] = {{'A', 48 + 10}, {'B', 96 + 10}, {'D', 16 + 10}, {'F', 128 + 10}, {'G', 224 + 10}};
 
-constexpr int kCell = 12, kColumns = 64, kRows = 13, kHeadingFrames = 16, kShipFrames = 17;
+constexpr int kCell = 3, kColumns = 64, kRows = 40, kHeadingFrames = 16, kShipFrames = 17;
 
 Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -179,10 +179,10 @@ std::string moltra_texts_txt() {
 std::vector<std::string> moltra_movement_lines() {
   return {
       "; >N z x heading spawn-interval, then frames: heading turn-rate speed duration",
-      ">1 0 20 -90 25 -90 20 30 3500 0 20 30 1500 90 25 30 1000",
-      ">2 0 80 -90 25 -90 20 30 3500 180 20 30 1500 90 25 30 1000",
-      ">3 35 0 0 20 0 20 35 3000 -45 15 35 1500 90 25 30 2000",
-      ">4 10 50 -90 30 -90 20 28 4000 -180 30 28 1200 90 30 28 1500",
+      ">1 0 20 -90 25 -90 20 30 900 0 20 30 400 90 25 30 250",
+      ">2 0 80 -90 25 -90 20 30 900 180 20 30 400 90 25 30 250",
+      ">3 35 0 0 20 0 20 35 750 -45 15 35 400 90 25 30 500",
+      ">4 10 50 -90 30 -90 20 28 1000 -180 30 28 300 90 30 28 400",
   };
 }
 
@@ -274,7 +274,7 @@ Level moltra_level() {
     captured.push_back({n, 10});
   }
   d.animated_sprite("PLAYER", ship).animated_sprite("PLAYER_CAPTURED", captured);
-  d.sprite(1, "PLAYER", 5, 5);
+  d.sprite(1, "PLAYER", 3, 3);
 
   // Enemies: a turning picture per letter, sprite letter - 25.
   for (const auto& e : kEnemies) {
@@ -285,7 +285,7 @@ Level moltra_level() {
       frames.push_back({n, 10});
     }
     d.animated_sprite(std::string("enemy_") + e.letter, frames);
-    d.sprite(e.letter - 25, std::string("enemy_") + e.letter, 8, 8);
+    d.sprite(e.letter - 25, std::string("enemy_") + e.letter, 4, 4);
   }
   // Shots 20-24, bullets 30-32, the beam 51-55, icons and pickups 70-79,
   // sparks and smoke 80-89 and 95-99, ship explosions 101-103, HUD words.
