@@ -257,7 +257,8 @@ void camera_step(double t) {
       flight_ends();
     }
   } else if (camera.x > target) {
-    camera.x = std::max(target, camera.x - speed);
+    // The entry's slowing speed is negative above the target: only its size counts.
+    camera.x = std::max(target, camera.x - std::fabs(speed));
   }
   if (flying) p.x_velocity = std::min(9.0f, float(p.x_velocity + t * 2));
 }

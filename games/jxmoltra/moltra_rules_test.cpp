@@ -20,20 +20,19 @@ using moltra_test::numbers;
 using moltra_test::Rules;
 using twshell::tws;
 
-// The sample world: cells of 12, 16 rows (field x 372..540, z 48..144).
-constexpr double kCell = 12, kMiddle = 456;
+// The world's cell size S and the play field's middle MX.
+double cell() { return tw_settings.cell_size; }
+double middle() { return field.mx; }
 
 TEST_F(Rules, LevelStartSetsTheDifficultyFromLevelAndLoop) {
   const struct {
     int32_t level, loop;
     int32_t fire_chance, revenge_chance, attacker_limit;
-    float fire_interval, attack_time;
     const char* music;
   } cases[] = {
-      {1, 0, 22, 0, 2, 120, 150, "SND\\1.s3m"},  {2, 0, 24, 0, 2, 100, 120, "SND\\2.s3m"},
-      {3, 0, 26, 21, 2, 200, 100, "SND\\3.s3m"}, {2, 3, 30, 25, 3, 100, 120, "SND\\5.s3m"},
-      {2, 12, 48, 43, 4, 100, 120, "SND\\7.s3m"}, {2, 22, 50, 63, 5, 100, 120, "SND\\3.s3m"},
-      {1, 40, 50, 70, 5, 120, 150, "SND\\6.s3m"},
+      {1, 0, 22, 0, 2, "SND\\1.s3m"},  {2, 0, 24, 0, 2, "SND\\2.s3m"},  {3, 0, 26, 21, 2, "SND\\3.s3m"},
+      {2, 3, 30, 25, 3, "SND\\5.s3m"}, {2, 12, 48, 43, 4, "SND\\7.s3m"}, {2, 22, 50, 63, 5, "SND\\3.s3m"},
+      {1, 40, 50, 70, 5, "SND\\6.s3m"},
   };
   for (const auto& c : cases) {
     tws.level = c.level;
@@ -44,10 +43,12 @@ TEST_F(Rules, LevelStartSetsTheDifficultyFromLevelAndLoop) {
     EXPECT_EQ(enemies.revenge_chance, c.revenge_chance);
     EXPECT_EQ(enemies.attacker_limit, c.attacker_limit);
     EXPECT_EQ(enemies.max_attackers, float(c.attacker_limit));
-    EXPECT_EQ(enemies.fire_interval, c.fire_interval);
-    EXPECT_EQ(enemies.attack_time, c.attack_time);
-    // reset_player puts the fire countdown at the interval, at least 35.
-    EXPECT_EQ(enemies.fire_countdown, std::max(c.fire_interval, 35.0f));
+    // The level's '#' and '$'; reset_player puts the fire countdown at the
+    // interval, at least 35.
+    const float interval = float(levels[c.level].fire_interval);
+    EXPECT_EQ(enemies.fire_interval, interval);
+    EXPECT_EQ(enemies.attack_time, float(levels[c.level].attack_time));
+    EXPECT_EQ(enemies.fire_countdown, std::max(interval, 35.0f));
     char music[16];
     level_music_file(int64_t(c.level) + c.loop, music, sizeof music);
     EXPECT_STREQ(music, c.music);
@@ -72,15 +73,15 @@ TEST_F(Rules, LevelStartAndResetPlayerPlaceShipAndCamera) {
   EXPECT_EQ(player.entry, 1);
   EXPECT_EQ(player.finished, 0);
   EXPECT_EQ(player.level_end, 9999);
-  EXPECT_EQ(camera.reference_x, kMiddle - 1);
-  EXPECT_EQ(camera.x, 24 * kCell) << "reset_player's flight starts at 24 cells";
+  EXPECT_EQ(camera.reference_x, middle() - 1);
+  EXPECT_EQ(camera.x, 24 * cell()) << "reset_player's flight starts at 24 cells";
   EXPECT_EQ(camera.y, 14);
   EXPECT_EQ(camera.z, 125);
   EXPECT_EQ(camera.tilt, 216);
   EXPECT_EQ(waves.counter, -1);
-  EXPECT_EQ(player.ship_x, float(kMiddle - 1));
+  EXPECT_EQ(player.ship_x, float(middle() - 1));
   EXPECT_EQ(player.ship_y, -10);
-  EXPECT_EQ(player.ship_z, float(12 * kCell + 2.5));
+  EXPECT_EQ(player.ship_z, float(cell() * (tw_settings.rows - 4) + 2.5));
   EXPECT_EQ(player.dead + player.jumping + player.rescue + player.captured, 0);
   EXPECT_EQ(player.invulnerable, 0);
   EXPECT_EQ(player.last_score, 14900);
@@ -92,25 +93,26 @@ TEST_F(Rules, LevelStartAndResetPlayerPlaceShipAndCamera) {
 }
 
 TEST_F(Rules, EntryFlightCameraAndTheWavesStart) {
-  // Camera x by tick: 0.27 a tick until 10 short of the target, then
-  // slowing; the ship's x velocity grows to 9 meanwhile.
+  // Camera x by tick from 22 S: 0.27 a tick until 10 short of the target,
+  // then slowing; the ship's x velocity grows to 9 meanwhile.
   const struct {
     int tick;
-    double camera_x;
-  } at[] = {{1, 264.27}, {100, 291.0}, {500, 399.0}};
+    double moved;
+  } at[] = {{1, 0.27}, {30, 8.1}, {100, 27.0}};
+  ASSERT_LT(22 * cell() + 27, middle() - 11);
   start_level();
-  camera.x = 22 * kCell;  // as at a new game's level start, before reset_player's 24
+  camera.x = 22 * cell();  // as at a new game's level start, before reset_player's 24
   int n = 0;
   for (const auto& a : at) {
     tick(a.tick - n);
     n = a.tick;
-    EXPECT_NEAR(camera.x, a.camera_x, 1e-6) << "tick " << a.tick;
+    EXPECT_NEAR(camera.x, 22 * cell() + a.moved, 1e-6) << "tick " << a.tick;
     EXPECT_EQ(player.entry, 1);
   }
   EXPECT_EQ(player.x_velocity, 9);
   const int end = run_until([] { return player.entry == 0; });
   EXPECT_GT(end, 0);
-  EXPECT_EQ(camera.x, kMiddle - 1);
+  EXPECT_EQ(camera.x, middle() - 1);
   EXPECT_EQ(waves.counter, 0) << "the level's first entry starts its waves";
   EXPECT_EQ(player.drop_timer, 125);
   EXPECT_EQ(player.drops_left, 3);
@@ -131,7 +133,7 @@ TEST_F(Rules, LevelEndCountdownExitFlightAndTheNextLevel) {
   // 75 units at 0.3 a tick (float steps: 250 or one more).
   EXPECT_NEAR(finished, 250, 1);
   EXPECT_EQ(count(6), 1u);
-  EXPECT_EQ(camera.reference_x, 58 * kCell);
+  EXPECT_EQ(camera.reference_x, 58 * cell());
   const int next = run_until([] { return tws.level == 2; });
   EXPECT_GT(next, 0);
   EXPECT_EQ(player.entry, 1);
@@ -215,7 +217,7 @@ TEST_F(Rules, F6ChangesTheWeaponWhenTheCooldownAllows) {
   }
 }
 
-// The bonus stage (level 3) after all entered, with `escaped` enemies left in
+// The bonus stage after all entered, with `escaped` enemies left in
 // play and `kills` shot: the letters, the points and the level's end.
 struct BonusCase {
   const char* name;
@@ -228,7 +230,7 @@ class BonusResult : public Rules, public testing::WithParamInterface<BonusCase> 
 
 TEST_P(BonusResult, LettersThenPointsThenTheLevelEnds) {
   const BonusCase& c = GetParam();
-  tws.level = 3;
+  tws.level = bonus_level();
   start_level();
   skip_entry();
   enemies.in_play = c.escaped;

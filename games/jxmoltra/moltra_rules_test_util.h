@@ -114,6 +114,13 @@ class Rules : public FileTest {
     ++moltra::enemies.in_play;
     return o;
   }
+  // The sample's bonus stage.
+  static int32_t bonus_level() {
+    for (int32_t l = 1; l < moltra::level_count; ++l)
+      if (moltra::levels[l].type == moltra::LEVEL_BONUS) return l;
+    ADD_FAILURE() << "no bonus stage";
+    return 1;
+  }
   static int count_free(const int16_t* pool, int n) {
     int c = 0;
     for (int i = 0; i < n; ++i) c += moltra::object_free(pool[i]) ? 1 : 0;

@@ -34,6 +34,14 @@ class Ship : public Rules {
     keys[57] = 0;
   }
   static std::vector<int16_t> shots() { return in_use(play.shots, SHOT_POOL); }
+  // A press of fire with `weapon` and `rounds` left; the shots in flight.
+  std::vector<int16_t> fire(uint8_t weapon, int32_t rounds) {
+    player.weapon = weapon;
+    player.ammunition = rounds;
+    player.fire_cooldown = 0;
+    fire_tick();
+    return shots();
+  }
   static std::vector<int16_t> bullets() { return in_use(play.bullets, BULLET_POOL); }
   static int16_t w(int16_t o, int n) { return objects[o].words[n]; }
 };
@@ -108,10 +116,7 @@ TEST_F(Ship, CooldownReleasedByLettingGoAndNoShotWhileJumping) {
 }
 
 TEST_F(Ship, ShotsFlyFollowFlameAndLeaveTheTop) {
-  player.weapon = 1;
-  player.ammunition = 5;
-  fire_tick();
-  ASSERT_EQ(shots().size(), 1u);
+  ASSERT_EQ(fire(1, 5).size(), 1u);
   const int16_t s = shots()[0];
   player.ship_x += 6;
   tick();
@@ -121,11 +126,7 @@ TEST_F(Ship, ShotsFlyFollowFlameAndLeaveTheTop) {
   EXPECT_LT(objects[s].z, 9999.5);
 
   // The flame grows and fades, then ends after 51 ticks.
-  player.weapon = 2;
-  player.ammunition = 5;
-  player.fire_cooldown = 0;
-  fire_tick();
-  ASSERT_EQ(shots().size(), 1u);
+  ASSERT_EQ(fire(2, 5).size(), 1u);
   const int16_t f = shots()[0];
   EXPECT_EQ(objects[f].height, 2);
   EXPECT_EQ(objects[f].blend, 0);
@@ -140,22 +141,17 @@ TEST_F(Ship, ShotsFlyFollowFlameAndLeaveTheTop) {
 
 TEST_F(Ship, PiercingShotDestroysSeveralEnemies) {
   const double x = player.ship_x;
-  for (int i = 0; i < 3; ++i) enemy(i, 'A', IN_FORMATION, x, 100 - 10 * i);
-  // Formation enemies sit on their slots: keep them out of the tick.
-  enemies.all_entered = 0;
-  player.weapon = 4;
-  player.ammunition = 3;
-  fire_tick();
-  ASSERT_EQ(shots().size(), 1u);
+  for (int i = 0; i < 3; ++i) enemy(i, 'A', IN_FORMATION, x, field.zb - 4 - 6 * i);
+  ASSERT_EQ(fire(4, 3).size(), 1u);
   const int16_t s = shots()[0];
   int destroyed = 0;
   for (int t = 0; t < 1000 && !object_free(s); ++t) {
     for (int i = 0; i < 3; ++i) {
       const int16_t o = play.enemies[i];
-      if (!object_free(o)) position_object(o, x, -10, 100 - 10 * i);  // hold them still
+      if (!object_free(o)) position_object(o, x, -10, field.zb - 4 - 6 * i);  // hold them still
     }
     tick();
-    destroyed = 3 - (3 - count_free(play.enemies, 3));
+    destroyed = count_free(play.enemies, 3);
   }
   EXPECT_EQ(destroyed, 3);
   EXPECT_EQ(tws.score, 300);
@@ -210,10 +206,7 @@ TEST_F(Ship, ArmourPointsAndStates) {
     player.dead = 0;
     player.ship_y = -10;
     player.rescue = RESCUE_NONE;
-    player.fire_cooldown = 0;
-    player.weapon = 0;
-    fire_tick();
-    ASSERT_EQ(shots().size(), 1u);
+    ASSERT_EQ(fire(0, 0).size(), 1u);
     // Hold the enemy where the shot meets it.
     for (int t = 0; t < 40 && !shots().empty(); ++t) {
       if (!object_free(o)) position_object(o, player.ship_x, -10, player.ship_z - 3);
@@ -397,7 +390,7 @@ TEST_F(Ship, RammingAndPlayerHit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    tws.level = c.bonus ? 3 : 1;
+    tws.level = c.bonus ? bonus_level() : 1;
     start_level();
     skip_entry();
     tws.demo_playback = c.playback;
