@@ -367,6 +367,13 @@ void gen_subspace_split(gen_subspace* subspace) {
     }
     float plane[4];
     face_plane(s, &occluder, plane);
+    // The dividing occluder lies in its own plane and would be used up;
+    // taken out beforehand, it is used up even when rounding puts its own
+    // corners off the plane (far-out models), so every division leaves
+    // each half fewer occluders and the split ends.
+    release(occluder.vertex);
+    sub.occluder_count--;
+    memmove(sub.occluders, sub.occluders + 1, size_t(sub.occluder_count) * sizeof *sub.occluders);
     gen_subspace half[2];
     const uint8_t divided = gen_subspace_divide(&sub, &half[0], &half[1], plane);
     gen_subspace_free(&sub);

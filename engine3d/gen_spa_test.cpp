@@ -246,6 +246,19 @@ TEST_F(Subspaces, PortalsOfTwoParallelOccluders) {
   EXPECT_EQ(errors(), "");
 }
 
+// A slanted occluder far out: rounding puts its own corners off the plane
+// through them, yet the division by that plane uses it up, so one split
+// leaves one subspace and ends.
+TEST_F(Subspaces, FarOutOccluderIsUsedUpByItsOwnDivision) {
+  load_model({Triangle{{{9000.3f, 1.7f, -2.1f}, {-3.3f, 8999.1f, 5.7f}, {2.9f, -7.9f, 8998.7f}}}});
+  gen_subspace start{};
+  ASSERT_EQ(gen_m3d_subspace_from_model(&model_, &start, &space_), 1);
+  gen_subspace_split(&start);
+  EXPECT_EQ(errors(), "");
+  ASSERT_EQ(space_.subspace_count, 1);
+  EXPECT_EQ(space_.subspaces[0].occluder_count, 0);
+}
+
 TEST_F(Subspaces, DivisionRefusals) {
   // One cut face leaves no polygon to close.
   uint16_t v[4] = {vertex(0, 0, 0), vertex(10, 0, 0), vertex(10, 0, 10), vertex(0, 0, 10)};

@@ -145,8 +145,10 @@ void park_object(int16_t object);
 
 enum : uint8_t { RESCUE_NONE = 0, RESCUE_SPINNING = 1, RESCUE_TO_MIDDLE = 2, RESCUE_DOWN = 3 };
 
+enum : int32_t { NO_EXTRA_LIFE = 99999999, EXTRA_LIVES = 11 };
+// Score, lives and the level number are the shell's (twshell::tws.score,
+// .lives, .level); the rest of the player's state is here.
 struct Player {
-  int32_t score = 0, lives = 3;
   int32_t jumps = 5;
   uint8_t weapon = 0;
   int32_t loop = 0;        // times the last level was passed
@@ -156,8 +158,70 @@ struct Player {
   float invulnerable = 0;
   float death_countdown = 0;
   uint8_t dead = 0, explosion = 0, double_fighter = 0, captured = 0, rescue = RESCUE_NONE;
+  // Extra lives: the score seen last tick and the next threshold.
+  int32_t last_score = 0, next_extra_life = NO_EXTRA_LIFE;
+  double extra_life_timer = 0;  // 80 when a life is won; the screen runs it down
+  int32_t ammunition = 0;       // shots left of weapons 1-4
+  float fire_cooldown = 0;      // ticks until the next shot
+  uint8_t jumping = 0;
+  float jump_phase = 0;
+  float x_velocity = 0;  // -9..9
+  uint8_t entry = 0;     // the entry flight runs
+  uint8_t finished = 0;  // the exit flight runs
+  float level_end = 9999;  // level-end countdown; 9999 not started
+  float drop_timer = 0;    // weapon pickups
+  int32_t drops_left = 0;
+  float wave_destroyed_timer = 0;  // 100 after a whole bonus wave was shot; the screen runs it down
+  double explosion_x = 0, explosion_y = 0, explosion_z = 0;  // where the ship was hit
 };
 extern Player player;
+// 15,000 ... 5,000,000.
+extern const int32_t extra_lives[EXTRA_LIVES];
+
+// The camera: it follows the ship, or the reference x during the flights.
+struct Camera {
+  double x = 0, y = 14, z = 125;
+  double reference_x = 0;  // where the entry flight leads and the exit flight goes
+  double target = 0;       // what the camera flew toward in the last tick
+  int32_t tilt = 216;      // view tilt, 0..300
+};
+extern Camera camera;
+
+// The bonus stage result: flying letters of three lines, then the points.
+enum { BONUS_LETTERS = 30 };
+struct BonusLetter {
+  char character = 0;
+  float depth = -1;  // -1: empty; a letter arrives at 0
+  int16_t x = 0, y = 0;
+};
+struct Bonus {
+  int32_t kills = 0, points = 0;
+  float timer = 0;         // 99999 while the letters come, then 100 down to the level's end; 0 idle
+  float letter_timer = 0;  // ticks to the next character
+  BonusLetter letters[BONUS_LETTERS];  // the first 30 characters shown
+  int32_t shown = 0;   // characters of the three lines shown so far
+  uint8_t scored = 0;  // the points were added: the timer runs down to the level's end
+};
+extern Bonus bonus;
+// All entered in a bonus stage: the letters begin.
+void start_bonus_result();
+
+// Star field (the frame draws and replaces the stars; the tick moves them).
+enum { STARS = 250 };
+struct Star {
+  uint8_t active;
+  float x, y;  // around the view axis
+  float depth;
+  int16_t colour;  // 0..169
+};
+extern Star* star_field;  // STARS records, null before init_game
+
+// The credits' scroll position during demos (the tick moves it, the frame draws it).
+extern float credits_position;
+
+// Ends the level: the exit flight begins.
+void finish_level();
+void add_score(int32_t points);
 
 // Ship k (0 or 1) is hit: the capture takes it without explosion.
 void player_hit(int32_t ship, bool with_explosion);
@@ -221,7 +285,7 @@ extern Enemies enemies;
 
 // The level being played and its pace (the level start sets them).
 struct Play {
-  int32_t level = 1;
+  int32_t level = 1;  // start_level copies twshell::tws.level
   double time_step = 0.3;
   bool bonus_started = false;  // the bonus result was started at all-entered
 };
@@ -276,6 +340,9 @@ void reset_player();
 void update_game();
 void draw_frame();
 void draw_level_view();
+// The floor band under the ship from the level's six floor lines, when
+// floor_dirty is set (it is then cleared).
+void build_floor();
 uint32_t state_hash();
 
 }  // namespace moltra

@@ -22,6 +22,7 @@ bool smoke_trails = true;
 uint8_t cheat = 0;
 PlayObjects play;
 Player player;
+Star* star_field = nullptr;
 
 namespace {
 
@@ -64,9 +65,8 @@ void setup_player(JX_PLAYER* p) {
 constexpr char kCheatCode[] = "PEKTRIS";
 uint8_t g_cheat_position = 0, g_cheat_last_key = 0;
 
-enum { kStars = 250, kStarBytes = 24, kPlanets = 10 };
-uint8_t* g_stars = nullptr;
-uint8_t* g_planets = nullptr;
+enum { kPlanets = 10 };
+Star* g_planets = nullptr;
 
 bool g_level_loaded = false;
 
@@ -109,8 +109,9 @@ twshell::Game make_game() {
 twshell::Game g_game = make_game();
 
 // A zeroed block of the game's memory; null after the fatal `refused`.
-uint8_t* zeroed(int32_t size, const char* name, const char* refused) {
-  uint8_t* p = static_cast<uint8_t*>(named_malloc(size, name));
+template <typename T = uint8_t>
+T* zeroed(int32_t size, const char* name, const char* refused) {
+  T* p = static_cast<T*>(named_malloc(size, name));
   if (!p) {
     fatal_error("%s", refused);
     tw_exit(1);
@@ -122,11 +123,12 @@ uint8_t* zeroed(int32_t size, const char* name, const char* refused) {
 
 // The tables of the star field, every record inactive.
 void init_stars() {
-  g_stars = zeroed(kStars * kStarBytes, "stars", "Not enough memory for stars");
-  if (g_stars) g_planets = zeroed(kPlanets * kStarBytes, "planets", "Not enough memory for Planets");
+  star_field = zeroed<Star>(STARS * int32_t(sizeof(Star)), "stars", "Not enough memory for stars");
+  if (star_field) g_planets = zeroed<Star>(kPlanets * int32_t(sizeof(Star)), "planets", "Not enough memory for Planets");
 }
 
-void free_block(uint8_t*& p) {
+template <typename T>
+void free_block(T*& p) {
   if (p) checked_free(p);
   p = nullptr;
 }
@@ -238,7 +240,7 @@ void free_game_memory() {
   twshell::tws.key_map = nullptr;
   // The editor font is the engine's: freed here once.
   free_editor_font();
-  free_block(g_stars);
+  free_block(star_field);
   free_block(g_planets);
   twshell::free_demo_tables();
   free_levels();
@@ -254,13 +256,9 @@ void game_shutdown() {
 
 // ---- With the play rules (stubs until they come) ----
 
-void start_level() {}
-void reset_player() {}
-void update_game() {}
 void draw_frame() {}
 void draw_level_view() { draw_background(0, 0); }
-void enemy_fire(int16_t) {}
-void ram_test(int16_t) {}
+void build_floor() { floor_dirty = false; }
 
 uint32_t state_hash() {
   uint32_t h = twshell::HASH_START;
