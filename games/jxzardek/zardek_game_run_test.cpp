@@ -4,7 +4,8 @@
 // level 1 played, a demo recorded, level 2's entry, every life lost on lava,
 // the name typed into the high-score table and the quit page. Golden 8-bit
 // frames at set ticks; highscor.dat's exact bytes, or the old ones after a
-// failed write; the recorded demo replayed with the recording's hashes.
+// failed write; the recorded demo replayed with the recording's hashes as
+// the attract sequence's first entry, the level view and the movie after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "games/jxzardek/zardek_rules.h"
 #include "games/twshell/tws_local.h"
 #include "games/twshell/tws_test_util.h"
+#include "os/os_sys.h"
 #include "os/os_test.h"
 #include "tests/jx_test_util.h"
 #include "tools/mkdata/mk_zardek.h"
@@ -31,6 +33,10 @@ using zardek::zk;
 struct Seen {
   std::map<std::string, tws_test::Screen> frames;
   std::vector<std::string> events;  // "tick what" lines of the flow's steps
+  // The attract sequence's entries as they start: "ms demo" (a recording's
+  // level started), "ms view" (a level view's first picture), ms of the clock.
+  std::vector<std::pair<uint32_t, std::string>> entries;
+  uint32_t view_last = 0;  // ms of a level view's last picture
 };
 
 struct Shot {
@@ -41,11 +47,13 @@ struct Shot {
 Seen* g_seen = nullptr;
 std::vector<Shot> g_shots;
 std::function<void()> g_after_tick;
+bool g_viewing = false;  // a level view is up
 
 // Flow steps as "tick what" lines, seen at each picture.
 void note_steps() {
   static bool over = false, naming = false, menu = false;
   if (tws.ticks_run == 0) over = naming = menu = false;
+  g_viewing = false;
   auto note = [](bool& was, bool now, const char* what) {
     if (was != now) g_seen->events.push_back(std::to_string(tws.ticks_run) + " " + what + (now ? " on" : " off"));
     was = now;
@@ -69,6 +77,18 @@ void tick() {
   if (entering && !zk.level_entry)
     g_seen->events.push_back(std::to_string(tws.ticks_run) + " level " + std::to_string(tws.level) + " flight end");
   if (g_after_tick) g_after_tick();
+}
+
+void start_level() {
+  if (tws.demo_playback) g_seen->entries.push_back({os_tick_count(), "demo"});
+  zardek::flow_start_level();
+}
+
+void draw_level_view() {
+  if (!g_viewing) g_seen->entries.push_back({os_tick_count(), "view"});
+  g_seen->view_last = os_tick_count();
+  g_viewing = true;
+  zardek::draw_level_view();
 }
 
 struct Played {
@@ -95,6 +115,8 @@ Played play(const std::string& folder, const h::Script& script, std::vector<Shot
   g_game = zardek::game();
   g_game.update_game = tick;
   g_game.draw_frame = frame;
+  g_game.start_level = start_level;
+  g_game.draw_level_view = draw_level_view;
   zardek::install_resources();
   r.result = tws_test::run_game(g_game, script, folder);
   g_seen = nullptr;
@@ -190,7 +212,9 @@ TEST(ZardekGame, PlayedByKeysFromTheMenuToTheHighScoreTable) {
   const uint32_t moves = uint8_t(dem[4]) | uint8_t(dem[5]) << 8;
   write_sample("replay");
   jx_test::write_file("replay/LEVEL/LEVEL01.DEM", dem);
-  const Played b = play("replay", h::Script().command(7000, 40005));
+  const Played b = play("replay", h::Script().command(9000, 40005));
+  EXPECT_EQ(b.result.exit_code, 0);
+  EXPECT_TRUE(b.result.boxes.empty()) << h::box_texts(b.result).front();
   const uint32_t recorded = step_tick(a.seen, "level 1 flight end"), replayed = step_tick(b.seen, "level 1 flight end");
   ASSERT_GT(moves, 300u);
   ASSERT_GT(recorded, 0u);
@@ -198,6 +222,11 @@ TEST(ZardekGame, PlayedByKeysFromTheMenuToTheHighScoreTable) {
   const std::vector<std::string> want = state_hashes(a.result, recorded + 1, moves);
   EXPECT_EQ(want.size(), moves);
   EXPECT_EQ(state_hashes(b.result, replayed + 1, moves), want);
+  // Its end moved the attract sequence on: the level view, the movie (its
+  // frames and fade take their own loop turns), the demo again.
+  ASSERT_EQ(b.seen.entries.size(), 3u);
+  EXPECT_EQ(b.seen.entries[0].second + b.seen.entries[1].second + b.seen.entries[2].second, "demoviewdemo");
+  EXPECT_GT(b.seen.entries[2].first, b.seen.view_last + 250);
 }
 
 // The file names in `folder`.
