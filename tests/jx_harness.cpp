@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "os/os_file.h"
+#include "platform/list/jx_list.h"
+#include "platform/str/jx_str.h"
 #include "tests/jx_test_util.h"
 
 extern char** environ;
@@ -164,6 +166,53 @@ Result run_in_process(const std::function<int()>& entry, const std::string& fold
 std::vector<std::string> box_texts(const Result& result) {
   std::vector<std::string> out;
   for (const Box& b : result.boxes) out.push_back(b.caption + ": " + b.text);
+  return out;
+}
+
+std::string sample(const std::string& from, const std::string& name, const std::function<void()>& edit) {
+  EXPECT_TRUE(copy_folder(from, name));
+  if (edit) {
+    const fs::path home = fs::current_path();
+    fs::current_path(name);
+    edit();
+    fs::current_path(home);
+  }
+  return name;
+}
+
+void expect_clean_end(const Result& r, int code) {
+  EXPECT_EQ(r.exit_code, code) << r.output;
+  EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
+}
+
+void ModuleTest::SetUp() {
+  jx_error_init(&quiet_);
+  jx_list_init(&quiet_);
+  jx_mem_init(&mem_);
+  jx_str_init(&quiet_);
+  io_ = JX_IO_INIT{0, nullptr, "settings.ini"};
+  jx_io_init(&io_);
+  jx_io_get_ini_path();  // made once and kept
+  base_ = jx_mem_get_used();
+  exit_code_ref() = 0;
+  os_msgbox_sink_clear();
+  fs::create_directories("DATA");
+}
+
+void ModuleTest::TearDown() {
+  EXPECT_EQ(jx_mem_get_used(), base_) << "every block is freed";
+  jx_io_deinit();
+  jx_str_deinit();
+  jx_mem_deinit();
+  jx_list_deinit();
+  jx_error_deinit();
+}
+
+std::vector<std::string> ModuleTest::boxes() {
+  std::vector<std::string> out;
+  for (const OS_MSGBOX_ENTRY& e : os_msgbox_sink_log()) out.push_back(e.text);
+  os_msgbox_sink_clear();
   return out;
 }
 

@@ -7,7 +7,13 @@
 // $JX_TRACE, and it runs with SDL offscreen and dummy audio), or in-process (the
 // program's entry called on this thread with the same script). Both read one
 // Script and give one Result, so a test can check either.
+//
+// Also the fixture of the games' file tests: the platform modules a loader
+// needs, quiet, with memory counted back to where it started, the fatal exit
+// recorded and the boxes read from the sink.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,6 +21,9 @@
 #include <vector>
 
 #include "os/os_test.h"
+#include "platform/error/jx_error.h"
+#include "platform/io/jx_io.h"
+#include "platform/mem/jx_mem.h"
 
 namespace jx_harness {
 
@@ -68,5 +77,36 @@ Result run_in_process(const std::function<int()>& entry, const std::string& fold
 
 // Boxes as "caption: text" lines, for short expectations.
 std::vector<std::string> box_texts(const Result& result);
+
+// A copy of the sample set `from` in `name`, changed by `edit` run inside it;
+// returns `name`.
+std::string sample(const std::string& from, const std::string& name, const std::function<void()>& edit = nullptr);
+
+// No sanitizer report, no crash: the child ended by itself with `code`.
+void expect_clean_end(const Result& r, int code);
+
+// Error, list, memory, strings and the settings file ("settings.ini") up and
+// quiet, a DATA folder, the sink cleared; at the end every block counted back
+// and the modules down. A test installs record_exit as the engine's exit hook
+// and frees what it loaded before TearDown.
+class ModuleTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The box texts shown since the last call.
+  static std::vector<std::string> boxes();
+  static void record_exit(int code) { exit_code_ref() = code; }
+  static int exit_code() { return exit_code_ref(); }
+  static int& exit_code_ref() {
+    static int code = 0;
+    return code;
+  }
+
+ private:
+  JX_MODULE_INIT quiet_{0};
+  JX_MEM_INIT mem_{0, 0};
+  JX_IO_INIT io_{};
+  int32_t base_ = 0;
+};
 
 }  // namespace jx_harness

@@ -327,6 +327,16 @@ extern bool floor_dirty;  // the floor band is rebuilt at the next tick
 void new_game();
 void restart_life();
 
+// ---- Frame: HUD and screen texts ----
+
+void draw_hud();
+void draw_bonus_text();
+// The play texts of the screen states: HUD, bonus letters and level caption
+// before the shell's pause and game-over texts, the extra-life and
+// wave-destroyed texts after them.
+void screen_texts(double elapsed);
+void late_screen_texts(double elapsed);
+
 // ---- Game memory, tick and frame ----
 
 void init_game(int32_t own_screen, int32_t max_column, int32_t max_row);

@@ -104,6 +104,8 @@ twshell::Game make_game() {
   g.menu_changed = setup_joystick_keys;
   g.option_message = option_message;
   g.option_enter = option_enter;
+  g.screen_texts = screen_texts;
+  g.late_texts = late_screen_texts;
   return g;
 }
 twshell::Game g_game = make_game();
@@ -256,9 +258,7 @@ void game_shutdown() {
 
 // ---- With the play rules (stubs until they come) ----
 
-void draw_frame() {}
 void draw_level_view() { draw_background(0, 0); }
-void build_floor() { floor_dirty = false; }
 
 uint32_t state_hash() {
   uint32_t h = twshell::HASH_START;

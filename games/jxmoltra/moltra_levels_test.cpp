@@ -74,13 +74,13 @@ TEST_F(Levels, TheSampleFileGivesItsMovementsLevelsAndCopies) {
   EXPECT_EQ(m.frame_count, 3);
   EXPECT_EQ(m.headings[1], -45);
   EXPECT_EQ(m.turn_rates[2], 25);
-  EXPECT_EQ(m.durations[2], 2000);
+  EXPECT_EQ(m.durations[2], 500);
   EXPECT_EQ(movements[0].used, 0);
   EXPECT_EQ(levels[1].type, moltra::LEVEL_NORMAL);
   EXPECT_EQ(levels[1].attack_time, 150);
   EXPECT_STREQ(levels[1].forces[0], "..GDDG..");
   EXPECT_STREQ(levels[1].floors[5], "EEEEEEEEEEEEEE");
-  EXPECT_EQ(levels[3].type, moltra::LEVEL_BONUS);
+  EXPECT_EQ(levels[2].type, moltra::LEVEL_BONUS);
   // Levels 4..49 are the last level, sharing its texts.
   for (int l = 4; l < moltra::LEVELS; ++l) {
     EXPECT_EQ(levels[l].waves, levels[3].waves);

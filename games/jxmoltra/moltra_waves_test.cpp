@@ -120,7 +120,7 @@ TEST_F(Enemy, OneEnemyFliesItsMovementToItsSlot) {
     if (a.size() == 1 && (seen.empty() || seen.back() != st(a[0]))) seen.push_back(st(a[0]));
     return a.size() == 1 && st(a[0]) == IN_FORMATION;
   });
-  EXPECT_EQ(at, 477);  // the slot-arrival tick of this movement and speed
+  EXPECT_EQ(at, 314);  // the slot-arrival tick of this movement and speed
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), 1);  // entered with the wave counter
   EXPECT_EQ(std::vector<int16_t>(seen.end() - 4, seen.end()),

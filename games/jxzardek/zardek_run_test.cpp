@@ -19,22 +19,9 @@ namespace h = jx_harness;
 
 // A copy of the built sample set, changed by `edit`.
 std::string sample(const std::string& name, const std::function<void()>& edit = nullptr) {
-  EXPECT_TRUE(h::copy_folder(JXZARDEK_DATA, name));
-  if (edit) {
-    const auto home = std::filesystem::current_path();
-    std::filesystem::current_path(name);
-    edit();
-    std::filesystem::current_path(home);
-  }
-  return name;
+  return h::sample(JXZARDEK_DATA, name, edit);
 }
-
-// No sanitizer report, no crash: the child ended by itself with `code`.
-void expect_clean_end(const h::Result& r, int code) {
-  EXPECT_EQ(r.exit_code, code) << r.output;
-  EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
-}
+using h::expect_clean_end;
 
 // The texts file with one [Application] line replaced.
 void set_texts_line(const std::string& from, const std::string& to) {

@@ -8,59 +8,27 @@
 
 #include "games/jxzardek/zardek.h"
 #include "os/os_file.h"
-#include "os/os_test.h"
-#include "platform/error/jx_error.h"
-#include "platform/io/jx_io.h"
-#include "platform/list/jx_list.h"
-#include "platform/mem/jx_mem.h"
-#include "platform/str/jx_str.h"
+#include "tests/jx_harness.h"
 #include "tests/jx_test_util.h"
 #include "tileworld/tw_engine.h"
 #include "tools/mkdata/mk_zardek.h"
 
 namespace {
 
-int g_exit_code = 0;
-
-class Texts : public testing::Test {
+class Texts : public jx_harness::ModuleTest {
  protected:
   void SetUp() override {
-    jx_error_init(&quiet_);
-    jx_list_init(&quiet_);
-    jx_mem_init(&mem_);
-    jx_str_init(&quiet_);
-    io_ = JX_IO_INIT{0, nullptr, "settings.ini"};
-    jx_io_init(&io_);
-    jx_io_get_ini_path();  // made once and kept
-    base_ = jx_mem_get_used();
-    g_exit_code = 0;
-    tw_set_exit_hook([](int code) { g_exit_code = code; });
+    ModuleTest::SetUp();
+    tw_set_exit_hook(record_exit);
     twshell::tws.game = &zardek::game();
-    std::filesystem::create_directories("DATA");
   }
   void TearDown() override {
     twshell::free_game_messages();
     twshell::free_credits();
-    EXPECT_EQ(jx_mem_get_used(), base_) << "every text is freed";
     twshell::tws.game = nullptr;
     tw_set_exit_hook(nullptr);
-    jx_io_deinit();
-    jx_str_deinit();
-    jx_mem_deinit();
-    jx_list_deinit();
-    jx_error_deinit();
+    ModuleTest::TearDown();
   }
-  // The box texts shown since the last call.
-  static std::vector<std::string> boxes() {
-    std::vector<std::string> out;
-    for (const OS_MSGBOX_ENTRY& e : os_msgbox_sink_log()) out.push_back(e.text);
-    os_msgbox_sink_clear();
-    return out;
-  }
-  JX_MODULE_INIT quiet_{0};
-  JX_MEM_INIT mem_{0, 0};
-  JX_IO_INIT io_{};
-  int32_t base_ = 0;
 };
 
 std::string lines(int n, const std::string& text) {
@@ -103,11 +71,11 @@ TEST_F(Texts, LevelsFilesAcceptedAndRefused) {
     zardek::level_count = 1;
     zardek::Levels_Init();
     EXPECT_EQ(boxes(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
-    EXPECT_EQ(g_exit_code, c.box.empty() ? 0 : 1);
+    EXPECT_EQ(exit_code(), c.box.empty() ? 0 : 1);
     if (c.box.empty()) {
       EXPECT_EQ(zardek::level_count, c.count);
     }
-    g_exit_code = 0;
+    exit_code_ref() = 0;
   }
 }
 
@@ -175,7 +143,7 @@ TEST_F(Texts, MessagesAndCreditsAcceptedAndRefused) {
     }
     EXPECT_EQ(boxes(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
     EXPECT_EQ(c.credits ? twshell::game_credit_count() : twshell::game_message_count(), c.count);
-    g_exit_code = 0;
+    exit_code_ref() = 0;
   }
 }
 

@@ -171,7 +171,10 @@ void update_screen_state(double elapsed) {
   if (tws.recording) draw_text("SAVING", 10, 100, 0, 15, 0, 14, 10, 0, 0, 8);
   game_over_screen(elapsed);
   if (tws.fatal) return;
-  if (!g->screen_texts) extra_life_text(elapsed);
+  if (!g->screen_texts)
+    extra_life_text(elapsed);
+  else if (g->late_texts)
+    g->late_texts(elapsed);
   if (tws.title_menu_open) run_title_menu(elapsed);
   if (tws.demo_finished && !tws.fatal) Demo_Init();
 }

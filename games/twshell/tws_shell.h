@@ -95,6 +95,8 @@ struct Game {
   // The play texts of the screen states (HUD, captions, extra life ...); null:
   // the second game's, drawn by the shell from the game's values below.
   void (*screen_texts)(double elapsed) = nullptr;
+  // With screen_texts: the game's texts drawn after the game-over screen.
+  void (*late_texts)(double elapsed) = nullptr;
   // The second game's values its texts show (null: that text is not shown).
   const float* level_caption_timer = nullptr;  // the level caption while above 0
   const float* level_end_timer = nullptr;      // "level complete" while above 0 ...

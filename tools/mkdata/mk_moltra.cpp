@@ -59,7 +59,7 @@ const struct {
   uint8_t color;
 } kEnemies[] = {{'A', 48 + 10}, {'B', 96 + 10}, {'D', 16 + 10}, {'F', 128 + 10}, {'G', 224 + 10}};
 
-constexpr int kCell = 12, kColumns = 64, kRows = 16, kHeadingFrames = 16, kShipFrames = 17;
+constexpr int kCell = 3, kColumns = 64, kRows = 40, kHeadingFrames = 16, kShipFrames = 17;
 
 Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -86,6 +86,22 @@ Picture disc(int size, uint8_t color) {
 
 Picture bar(int width, int height, uint8_t color) {
   return picture_fn(width, height, [=](int x, int) { return uint8_t(color + x % 3); });
+}
+
+// Weapon w's icon (sprite 70 + 2w, a framed square) and its pickup (71 + 2w,
+// a disc), each with w + 1 bars.
+Picture weapon_icon(int sprite) {
+  const int w = (sprite - 70) / 2;
+  const bool pickup = sprite % 2 == 1;
+  return picture_fn(16, 16, [=](int x, int y) -> uint8_t {
+    const int dx = x - 8, dy = y - 8;
+    const bool inside = pickup ? dx * dx + dy * dy <= 56 : x > 0 && x < 15 && y > 0 && y < 15;
+    if (!inside) return 0;
+    const bool edge = pickup ? dx * dx + dy * dy > 36 : x == 1 || x == 14 || y == 1 || y == 14;
+    if (edge) return uint8_t(96 + 14);
+    const int bar = (x - 3) / 2;
+    return (x - 3) % 2 == 0 && bar >= 0 && bar <= w && y >= 4 && y <= 11 ? uint8_t(48 + 14) : uint8_t(96 + 4);
+  });
 }
 
 std::string name_of(const char* prefix, int n) { return prefix + std::to_string(n); }
@@ -117,17 +133,23 @@ Bytes tune(const char* name, uint8_t tempo, uint8_t speed) {
   return s3m_write(s);
 }
 
-// A recorded demo of level 1: the ship sweeps right and left, firing.
+// A recorded demo of level 1: the ship sweeps right and left, firing, with
+// the rules' numbers of its recording.
 Bytes demo_file() {
-  const int32_t moves = 600;
+  const int32_t moves = 2000, rands = 10000;
   Bytes b;
   auto put32 = [&b](int32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
   };
   put32(1);
   put32(moves);
-  put32(0);
+  put32(rands);
   for (int32_t i = 0; i < moves; ++i) b.push_back(uint8_t((i / 150) % 2 ? 4 : 8) | (i % 20 == 0 ? 16 : 0));
+  uint32_t state = 7;
+  for (int32_t i = 0; i < rands; ++i) {
+    state = state * 1103515245u + 12345u;
+    put32(int32_t((state >> 16) & 0x7fff));
+  }
   return b;
 }
 
@@ -157,10 +179,10 @@ std::string moltra_texts_txt() {
 std::vector<std::string> moltra_movement_lines() {
   return {
       "; >N z x heading spawn-interval, then frames: heading turn-rate speed duration",
-      ">1 0 20 -90 25 -90 20 30 3500 0 20 30 1500 90 25 30 1000",
-      ">2 0 80 -90 25 -90 20 30 3500 180 20 30 1500 90 25 30 1000",
-      ">3 35 0 0 20 0 20 35 3000 -45 15 35 1500 90 25 30 2000",
-      ">4 10 50 -90 30 -90 20 28 4000 -180 30 28 1200 90 30 28 1500",
+      ">1 0 20 -90 25 -90 20 30 900 0 20 30 400 90 25 30 250",
+      ">2 0 80 -90 25 -90 20 30 900 180 20 30 400 90 25 30 250",
+      ">3 35 0 0 20 0 20 35 750 -45 15 35 400 90 25 30 500",
+      ">4 10 50 -90 30 -90 20 28 1000 -180 30 28 300 90 30 28 400",
   };
 }
 
@@ -168,12 +190,12 @@ std::vector<std::string> moltra_level_block(int level) {
   const std::vector<std::string> floor = {"=AAAAAAAAAAAAAA", "=ABBBBBBBBBBBBA", "=AB..........BA",
                                           "=AC..........CA", "=ACCDDDDDDDDCCA", "=EEEEEEEEEEEEEE"};
   std::vector<std::string> l;
-  if (level == 3) {
-    l = {"; Level 3: the bonus stage, nothing fires and nothing stays",
+  if (level == 2) {
+    l = {"; Level 2: the bonus stage, nothing fires and nothing stays",
          "!2", "@100", "#200", "$100", "%110", "^........", "&........", "*........", "(........",
          ")1 AAAAA 80 -1 BBBBB 80 3 DDDDD 80 -3 FFFFF 0"};
-  } else if (level == 2) {
-    l = {"; Level 2", "!1", "@110", "#100", "$120", "%110", "^..GDDG..", "&.BBBBBB.", "*AAAAAAAA", "(AAAAAAAA",
+  } else if (level == 3) {
+    l = {"; Level 3", "!1", "@110", "#100", "$120", "%110", "^..GDDG..", "&.BBBBBB.", "*AAAAAAAA", "(AAAAAAAA",
          ")4 GDDG 0 1 BBB 120 -1 BBB 0 3 AAAA 100 -3 AAAA 0 2 AAAA 100 -2 AAAA 0"};
   } else {
     l = {"; Level 1", "!1", "@100", "#120", "$150", "%100", "^..GDDG..", "&.FFFFFF.", "*AAAAAAAA", "(........",
@@ -252,7 +274,7 @@ Level moltra_level() {
     captured.push_back({n, 10});
   }
   d.animated_sprite("PLAYER", ship).animated_sprite("PLAYER_CAPTURED", captured);
-  d.sprite(1, "PLAYER", 8, 8);
+  d.sprite(1, "PLAYER", 3, 3);
 
   // Enemies: a turning picture per letter, sprite letter - 25.
   for (const auto& e : kEnemies) {
@@ -263,7 +285,7 @@ Level moltra_level() {
       frames.push_back({n, 10});
     }
     d.animated_sprite(std::string("enemy_") + e.letter, frames);
-    d.sprite(e.letter - 25, std::string("enemy_") + e.letter, 8, 8);
+    d.sprite(e.letter - 25, std::string("enemy_") + e.letter, 4, 4);
   }
   // Shots 20-24, bullets 30-32, the beam 51-55, icons and pickups 70-79,
   // sparks and smoke 80-89 and 95-99, ship explosions 101-103, HUD words.
@@ -280,7 +302,9 @@ Level moltra_level() {
   for (const auto& s : kSprites)
     for (int n = s.first; n <= s.last; ++n) {
       const std::string name = name_of(s.prefix, n);
-      picture(l, name, s.first == 20 || s.first == 51 ? bar(8, 16, s.color) : disc(16, uint8_t(s.color - (n - s.first))));
+      picture(l, name, s.first == 20 || s.first == 51 ? bar(8, 16, s.color)
+                       : s.first == 70                ? weapon_icon(n)
+                                                      : disc(16, uint8_t(s.color - (n - s.first))));
       d.sprite(n, name, s.height, s.width, s.blend);
     }
   add_glyph_bitmaps(l, "level\\");
@@ -289,13 +313,13 @@ Level moltra_level() {
   const struct {
     int sprite;
     std::array<int, 8> words;
-  } kHud[] = {{298, {2, 2, 20, 3, 6, 5, 5, 0}},
-              {297, {120, 2, 140, 3, 6, 5, 5, 0}},
-              {296, {2, 190, 6, 191, 6, 5, 5, 0}},
-              {294, {148, 186, 130, 190, 6, 5, 5, 0}}};
+  } kHud[] = {{298, {2, 2, 12, 3, 6, 5, 5, 0}},
+              {297, {128, 2, 146, 3, 6, 5, 5, 0}},
+              {296, {2, 110, 6, 111, 6, 5, 5, 0}},
+              {294, {150, 109, 122, 111, 6, 5, 5, 0}}};
   for (const auto& h : kHud) {
     const std::string name = name_of("HUD", h.sprite);
-    picture(l, name, disc(8, uint8_t(48 + 12)));
+    picture(l, name, disc(8, uint8_t(16 * (h.sprite - 290) + 12)));
     d.sprite(h.sprite, name, 8, 8, 0, h.words);
   }
 

@@ -13,11 +13,11 @@
 namespace mk {
 
 std::string moltra_texts_txt();   // DATA\TEXTS.TXT
-// DATA\LEVELS.TXT: movements, two levels and a bonus stage.
+// DATA\LEVELS.TXT: movements, level 1, a bonus stage and level 3.
 std::string moltra_levels_txt();
 // The levels file's parts, for tests that build files around them.
 std::vector<std::string> moltra_movement_lines();
-std::vector<std::string> moltra_level_block(int level);  // 1, 2 or 3 (the bonus stage)
+std::vector<std::string> moltra_level_block(int level);  // 1, 2 (the bonus stage) or 3
 std::string moltra_settings_ini();
 std::string moltra_messages(int language);
 std::string moltra_credits(int language);
