@@ -66,7 +66,8 @@ void update_game();
 void draw_frame();
 void draw_level_view();
 // The trace's hashes after a tick: the rules' state and every level object
-// but the spawn pool; the spawn pool (bubbles, sparks, score texts) apart.
+// but the spawn pool, the lives apart (a demo replays its game without any);
+// the spawn pool (bubbles, sparks, score texts) apart.
 uint32_t state_hash();
 uint32_t spawn_hash();
 

@@ -76,8 +76,9 @@ void init_game(int32_t own_screen, int32_t max_column, int32_t max_row) {
 
 bool load_level_files(const char* definition, const char* map) {
   unload_level_files();
-  snprintf(tws.level_def, sizeof tws.level_def, "%s", definition);
-  snprintf(tws.level_map, sizeof tws.level_map, "%s", map);
+  // The attract sequence's level view hands the level-name buffers themselves.
+  if (definition != tws.level_def) snprintf(tws.level_def, sizeof tws.level_def, "%s", definition);
+  if (map != tws.level_map) snprintf(tws.level_map, sizeof tws.level_map, "%s", map);
   const int loaded = Load_Level(definition, map, 1);
   if (loaded == 1) return fail("Error opening the level file : %s", definition);
   if (loaded != 0) return false;
@@ -147,6 +148,7 @@ bool place_player() {
   zk.next_extra_life = NO_EXTRA_LIFE;
   zk.last_seen_score = tws.score;
   tws.life_lost = tws.dying = false;
+  zk.death_stage = 0;  // a replay's hashes match the recording's after a death
 
   int32_t start = -1;
   for (int32_t i = 0; i < world_rows * world_columns; i++) {

@@ -155,6 +155,11 @@ TEST_F(ZardekLevel, ASecondLoadGivesTheFirstLevelBackFirst) {
   EXPECT_EQ(jx_mem_get_used(), before);
   zardek::unload_level_files();  // nothing left to unload
   EXPECT_EQ(jx_mem_get_used(), before);
+  // The attract sequence's level view loads from the level-name buffers themselves.
+  ASSERT_TRUE(zardek::load_level_files(tws.level_def, tws.level_map));
+  EXPECT_STREQ(tws.level_def, "level\\Zardek.def");
+  EXPECT_STREQ(tws.level_map, "level\\level1.map");
+  zardek::unload_level_files();
   EXPECT_TRUE(boxes().empty());
 }
 

@@ -478,7 +478,8 @@ void update_game() {
 }
 
 uint32_t state_hash() {
-  // FNV-1a over the rules' state and every level object.
+  // FNV-1a over the rules' state and every level object; the lives apart,
+  // since a demo replays its game without any.
   uint32_t h = 2166136261u;
   auto mix = [&h](const void* p, size_t n) {
     for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 16777619u;
@@ -486,7 +487,6 @@ uint32_t state_hash() {
   auto value = [&mix](const auto& v) { mix(&v, sizeof v); };
   value(tws.level);
   value(tws.score);
-  value(tws.lives);
   value(tws.life_lost);
   value(tws.dying);
   value(tws.paused);

@@ -321,7 +321,8 @@ void add_on_row(const Builder& b, MapFile& m, int sprite, int row, int column, i
   m.objects.push_back(o);
 }
 
-// The two levels: rows of the layout, then keys, gems and creatures.
+// The two levels: rows of the layout, then keys, gems and creatures. Level 2
+// starts beside a lava pit the player flies over (or dies in).
 struct Placed {
   int sprite, row, column, lift;
 };
@@ -378,11 +379,11 @@ LevelPlan plan(int number) {
               "#..............................................#",
               "#..............................................#",
               "#..............................................#",
-              "#===U===2===LLL=====1====~~~~=====0==========S=#",
+              "#===U===2===LLL=====1====~~~~=====0=======LL=S=#",
           },
           {{20, 19, 40, 0}, {21, 14, 26, 0}, {22, 11, 5, 0},  {23, 8, 12, 0},  {24, 5, 7, 0},
            {25, 19, 30, 2}, {26, 14, 40, 2}, {27, 11, 25, 2}, {28, 5, 38, 2},  {29, 2, 12, 2},
-           {61, 19, 17, 0}, {60, 14, 28, 0}, {65, 11, 26, 0}, {62, 8, 28, 0},  {66, 19, 38, 5},
+           {61, 19, 17, 0}, {60, 14, 28, 0}, {65, 11, 26, 0}, {62, 8, 28, 0},  {66, 19, 31, 5},
            {64, 19, 6, 0},  {63, 2, 30, 3}}};
 }
 
