@@ -160,10 +160,11 @@ jx_harness::Result run(const jx_harness::Script& script, const std::string& fold
   return run_game(kGame, script, folder);
 }
 
-jx_harness::Result run_game(const twshell::Game& game, const jx_harness::Script& script, const std::string& folder) {
+jx_harness::Result run_game(const twshell::Game& game, const jx_harness::Script& script, const std::string& folder,
+                            uint32_t close_ms) {
   jx_profile_set(JX_PROFILE_TILEWORLD);
   jx_harness::Script guarded = script;
-  guarded.close(60000);
+  guarded.close(close_ms);
   return jx_harness::run_in_process([&game] { return twshell::run(game, twshell::RunOptions{true}, ""); }, folder,
                                     guarded);
 }

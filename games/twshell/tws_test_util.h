@@ -59,8 +59,9 @@ jx_harness::Result run(const jx_harness::Script& script, const std::string& fold
 std::vector<int> keys_at(const Seen::Tick& tick);
 
 // Runs `game` in-process in `folder` (sample set and program resources are
-// the caller's); the window closes at 60 s of virtual time at the latest.
-jx_harness::Result run_game(const twshell::Game& game, const jx_harness::Script& script, const std::string& folder);
+// the caller's); the window closes at `close_ms` of virtual time at the latest.
+jx_harness::Result run_game(const twshell::Game& game, const jx_harness::Script& script, const std::string& folder,
+                            uint32_t close_ms = 60000);
 
 // The virtual screen as it stands, with the palette it is shown in (the
 // movie's while a movie plays, else the game's). Take it during a run: the
