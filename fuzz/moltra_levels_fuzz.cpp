@@ -1,18 +1,15 @@
 // JXMOLTRA's levels file: the bytes as DATA\LEVELS.TXT (through a resource
 // archive, the name the game opens), every level's wave text read to its end,
-// then a few hundred ticks of the enemies of level 1 on the sample world under
-// a fixed sequence of random numbers, and everything freed.
+// a few hundred ticks of the enemies of level 1 on the sample world, then the
+// first levels started and played for some hundred ticks of the whole tick
+// (floor band, waves, weapons, a bonus result) under a movement script from
+// the input's tail, all under a fixed sequence of random numbers, and
+// everything freed.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "fuzz/io_fuzz_util.h"
-#include "games/jxmoltra/moltra.h"
-#include "platform/io/jx_io.h"
-#include "tileworld/tw_engine.h"
-#include "tileworld/tw_level.h"
-#include "tools/jxpack/jxpack_lib.h"
-#include "tools/mkdata/mk_moltra.h"
+#include "fuzz/moltra_fuzz_util.h"
 
 namespace {
 
@@ -22,25 +19,18 @@ int32_t fixed_rand() {
   return int32_t((g_state >> 16) & 0x7FFF);
 }
 
-// The sample world, loaded once from its own archive; the play objects made.
-void load_world() {
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
-  std::vector<JXPACK_MEMBER> members;
-  for (const mk::SetFile& f : mk::moltra_set())
-    if (f.archived) {
-      const std::string name = jxpack_member_name(f.path);
-      members.push_back({name, name, f.bytes, 0x21});
-    }
-  static const std::string archive = io_fuzz::path("WORLD.DAT");
-  if (!jxpack_write(archive, members, 0x5A, nullptr)) abort();
+enum { kLevelsPlayed = 4, kTicksALevel = 150 };
+
+// The sample world, loaded as the game loads it whenever it is not loaded.
+bool load_world() {
+  if (moltra::level_files_loaded()) return true;
+  static const std::string archive = moltra_fuzz::sample_archive("WORLD.DAT");
   static JX_IO_INIT init{0, archive.c_str(), nullptr};
   jx_io_init(&init);
-  if (Load_Level("level\\moltra.def", "level\\moltra.map", 1) != 0) abort();
-  moltra::create_play_objects();
-  moltra::set_play_field();
+  moltra_fuzz::small_screen();
+  moltra::load_level_files("level\\moltra.def", "level\\moltra.map");
   jx_io_deinit();
+  return moltra::level_files_loaded() && moltra::play.created;
 }
 
 }  // namespace
@@ -50,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tw_set_exit_hook([](int) {});
   tw_set_wait_hook([](int32_t) {});
   io_fuzz::start();
-  load_world();
+  if (!load_world()) abort();
   const std::vector<uint8_t> bytes(data, data + size);
   if (!jxpack_write(archive, {{"DATA\\LEVELS.TXT", "DATA\\LEVELS.TXT", bytes, 0x3C}}, 0x5A, nullptr)) abort();
   static JX_IO_INIT init{0, archive.c_str(), nullptr};
@@ -63,18 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   g_state = 1;
   moltra::rules_rand = fixed_rand;
-  moltra::player = moltra::Player{};
+  moltra_fuzz::new_game(1);
+  moltra::set_play_field();
   moltra::player.ship_x = float(moltra::field.mx);
   moltra::player.ship_z = float(moltra::field.zb + 2.5);
-  moltra::enemies = moltra::Enemies{};
   moltra::enemies.attack_time = 30;
   moltra::enemies.fire_interval = 50;
-  moltra::state = moltra::Play{};
   moltra::start_waves(1);
   moltra::waves.next_group_clock = 0;
   for (int t = 0; t < 400; ++t) {
     moltra::update_enemies();
     moltra::update_ramp();
+  }
+  // The whole tick, level by level, while the file holds up.
+  for (int32_t l = 1; l < moltra::level_count && l <= kLevelsPlayed && os_msgbox_sink_log().empty(); ++l) {
+    g_state = uint32_t(l);
+    moltra_fuzz::new_game(l);
+    moltra::start_level();
+    moltra_fuzz::play(data, size, kTicksALevel);
   }
   for (int16_t o : moltra::play.enemies) moltra::park_object(o);
   moltra::free_levels();

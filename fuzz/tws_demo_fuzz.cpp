@@ -2,14 +2,62 @@
 // is the list's length), then Demo_Init and the ticks of the demo it starts,
 // drawing the rules' numbers and movement bytes until it finishes or 3000
 // ticks have run. The title menu stays open, so movie entries are skipped.
+// Then the same files again with JXMOLTRA's record: a recorded demo starts
+// the sample world's level and every tick runs the game's rules.
+#include "fuzz/moltra_fuzz_util.h"
 #include "fuzz/tws_fuzz_util.h"
+
+namespace {
+
+using twshell::tws;
+
+// The sample world and levels file, loaded whenever a level view left none.
+bool moltra_world() {
+  static const std::string archive = moltra_fuzz::sample_archive("MOLTRA.DAT");
+  static const bool levels = [] {
+    static JX_IO_INIT init{0, archive.c_str(), nullptr};
+    jx_io_init(&init);
+    moltra::Levels_Init();
+    jx_io_deinit();
+    return moltra::level_count > 1;
+  }();
+  if (!levels) abort();
+  if (moltra::level_files_loaded()) return true;
+  static JX_IO_INIT init{0, archive.c_str(), nullptr};
+  jx_io_init(&init);
+  moltra_fuzz::small_screen();
+  moltra::load_level_files("level\\moltra.def", "level\\moltra.map");
+  jx_io_deinit();
+  return moltra::level_files_loaded();
+}
+
+void moltra_replay(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+  if (!moltra_world()) abort();
+  tws_fuzz::start(files);
+  tws.game = &moltra::game();
+  uint8_t keys[twshell::KEY_MAP_SIZE] = {};
+  tws.key_map = keys;
+  twshell::alloc_demo_tables();
+  tws.title_menu_open = true;
+  twshell::Demo_Init();
+  for (int tick = 0; tick < 3000 && !tws.demo_finished && os_msgbox_sink_log().empty(); ++tick) {
+    if (!tws.level_view) moltra::update_game();
+    if (tws.life_lost) moltra::restart_life();
+  }
+  twshell::free_demo_tables();
+  tws.key_map = nullptr;
+  tws_fuzz::stop();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const size_t list = data[0] < size - 1 ? data[0] : size - 1;
-  tws_fuzz::start({{"DATA\\DEMOS.DAT", std::vector<uint8_t>(data + 1, data + 1 + list)},
-                   {"D.DEM", std::vector<uint8_t>(data + 1 + list, data + size)}});
-  using twshell::tws;
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+      {"DATA\\DEMOS.DAT", std::vector<uint8_t>(data + 1, data + 1 + list)},
+      {"D.DEM", std::vector<uint8_t>(data + 1 + list, data + size)}};
+  tws_fuzz::start(files);
   uint8_t keys[twshell::KEY_MAP_SIZE] = {};
   tws.key_map = keys;
   twshell::alloc_demo_tables();
@@ -24,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   twshell::free_demo_tables();
   tws.key_map = nullptr;
   tws_fuzz::stop();
+  moltra_replay(files);
   return 0;
 }

@@ -1,8 +1,10 @@
 // Writes tws_demo_fuzz's seeds into the folder given: the sample set's demo
-// list with its level 1 recording, and lists of one entry of each kind.
+// list with its level 1 recording, JXMOLTRA's level 1 recording, and lists
+// of one entry of each kind.
 #include <cstdio>
 #include <string>
 
+#include "tools/mkdata/mk_moltra.h"
 #include "tools/mkdata/mk_zardek.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,10 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const mk::Bytes demo = mk::zardek_level1_demo();
+  // JXMOLTRA's recorded level 1 (the target replays it with that game's rules too).
+  mk::Bytes moltra_demo;
+  for (const mk::SetFile& f : mk::moltra_set())
+    if (f.path == "LEVEL\\LEVEL01.DEM") moltra_demo = f.bytes;
   const struct {
     const char* name;
     std::string list;
@@ -22,6 +28,7 @@ int main(int argc, char** argv) {
       {"a_short_demo", "#D.DEM\r\n", mk::zardek_demo(12, {8, 8, 16, 4}, 3)},
       {"a_view", "; view\r\n$025 LEVEL\\WMENU\r\n", {}},
       {"a_movie", "@GFX\\INTRO.FLC\r\n#D.DEM\r\n", demo},
+      {"moltra_demo", "#D.DEM\r\n", moltra_demo},
   };
   for (const auto& s : seeds) {
     std::string list = s.list.substr(0, 255);

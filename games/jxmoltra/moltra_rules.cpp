@@ -335,10 +335,9 @@ bool bullets_in_flight() {
 }
 
 void start_level() {
-  if (!level_files_loaded()) {
-    load_level_files(kDefinition, kMap);
-    if (!level_files_loaded() || !play.created) return;
-  }
+  if (!level_files_loaded()) load_level_files(kDefinition, kMap);
+  // A world that failed to load gave its box; nothing to start.
+  if (!level_files_loaded() || !play.created || !objects) return;
   state.level = std::clamp(tws.level, int32_t(1), int32_t(kHighestLevel));
   set_play_field();
   twshell::park_objects(play.bullets, BULLET_POOL);

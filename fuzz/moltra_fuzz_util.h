@@ -1,0 +1,80 @@
+// Shared by JXMOLTRA's fuzz targets: the whole sample set in one resource
+// archive (so the game's fixed names resolve), a small engine screen, and
+// the rules played under a movement script taken from the input's tail.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/io_fuzz_util.h"
+#include "games/jxmoltra/moltra.h"
+#include "platform/io/jx_io.h"
+#include "tileworld/tw_engine.h"
+#include "tileworld/tw_render.h"
+#include "tools/jxpack/jxpack_lib.h"
+#include "tools/mkdata/mk_moltra.h"
+
+namespace moltra_fuzz {
+
+// The archive of every file of the sample set (pictures as the sample makes
+// them, or `picture` for every picture name when given).
+inline std::string sample_archive(const char* name, const mk::Bytes* picture = nullptr) {
+  std::vector<JXPACK_MEMBER> members;
+  for (const mk::SetFile& f : mk::moltra_set()) {
+    const bool pcx = f.path.size() > 4 && f.path.compare(f.path.size() - 4, 4, ".PCX") == 0;
+    const std::string member = jxpack_member_name(f.path);
+    members.push_back({member, member, picture && pcx ? *picture : f.bytes, jxpack_key_for(member)});
+  }
+  const std::string archive = io_fuzz::path(name);
+  if (!jxpack_write(archive, members, 0x5A, nullptr)) abort();
+  return archive;
+}
+
+// The engine's screen the level loading sets its viewport from.
+inline void small_screen() {
+  static uint8_t screen[64 * 48];
+  tw_view.screen = screen;
+  tw_view.max_x = 63;
+  tw_view.max_y = 47;
+}
+
+// `ticks` ticks of the rules with a key map driven by the last 32 bytes of
+// the input, each byte held for 8 ticks: bits 0-6 right, left, fire, jump,
+// F6, level skip, view tilt. The entry flight is cut short after 40 ticks; a
+// lost life restarts as the flow restarts it.
+inline void play(const uint8_t* data, size_t size, int ticks) {
+  using twshell::tws;
+  static uint8_t keys[twshell::KEY_MAP_SIZE];
+  static const uint8_t kEntries[] = {77, 75, 57, 28, 64, 63, 78};
+  uint8_t* before = tws.key_map;
+  tws.key_map = keys;
+  const size_t script = size < 32 ? size : 32;
+  for (int tick = 0; tick < ticks && moltra::play.created && os_msgbox_sink_log().empty(); ++tick) {
+    memset(keys, 0, sizeof keys);
+    const uint8_t move = script ? data[size - script + size_t(tick / 8) % script] : 0;
+    for (int bit = 0; bit < 7; ++bit)
+      if (move & (1 << bit)) keys[kEntries[bit]] = bit < 2 ? 32 : 1;
+    if (tick % 40 == 39 && moltra::player.entry) moltra::camera.x = moltra::camera.reference_x - 0.01;
+    moltra::update_game();
+    if (tws.life_lost) moltra::restart_life();
+    tws.paused = false;
+  }
+  tws.key_map = before;
+}
+
+// A game's first values, as a new game has them.
+inline void new_game(int32_t level) {
+  using twshell::tws;
+  tws.level = level;
+  tws.score = 0;
+  tws.lives = 3;
+  tws.life_lost = tws.demo_playback = tws.paused = tws.recording = false;
+  moltra::player = moltra::Player{};
+  moltra::enemies = moltra::Enemies{};
+  moltra::bonus = moltra::Bonus{};
+  moltra::camera = moltra::Camera{};
+  moltra::state = moltra::Play{};
+}
+
+}  // namespace moltra_fuzz

@@ -1,0 +1,58 @@
+// A JXMOLTRA world: the bytes split into a level definition and a map (the
+// layout of fuzz/zardek_world_fuzz.h: two bytes give the definition's
+// length), loaded as the game loads its world, with the sample set's
+// LEVELS.TXT; then start_level and some hundred ticks under a movement script
+// from the input's tail. Every picture name of the sample set resolves to one
+// small fixed PCX file in a resource archive; other names fail as missing
+// files do.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/moltra_fuzz_util.h"
+#include "platform/base/jx_base.h"
+
+namespace {
+
+const std::string& archive() {
+  static const std::string path = [] {
+    tw_set_exit_hook([](int) {});
+    tw_set_wait_hook([](int32_t) {});
+    tw_set_memory_limit(4 << 20);
+    const mk::Bytes small = mk::pcx_bytes(mk::picture_checker(16, 16, 4, 40, 44));
+    return moltra_fuzz::sample_archive("MOLTRA.DAT", &small);
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string def = io_fuzz::path("MOLTRA.DEF"), map = io_fuzz::path("MOLTRA.MAP");
+  const std::string& pack = archive();
+  io_fuzz::start();
+  static JX_IO_INIT init{0, pack.c_str(), nullptr};
+  jx_io_init(&init);
+  moltra_fuzz::small_screen();
+  // The sample levels file, read once and kept.
+  static const bool levels = [] {
+    moltra::Levels_Init();
+    return moltra::level_count > 1;
+  }();
+  if (!levels) abort();
+  const size_t head = size < 2 ? size : 2;
+  const size_t wanted = size < 2 ? 0 : size_t(data[0] | data[1] << 8);
+  const size_t def_size = wanted < size - head ? wanted : size - head;
+  io_fuzz::write(def, data + head, def_size);
+  io_fuzz::write(map, data + head + def_size, size - head - def_size);
+  jx_rand_seed(7);
+  moltra_fuzz::new_game(1);
+  moltra::load_level_files(def.c_str(), map.c_str());
+  if (moltra::level_files_loaded() && os_msgbox_sink_log().empty()) {
+    moltra::start_level();
+    moltra_fuzz::play(data, size, 400);
+  }
+  moltra::unload_level_files();
+  jx_io_deinit();
+  os_msgbox_sink_clear();
+  return 0;
+}
