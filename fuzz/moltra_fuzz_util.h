@@ -31,6 +31,12 @@ inline std::string sample_archive(const char* name, const mk::Bytes* picture = n
   return archive;
 }
 
+// A fatal error returns to the caller; waits end at once.
+inline void quiet_exits() {
+  tw_set_exit_hook([](int) {});
+  tw_set_wait_hook([](int32_t) {});
+}
+
 // The engine's screen the level loading sets its viewport from.
 inline void small_screen() {
   static uint8_t screen[64 * 48];
@@ -61,6 +67,23 @@ inline void play(const uint8_t* data, size_t size, int ticks) {
     tws.paused = false;
   }
   tws.key_map = before;
+}
+
+// The demo list's entries from Demo_Init on, `tick` once a tick, until a
+// demo finishes, a box shows or 3000 ticks have run (the title menu open, so
+// movies are skipped); with the demo tables and a key map in place.
+template <typename Tick>
+inline void run_demos(Tick tick) {
+  using twshell::tws;
+  uint8_t keys[twshell::KEY_MAP_SIZE] = {};
+  tws.key_map = keys;
+  twshell::alloc_demo_tables();
+  tws.title_menu_open = true;
+  twshell::Demo_Init();
+  for (int n = 0; n < 3000 && !tws.demo_finished && os_msgbox_sink_log().empty(); ++n) tick();
+  if (tws.demo_finished && os_msgbox_sink_log().empty()) twshell::Demo_Init();
+  twshell::free_demo_tables();
+  tws.key_map = nullptr;
 }
 
 // A game's first values, as a new game has them.

@@ -37,8 +37,7 @@ bool load_world() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string archive = io_fuzz::path("LEVELS.DAT");
-  tw_set_exit_hook([](int) {});
-  tw_set_wait_hook([](int32_t) {});
+  moltra_fuzz::quiet_exits();
   io_fuzz::start();
   if (!load_world()) abort();
   const std::vector<uint8_t> bytes(data, data + size);

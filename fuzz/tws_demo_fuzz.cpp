@@ -35,17 +35,10 @@ void moltra_replay(const std::vector<std::pair<std::string, std::vector<uint8_t>
   if (!moltra_world()) abort();
   tws_fuzz::start(files);
   tws.game = &moltra::game();
-  uint8_t keys[twshell::KEY_MAP_SIZE] = {};
-  tws.key_map = keys;
-  twshell::alloc_demo_tables();
-  tws.title_menu_open = true;
-  twshell::Demo_Init();
-  for (int tick = 0; tick < 3000 && !tws.demo_finished && os_msgbox_sink_log().empty(); ++tick) {
+  moltra_fuzz::run_demos([] {
     if (!tws.level_view) moltra::update_game();
     if (tws.life_lost) moltra::restart_life();
-  }
-  twshell::free_demo_tables();
-  tws.key_map = nullptr;
+  });
   tws_fuzz::stop();
 }
 
@@ -58,19 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {"DATA\\DEMOS.DAT", std::vector<uint8_t>(data + 1, data + 1 + list)},
       {"D.DEM", std::vector<uint8_t>(data + 1 + list, data + size)}};
   tws_fuzz::start(files);
-  uint8_t keys[twshell::KEY_MAP_SIZE] = {};
-  tws.key_map = keys;
-  twshell::alloc_demo_tables();
-  tws.title_menu_open = true;
-  twshell::Demo_Init();
-  for (int tick = 0; tick < 3000 && !tws.demo_finished && os_msgbox_sink_log().empty(); ++tick) {
+  moltra_fuzz::run_demos([] {
     volatile uint32_t mixed = twshell::demo_movement(0);
     mixed = mixed + uint32_t(twshell::demo_rand());
     twshell::demo_step();
-  }
-  if (tws.demo_finished && os_msgbox_sink_log().empty()) twshell::Demo_Init();
-  twshell::free_demo_tables();
-  tws.key_map = nullptr;
+  });
   tws_fuzz::stop();
   moltra_replay(files);
   return 0;
