@@ -265,8 +265,9 @@ void game_shutdown() {
 void draw_level_view() { draw_background(0, 0); }
 
 uint32_t state_hash() {
+  // Not the key map: the controls are the tick's movement byte, which a
+  // recording replays without its keys.
   uint32_t h = twshell::HASH_START;
-  if (twshell::tws.key_map) h = twshell::hash_bytes(h, twshell::tws.key_map, twshell::KEY_MAP_SIZE);
   h = twshell::hash_bytes(h, &cheat, sizeof cheat);
   return hash_rules(h);
 }

@@ -443,7 +443,9 @@ void update_game() {
 
 uint32_t hash_rules(uint32_t h) {
   const Player& p = player;
-  for (int32_t v : {tws.level, p.loop, tws.score, tws.lives, p.jumps, p.ammunition, p.last_score, p.next_extra_life,
+  // Not the lives: a demo of the attract sequence plays on whatever the
+  // shell holds, a recording started with a new game's.
+  for (int32_t v : {tws.level, p.loop, tws.score, p.jumps, p.ammunition, p.last_score, p.next_extra_life,
                     p.drops_left, enemies.in_play, enemies.attacker_limit, enemies.fire_chance, enemies.revenge_chance,
                     bonus.kills, bonus.points, bonus.shown, waves.counter, int32_t(tws.life_lost),
                     tws.movement_position, tws.rand_count})
