@@ -26,6 +26,9 @@ enum : int16_t { SHOT_FOLLOWS = 1, SHOT_FLAME = 2, SHOT_PIERCING = 5, SHOT_LEFT 
 // Kind 5 is never made here; it would move sideways as an aimed bullet does.
 enum : int16_t { BULLET_AIMED = 1, BULLET_SIDEWAYS = 5, BULLET_WRECK = 20, BULLET_PICKUP = 51, BULLET_PICKUP_LAST = 54 };
 enum { kAimedBullets = 5, kFlameSprite = 80, kBulletSprite = 30, kPickupSprite = 73 };
+// Bullets, wrecks and pickups end past the field's bottom, where enemies
+// leave it too, or at the far bound of large worlds: the level end and a
+// lost life wait for no bullet in flight.
 constexpr double kBulletEnd = 1176;
 
 struct Weapon {
@@ -299,7 +302,7 @@ void bullets() {
         picked = kind - 50;
       break;
     }
-    if (!object_free(b) && z > kBulletEnd) park_object(b);
+    if (!object_free(b) && z > std::min(kBulletEnd, field.zb + 10)) park_object(b);
   }
   if (picked) {
     p.weapon = uint8_t(picked);

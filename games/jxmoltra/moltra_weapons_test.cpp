@@ -324,7 +324,17 @@ TEST_F(Ship, BulletPassesUnderAJumpAndHitsOtherwise) {
   EXPECT_GT(passed, 0);
   EXPECT_FALSE(object_free(b));
   EXPECT_EQ(player.dead, 0);
-  park_object(b);
+  // It flies on until it leaves the field, as enemies do, and ends there.
+  double last = 0;
+  EXPECT_GT(run_until(
+                [&] {
+                  if (!object_free(b)) last = objects[b].z;
+                  return object_free(b);
+                },
+                400),
+            0);
+  EXPECT_LE(last, field.zb + 10);
+  EXPECT_GT(last, field.zb + 9.5);
   tick(300);  // the jump ends
   ASSERT_EQ(player.jumping, 0);
   position_object(e, player.ship_x, -10, player.ship_z - 8);
