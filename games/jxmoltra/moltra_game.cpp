@@ -51,8 +51,10 @@ const twshell::Preference kPreferences[] = {
     {"Floor", &floor_mode, 1, 2},
 };
 
-// Only right and left hold a fading strength; up and down are not read.
-const uint8_t kDecayedKeys[] = {77, 75};
+// The arrows hold a fading strength. Play reads only right and left, but the
+// high-score entry reads up and down: a strength that never faded would spin
+// the letter on for good after one press.
+const uint8_t kDecayedKeys[] = {77, 75, 72, 80};
 
 // Joystick controls: the arrows, then the buttons (the fourth is Enter while
 // the title menu or a high-score name wants it).

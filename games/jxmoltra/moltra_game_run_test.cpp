@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "games/jxmoltra/moltra.h"
+#include "games/jxmoltra/moltra_rules.h"
 #include "games/twshell/tws_test_util.h"
 #include "platform/base/jx_base.h"
 #include "tests/jx_harness.h"
@@ -57,6 +58,7 @@ struct Pilot {
   bool on = true;        // plays; off: the ship sits still and is shot
   uint32_t off_at = 0;   // the tick it stops playing (0: plays on)
   uint32_t jump_at = 0;  // a jump on this tick of play
+  int32_t off_level = 0; // the level it stops playing at (0: plays on)
 } g_pilot;
 
 double target_x() {
@@ -85,6 +87,7 @@ void pilot() {
   const bool playing = !tws.demo_playback && !tws.title_menu_open && !tws.paused && tws.game_over_countdown <= 0 &&
                        !player.entry && !player.finished && !player.dead;
   if (g_pilot.off_at && tws.ticks_run >= g_pilot.off_at) g_pilot.on = false;
+  if (g_pilot.off_level && state.level >= g_pilot.off_level) g_pilot.on = false;
   if (!playing || !g_pilot.on) return;
   const double dx = target_x() - player.ship_x;
   if (dx < -0.6) k[K_LEFT] = 32;
@@ -96,7 +99,7 @@ void pilot() {
   }
 }
 
-uint8_t g_was_entry = 0, g_was_finished = 0;
+uint8_t g_was_entry = 0, g_was_finished = 0, g_was_scored = 0;
 bool g_was_over = false, g_was_naming = false, g_was_menu = false;
 
 void tick() {
@@ -105,8 +108,11 @@ void tick() {
   g_seen->best_weapon = std::max<int32_t>(g_seen->best_weapon, player.weapon);
   if (g_was_entry && !player.entry) note("level " + std::to_string(state.level) + " play");
   if (!g_was_finished && player.finished) note("level " + std::to_string(state.level) + " end");
+  if (!g_was_scored && bonus.scored) note("bonus result");
+  if (tws.life_lost) note("life lost");
   g_was_entry = player.entry;
   g_was_finished = player.finished;
+  g_was_scored = bonus.scored;
 }
 
 // Frames by name, taken at the first picture at or after their tick.
@@ -126,6 +132,7 @@ void frame() {
 }
 
 twshell::Game g_game;
+uint32_t g_close_ms = 60000;  // the run ends here at the latest
 
 // The game changes its own record's buttons as the menu opens and closes:
 // the copy the shell runs follows.
@@ -162,14 +169,14 @@ Played play(const std::string& folder, const h::Script& script) {
   jx_rand_seed(1);
   Played r;
   g_seen = &r.seen;
-  g_was_entry = g_was_finished = 0;
+  g_was_entry = g_was_finished = g_was_scored = 0;
   g_was_over = g_was_naming = g_was_menu = false;
   g_game = moltra::game();
   g_game.update_game = tick;
   g_game.draw_frame = frame;
   g_game.menu_changed = menu_changed;
   moltra::install_resources();
-  r.result = tws_test::run_game(g_game, script, folder);
+  r.result = tws_test::run_game(g_game, script, folder, g_close_ms);
   g_seen = nullptr;
   return r;
 }
@@ -305,5 +312,78 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "you must define sprite number 297 (jumps)"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The whole game: the pilot plays level 1 to its end and the bonus stage
+// after it, and stops in level 3, where the ship is shot until no life is
+// left; a name typed into the high-score table, then quit from the menu.
+enum : uint32_t { NAME_AT = 86000 };  // ms: the name entry is open by then
+
+h::Script whole_game_script() {
+  h::Script s;
+  s.press(500, h::KEY_SPACE).press(800, h::KEY_ENTER);
+  // The name: Up (B), Space, Down twice (the blank, then '='), Space, Up
+  // three times (D), Space onto the end sign, Space saves.
+  const uint32_t n = NAME_AT;
+  s.press(n, h::KEY_UP).press(n + 400, h::KEY_SPACE);
+  s.press(n + 800, h::KEY_DOWN).press(n + 1200, h::KEY_DOWN).press(n + 1600, h::KEY_SPACE);
+  s.press(n + 2000, h::KEY_UP).press(n + 2400, h::KEY_UP).press(n + 2800, h::KEY_UP).press(n + 3200, h::KEY_SPACE);
+  s.press(n + 4000, h::KEY_SPACE);
+  // The menu is open over the demos again: Up (quit), Enter, Up (yes), Enter.
+  s.press(n + 5000, h::KEY_UP).press(n + 5400, h::KEY_ENTER).press(n + 5800, h::KEY_UP).press(n + 6200, h::KEY_ENTER);
+  return s;
+}
+
+std::string le32(int32_t v) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[size_t(i)] = char(uint32_t(v) >> (8 * i));
+  return out;
+}
+
+// The file names in `folder`.
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// ~8900 ticks, each drawn: the whole game takes several seconds.
+TEST_F(MoltraGame, PlayedToTheEndOfItsLivesAndTheHighScoreTable) {
+  write_sample("whole");
+  std::vector<std::string> files = names_in("whole");
+  g_pilot = Pilot{};
+  g_pilot.off_level = 3;
+  g_close_ms = 120000;
+  g_shots = {{4620, "jxmoltra/game_level_end.pcx"},
+             {6640, "jxmoltra/game_bonus_result.pcx"},
+             {8380, "jxmoltra/game_over.pcx"},
+             {(NAME_AT + 3600) / 10, "jxmoltra/game_name_entry.pcx"}};
+  const Played a = play("whole", whole_game_script());
+  g_close_ms = 60000;
+  h::expect_clean_end(a.result, 0);
+  EXPECT_TRUE(a.result.boxes.empty()) << h::box_texts(a.result).front();
+  std::vector<std::string> steps;
+  for (const std::string& e : a.seen.events) steps.push_back(e.substr(e.find(' ') + 1));
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "level 1 play", "life lost", "level 1 play", "life lost", "level 1 play", "level 1 end",
+                       "level 2 play", "bonus result", "level 2 end", "level 3 play", "life lost", "game over on",
+                       "name entry on", "game over off", "name entry off", "menu on",
+                       "level 1 play"}));  // the attract demo under the menu
+  for (const auto& [name, screen] : a.seen.frames) EXPECT_TRUE(tws_test::match_screen(name, screen)) << name;
+  EXPECT_EQ(a.seen.frames.size(), 4u);
+
+  // The table: the new score first, the nine default entries after it; saved
+  // by a temporary file and a rename, none left over.
+  std::string table = le32(tws.score) + std::string("B=D\0", 4);
+  for (int i = 1; i < 10; ++i) table += le32(100) + std::string("AAA\0", 4);
+  EXPECT_EQ(jx_test::read_file("whole/highscor.dat"), table);
+  files.push_back("highscor.dat");
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(names_in("whole"), files);
+}
 
 }  // namespace

@@ -69,6 +69,25 @@ TEST_F(Game, CtrlShiftIToggles) {
   EXPECT_EQ(moltra::cheat, 1);
 }
 
+// One press of an arrow fades out within eight ticks: up and down too, or a
+// letter of the high-score entry would run on for good.
+TEST_F(Game, ArrowKeysFade) {
+  uint8_t keys[256] = {};
+  const twshell::Game* was_game = twshell::tws.game;
+  uint8_t* was_keys = twshell::tws.key_map;
+  twshell::tws.game = &moltra::game();
+  twshell::tws.key_map = keys;
+  for (int key : {72, 75, 77, 80}) {
+    keys[key] = 32;
+    for (int tick = 0; tick < 7; ++tick) twshell::decay_keys();
+    EXPECT_EQ(keys[key], 4) << key;
+    twshell::decay_keys();
+    EXPECT_EQ(keys[key], 0) << key;
+  }
+  twshell::tws.game = was_game;
+  twshell::tws.key_map = was_keys;
+}
+
 TEST_F(Game, PreferencesReadAndWritten) {
   const struct {
     const char* ini;
