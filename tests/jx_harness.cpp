@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,28 @@ void expect_clean_end(const Result& r, int code) {
   EXPECT_EQ(r.exit_code, code) << r.output;
   EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
+}
+
+std::vector<std::string> state_hashes(const Result& r, uint32_t from, uint32_t count) {
+  std::vector<std::string> out;
+  for (const std::string& line : r.trace) {
+    const uint32_t t = uint32_t(std::stoul(line));
+    if (t >= from && t < from + count) out.push_back(line.substr(line.find(' ') + 1, 8));
+  }
+  return out;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string le32(int32_t v) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[size_t(i)] = char(uint32_t(v) >> (8 * i));
+  return out;
 }
 
 void ModuleTest::SetUp() {

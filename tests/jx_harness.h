@@ -85,6 +85,15 @@ std::string sample(const std::string& from, const std::string& name, const std::
 // No sanitizer report, no crash: the child ended by itself with `code`.
 void expect_clean_end(const Result& r, int code);
 
+// The trace's state hashes (first column) of `count` ticks from tick `from` on.
+std::vector<std::string> state_hashes(const Result& r, uint32_t from, uint32_t count);
+
+// The file names in `folder`, sorted.
+std::vector<std::string> names_in(const std::string& folder);
+
+// `v` as four little-endian bytes, as the games' tables store it.
+std::string le32(int32_t v);
+
 // Error, list, memory, strings and the settings file ("settings.ini") up and
 // quiet, a DATA folder, the sink cleared; at the end every block counted back
 // and the modules down. A test installs record_exit as the engine's exit hook

@@ -28,6 +28,9 @@
 namespace {
 
 namespace h = jx_harness;
+using h::le32;
+using h::names_in;
+using h::state_hashes;
 using namespace moltra;
 using twshell::tws;
 
@@ -181,16 +184,6 @@ Played play(const std::string& folder, const h::Script& script) {
   return r;
 }
 
-// The trace's state hashes (first column) of `count` ticks from tick `from` on.
-std::vector<std::string> state_hashes(const h::Result& r, uint32_t from, uint32_t count) {
-  std::vector<std::string> out;
-  for (const std::string& line : r.trace) {
-    const uint32_t t = uint32_t(std::stoul(line));
-    if (t >= from && t < from + count) out.push_back(line.substr(line.find(' ') + 1, 8));
-  }
-  return out;
-}
-
 // The game by keys: Space over the attract sequence opens the menu, Enter
 // starts; S in level 1's entry flight records; the pilot plays and jumps;
 // Escape writes the recording and opens the menu over the paused game; Up
@@ -335,20 +328,6 @@ h::Script whole_game_script() {
   // The menu is open over the demos again: Up (quit), Enter, Up (yes), Enter.
   s.press(n + 5000, h::KEY_UP).press(n + 5400, h::KEY_ENTER).press(n + 5800, h::KEY_UP).press(n + 6200, h::KEY_ENTER);
   return s;
-}
-
-std::string le32(int32_t v) {
-  std::string out(4, '\0');
-  for (int i = 0; i < 4; ++i) out[size_t(i)] = char(uint32_t(v) >> (8 * i));
-  return out;
-}
-
-// The file names in `folder`.
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 // ~8900 ticks, each drawn: the whole game takes several seconds.

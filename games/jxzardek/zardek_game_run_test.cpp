@@ -32,6 +32,9 @@
 namespace {
 
 namespace h = jx_harness;
+using h::le32;
+using h::names_in;
+using h::state_hashes;
 using twshell::tws;
 using zardek::zk;
 
@@ -134,27 +137,11 @@ Played play(const std::string& folder, const h::Script& script, std::vector<Shot
   return r;
 }
 
-// The trace's state hash of each tick from `from` on, `count` of them.
-std::vector<std::string> state_hashes(const h::Result& r, uint32_t from, uint32_t count) {
-  std::vector<std::string> out;
-  for (const std::string& line : r.trace) {
-    const uint32_t t = uint32_t(std::stoul(line));
-    if (t >= from && t < from + count) out.push_back(line.substr(line.find(' ') + 1, 8));
-  }
-  return out;
-}
-
 // The tick of the n-th "what" step, 0 when there is none.
 uint32_t step_tick(const Seen& seen, const std::string& what, int n = 0) {
   for (const std::string& e : seen.events)
     if (e.substr(e.find(' ') + 1) == what && n-- == 0) return uint32_t(std::stoul(e));
   return 0;
-}
-
-std::string le32(int32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(char(uint32_t(v) >> (8 * i)));
-  return s;
 }
 
 // A key held from `from` to `to` (ms).
@@ -260,14 +247,6 @@ TEST(ZardekGame, PlayedByKeysFromTheMenuToTheHighScoreTable) {
   ASSERT_EQ(b.seen.entries.size(), 3u);
   EXPECT_EQ(b.seen.entries[0].second + b.seen.entries[1].second + b.seen.entries[2].second, "demoviewdemo");
   EXPECT_GT(b.seen.entries[2].first, b.seen.view_last + 250);
-}
-
-// The file names in `folder`.
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 TEST(ZardekGame, AFailedHighScoreWriteEndsWithItsBoxAndKeepsTheOldTable) {
