@@ -193,7 +193,7 @@ h::Script game_script() {
   s.press(500, h::KEY_SPACE).press(800, h::KEY_ENTER);
   s.press(1500, h::KEY_S);
   s.press(14000, h::KEY_ESCAPE);
-  s.press(14800, h::KEY_UP).press(15200, h::KEY_ENTER).press(15600, h::KEY_UP).press(16000, h::KEY_ENTER);
+  tws_test::quit_by_menu(s, 14800);
   return s;
 }
 
@@ -318,15 +318,10 @@ enum : uint32_t { NAME_AT = 86000 };  // ms: the name entry is open by then
 h::Script whole_game_script() {
   h::Script s;
   s.press(500, h::KEY_SPACE).press(800, h::KEY_ENTER);
-  // The name: Up (B), Space, Down twice (the blank, then '='), Space, Up
-  // three times (D), Space onto the end sign, Space saves.
-  const uint32_t n = NAME_AT;
-  s.press(n, h::KEY_UP).press(n + 400, h::KEY_SPACE);
-  s.press(n + 800, h::KEY_DOWN).press(n + 1200, h::KEY_DOWN).press(n + 1600, h::KEY_SPACE);
-  s.press(n + 2000, h::KEY_UP).press(n + 2400, h::KEY_UP).press(n + 2800, h::KEY_UP).press(n + 3200, h::KEY_SPACE);
-  s.press(n + 4000, h::KEY_SPACE);
-  // The menu is open over the demos again: Up (quit), Enter, Up (yes), Enter.
-  s.press(n + 5000, h::KEY_UP).press(n + 5400, h::KEY_ENTER).press(n + 5800, h::KEY_UP).press(n + 6200, h::KEY_ENTER);
+  // The name, confirmed by Space (fire).
+  tws_test::type_name_b_eq_d(s, NAME_AT, h::KEY_SPACE);
+  // The menu is open over the demos again.
+  tws_test::quit_by_menu(s, NAME_AT + 5000);
   return s;
 }
 

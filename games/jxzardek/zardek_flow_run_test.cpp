@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "games/twshell/tws_test_util.h"
 #include "tests/jx_harness.h"
 #include "tests/jx_test_util.h"
 
@@ -22,7 +23,7 @@ h::Script game_script() {
   s.press(500, h::KEY_SPACE).press(800, h::KEY_ENTER);
   s.press(1500, h::KEY_S);
   s.press(4000, h::KEY_ESCAPE);
-  s.press(4400, h::KEY_UP).press(4800, h::KEY_ENTER).press(5200, h::KEY_UP).press(5600, h::KEY_ENTER);
+  tws_test::quit_by_menu(s, 4400);
   s.close(20000);  // not reached when the quit page works
   return s;
 }

@@ -181,15 +181,11 @@ h::Script game_script(uint32_t* level1_end = nullptr) {
   // The leave flight, level 2's entry; left walks into the lava pit beside
   // its start after every entry flight, until no life is left.
   hold(s, end + 3000, end + LEFT_HELD, h::KEY_LEFT);
-  // The name: Up (B), Enter, Down twice (the blank, then '='), Enter, Up
-  // three times (D), Enter onto the end sign, Enter saves.
+  // The name, confirmed by Enter.
   const uint32_t n = end + NAME_AT;
-  s.press(n, h::KEY_UP).press(n + 400, h::KEY_ENTER);
-  s.press(n + 800, h::KEY_DOWN).press(n + 1200, h::KEY_DOWN).press(n + 1600, h::KEY_ENTER);
-  s.press(n + 2000, h::KEY_UP).press(n + 2400, h::KEY_UP).press(n + 2800, h::KEY_UP).press(n + 3200, h::KEY_ENTER);
-  s.press(n + 4000, h::KEY_ENTER);
-  // The menu is open over the demos again: Up (quit), Enter, Up (yes), Enter.
-  s.press(n + 5000, h::KEY_UP).press(n + 5400, h::KEY_ENTER).press(n + 5800, h::KEY_UP).press(n + 6200, h::KEY_ENTER);
+  tws_test::type_name_b_eq_d(s, n, h::KEY_ENTER);
+  // The menu is open over the demos again.
+  tws_test::quit_by_menu(s, n + 5000);
   return s;
 }
 

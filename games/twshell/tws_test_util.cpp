@@ -198,4 +198,18 @@ std::vector<int> keys_at(const Seen::Tick& tick) {
   return out;
 }
 
+void quit_by_menu(jx_harness::Script& script, uint32_t at) {
+  namespace h = jx_harness;
+  script.press(at, h::KEY_UP).press(at + 400, h::KEY_ENTER).press(at + 800, h::KEY_UP).press(at + 1200, h::KEY_ENTER);
+}
+
+void type_name_b_eq_d(jx_harness::Script& script, uint32_t at, int confirm) {
+  namespace h = jx_harness;
+  const uint32_t n = at;
+  script.press(n, h::KEY_UP).press(n + 400, confirm);
+  script.press(n + 800, h::KEY_DOWN).press(n + 1200, h::KEY_DOWN).press(n + 1600, confirm);
+  script.press(n + 2000, h::KEY_UP).press(n + 2400, h::KEY_UP).press(n + 2800, h::KEY_UP).press(n + 3200, confirm);
+  script.press(n + 4000, confirm);
+}
+
 }  // namespace tws_test

@@ -63,6 +63,14 @@ std::vector<int> keys_at(const Seen::Tick& tick);
 jx_harness::Result run_game(const twshell::Game& game, const jx_harness::Script& script, const std::string& folder,
                             uint32_t close_ms = 60000);
 
+// The title menu's quit page by keys from `at` on, 400 ms apart: Up (quit),
+// Enter, Up (yes), Enter.
+void quit_by_menu(jx_harness::Script& script, uint32_t at);
+// The high-score name "B=D" by keys from `at` on, 400 ms apart: Up (B),
+// `confirm`, Down twice (the blank, then '='), `confirm`, Up three times (D),
+// `confirm` onto the end sign; `confirm` again at `at` + 4000 saves.
+void type_name_b_eq_d(jx_harness::Script& script, uint32_t at, int confirm);
+
 // The virtual screen as it stands, with the palette it is shown in (the
 // movie's while a movie plays, else the game's). Take it during a run: the
 // screen goes with the display at shutdown.
