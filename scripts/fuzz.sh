@@ -5,9 +5,14 @@
 # (default 600, or $FUZZ_BUDGET): each target gets an equal share of what is left after
 # the replay. A target joins by its file alone. Its seeds are the files in
 # fuzz/corpus/NAME_fuzz/ and, when fuzz/NAME_fuzz_seeds.cpp exists, what that program
-# writes into the folder it is given (seeds made by tools/mkdata's writers).
+# writes into the folder it is given (seeds made by tools/mkdata's writers), and
+# when fuzz/NAME_fuzz_seeds.sh exists, what that script writes there (seeds made
+# by the Debian tools the tests use: ImageMagick, sox, lame).
 # Fails when a seed or a fuzzed input crashes, leaks, trips a sanitizer or runs over
-# 10 s; the input is kept in build-fuzz/artifacts/. Prints each step's time.
+# 10 s; the input is kept in build-fuzz/artifacts/. Prints each step's time and,
+# for each target, the coverage its corpus (the seeds, on a fresh folder) reaches
+# before fuzzing (libFuzzer's edges "cov" and features "ft") and the inputs it
+# ran a second on its core.
 set -eu
 cd "$(dirname "$0")/.."
 budget=${1:-${FUZZ_BUDGET:-600}}
@@ -47,7 +52,11 @@ replay() {
   local name=$1 seeds=$out/seeds/$1 rc=0
   rm -rf "$seeds" && mkdir -p "$seeds" "$out/corpus/$name"
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$seeds/"
-  if [ -x "$out/${name}_seeds" ]; then "$out/${name}_seeds" "$seeds" >"$out/logs/$name.seeds.log" 2>&1 || rc=$?; fi
+  : >"$out/logs/$name.seeds.log"
+  if [ -x "$out/${name}_seeds" ]; then "$out/${name}_seeds" "$seeds" >>"$out/logs/$name.seeds.log" 2>&1 || rc=$?; fi
+  if [ $rc -eq 0 ] && [ -f "fuzz/${name}_seeds.sh" ]; then
+    bash "fuzz/${name}_seeds.sh" "$seeds" >>"$out/logs/$name.seeds.log" 2>&1 || rc=$?
+  fi
   if [ $rc -eq 0 ] && [ -n "$(ls -A "$seeds")" ]; then
     (cd "$out" && "./$name" "${flags[@]}" -artifact_prefix="artifacts/$name-" "seeds/$name"/*) \
       >"$out/logs/$name.replay.log" 2>&1 || rc=$?
@@ -61,7 +70,15 @@ fuzz() {
   (cd "$out" && "./$name" "${flags[@]}" -max_total_time="$share" -artifact_prefix="artifacts/$name-" \
     "corpus/$name") >"$out/logs/$name.fuzz.log" 2>&1 || rc=$?
   echo $rc >"$out/logs/$name.fuzz.rc"
-  echo "  $name: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$out/logs/$name.fuzz.log" || echo "stopped, exit $rc")"
+  local log=$out/logs/$name.fuzz.log inited runs secs
+  inited=$(grep -m1 -o 'INITED cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$log" | sed 's/INITED //; s/corp:/inputs:/' || true)
+  runs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | awk '{ print $2 }' || true)
+  secs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | awk '{ print $5 }' || true)
+  if [ -n "$runs" ] && [ "${secs:-0}" -gt 0 ]; then
+    printf '  %-22s start %-34s %9d runs in %3d s: %6d inputs/s\n' "$name" "$inited" "$runs" "$secs" $((runs / secs))
+  else
+    printf '  %-22s start %-34s stopped, exit %s\n' "$name" "$inited" "$rc"
+  fi
 }
 
 # Prints the failures of a step and says whether there were any.
