@@ -26,7 +26,7 @@ const Fx kEffects[] = {
     {'L', 0x20}, {'M', 0x30}, {'N', 0x02}, {'O', 0x01}, {'P', 0x0F}, {'Q', 0x32}, {'R', 0x48}, {'T', 0x02},
     {'T', 0x12}, {'U', 0x48}, {'V', 0x30}, {'W', 0x02}, {'X', 0x40}, {'Y', 0x48}, {'Z', 0x10}, {'S', 0x11},
     {'S', 0x23}, {'S', 0x31}, {'S', 0x42}, {'S', 0x53}, {'S', 0x62}, {'S', 0x71}, {'S', 0x84}, {'S', 0x91},
-    {'S', 0xA1}, {'S', 0xC2}, {'S', 0xD1}, {'S', 0xE1}, {'S', 0xF1}, {'K', 0x00}, {'L', 0x00}, {'H', 0x00},
+    {'S', 0xA1}, {'S', 0xC1}, {'S', 0xD1}, {'S', 0xE1}, {'S', 0xF1}, {'K', 0x00}, {'L', 0x00}, {'H', 0x00},
 };
 const int kEffectCount = int(sizeof kEffects / sizeof kEffects[0]);
 
@@ -67,15 +67,18 @@ void add_instruments(mk::S3mSong& s) {
 }
 
 // Pattern 0 starts every effect within its first rows, one channel each, at
-// speed 3 so that the rows come quickly; pattern 1 has notes, cuts, volumes
-// and a break back into pattern 2; pattern 2 jumps to order 0.
+// speed 3 and the top tempo so that the rows come quickly (a row every 29 ms),
+// then loops two rows, delays and jumps; pattern 1 has notes, cuts and
+// volumes and breaks into pattern 2, which jumps back to order 0: all within
+// the first second.
 mk::S3mSong effects_song(int channels) {
   mk::S3mSong s;
   s.name = "jx effects";
   s.speed = 3;
-  s.tempo = 150;
+  s.tempo = 255;
   add_instruments(s);
   mk::S3mPattern& p0 = s.add_pattern();
+  int last = 0;
   for (int k = 0; k < kEffectCount; ++k) {
     const int row = 1 + 2 * (k / channels), ch = k % channels;
     const uint8_t instrument = uint8_t(1 + (k % 5));
@@ -85,24 +88,25 @@ mk::S3mSong effects_song(int channels) {
     c.info = kEffects[k].info;
     // Tone portamento slides towards a note; the others ride the playing one.
     if (c.command == 'G' || c.command == 'L') c.note = mk::s3m_note(5, 2);
+    last = row;
   }
   p0.at(0, 0).command = 'A', p0.at(0, 0).info = 3;
-  p0.at(0, 1).command = 'T', p0.at(0, 1).info = 0xA0;
-  p0.at(20, 0).command = 'S', p0.at(20, 0).info = 0xB0;   // loop start
-  p0.at(22, 0).command = 'S', p0.at(22, 0).info = 0xB1;   // loop once
-  p0.at(24, 1).command = 'S', p0.at(24, 1).info = 0xE2;   // pattern delay
-  p0.at(26, 0).command = 'B', p0.at(26, 0).info = 1;      // next order
+  p0.at(0, 1).command = 'T', p0.at(0, 1).info = 0xFF;
+  p0.at(last + 1, 0).command = 'S', p0.at(last + 1, 0).info = 0xB0;  // loop start
+  p0.at(last + 2, 0).command = 'S', p0.at(last + 2, 0).info = 0xB1;  // loop once
+  p0.at(last + 3, 1).command = 'S', p0.at(last + 3, 1).info = 0xE2;  // pattern delay
+  p0.at(last + 4, 0).command = 'B', p0.at(last + 4, 0).info = 1;     // next order
   mk::S3mPattern& p1 = s.add_pattern();
-  for (int r = 0; r < 12; ++r) {
-    p1.at(r, r % channels) = mk::S3mCell{uint8_t(r == 5 ? mk::S3M_CUT : mk::s3m_note(1 + r % 7, r)),
-                                         uint8_t(r % 7), uint8_t(r * 6), 0, 0};
+  for (int r = 0; r < 6; ++r) {
+    p1.at(r, r % channels) = mk::S3mCell{uint8_t(r == 3 ? mk::S3M_CUT : mk::s3m_note(1 + r, r * 2)),
+                                         uint8_t(r % 7), uint8_t(r * 12), 0, 0};
   }
-  p1.at(3, 1).volume = 64;
-  p1.at(12, 0).command = 'C', p1.at(12, 0).info = 0x04;  // break to row 4
+  p1.at(4, 1).volume = 64;
+  p1.at(5, 0).command = 'C', p1.at(5, 0).info = 0x04;  // break to row 4
   mk::S3mPattern& p2 = s.add_pattern();
-  p2.at(0, 0) = mk::S3mCell{mk::s3m_note(9, 11), 2, mk::S3M_NONE, 'F', 0xFF};
-  p2.at(1, 1) = mk::S3mCell{mk::s3m_note(0, 0), 1, 0, 'E', 0xFF};
-  p2.at(8, 0).command = 'B', p2.at(8, 0).info = 0;
+  p2.at(4, 0) = mk::S3mCell{mk::s3m_note(9, 11), 2, mk::S3M_NONE, 'F', 0xFF};
+  p2.at(5, 1) = mk::S3mCell{mk::s3m_note(0, 0), 1, 0, 'E', 0xFF};
+  p2.at(6, 0).command = 'B', p2.at(6, 0).info = 0;
   s.orders = {0, 254, 1, 2, 255};
   return s;
 }
@@ -120,9 +124,10 @@ int main(int argc, char** argv) {
     mk::S3mSong song;
     uint8_t mode_byte;  // header byte 0x1E: the target loads in mode (byte + 2) % 3
     uint8_t format;     // the target's output format, stored in byte 0x1F as format ^ 0x13
+    bool fast = false;  // the target's higher rate: the top bit of byte 0x1F
   };
   std::vector<Seed> seeds;
-  for (uint8_t mode = 0; mode < 3; ++mode) seeds.push_back({"effects_mode" + std::to_string(mode), effects_song(16), mode, 0x13});
+  for (uint8_t mode = 0; mode < 3; ++mode) seeds.push_back({"effects_mode" + std::to_string(mode), effects_song(16), mode, 0x13, mode == 1});
   {
     mk::S3mSong s = effects_song(8);
     s.master_volume = 0x30;  // mono
@@ -136,7 +141,7 @@ int main(int argc, char** argv) {
     s.version = 0x1300;  // no pan table
     s.pan_table = false;
     s.flags = 0x01 | 0x10 | 0x40;  // ST2 vibrato, Amiga limits, fast volume slides
-    seeds.push_back({"signed_old_flags", s, 1, 0x1B});  // 16-bit signed stereo, quadratic
+    seeds.push_back({"signed_old_flags", s, 1, 0x1B, true});  // 16-bit signed stereo, quadratic
   }
   {
     mk::S3mSong s = effects_song(16);
@@ -151,7 +156,7 @@ int main(int argc, char** argv) {
   for (const Seed& seed : seeds) {
     mk::Bytes file = mk::s3m_write(seed.song);
     file[0x1E] = seed.mode_byte;
-    file[0x1F] = uint8_t(seed.format ^ 0x13);
+    file[0x1F] = uint8_t((seed.format ^ 0x13) | (seed.fast ? 0x80 : 0));
     if (!mk::write_file(dir + "/" + seed.name + ".s3m", file)) {
       std::fprintf(stderr, "cannot write %s/%s.s3m\n", dir.c_str(), seed.name.c_str());
       return 1;

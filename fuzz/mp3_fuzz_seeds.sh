@@ -40,3 +40,11 @@ sox -q -n -r 44100 -c 2 -b 16 "$tmp/tone.wav" synth 0.15 sine 300
 sox -q -n -r 44100 -c 2 -b 16 "$tmp/click.wav" synth 0.002 square 50 vol 0.9 pad 0.04 0.04
 sox -q "$tmp/tone.wav" "$tmp/click.wav" "$tmp/click.wav" "$tmp/in.wav"
 lame --quiet -b 160 "$tmp/in.wav" clicks.mp3
+# Layer II (ffmpeg's encoder), which the decoder refuses.
+ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=32000:duration=0.1" -c:a mp2 -b:a 64k -f mp2 layer2.mp3
+# Streams that change on the way: rate and channels, MPEG-2.5 and free format
+# after MPEG-1 frames; junk before the first frame; a frame cut short.
+cat m1_44_joint.mp3 m2_22_joint.mp3 m1_32_mono.mp3 >changes.mp3
+cat m1_32_mono.mp3 m25_8_mono.mp3 >then_mpeg25.mp3
+cat m2_16_stereo.mp3 free_24.mp3 >then_free.mp3
+{ printf 'junk\377\373junk\377\340'; head -c 700 m1_44_dual.mp3; } >junk_cut.mp3

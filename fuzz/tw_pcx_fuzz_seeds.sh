@@ -12,3 +12,18 @@ done
 SIZE=40x30 picture -colors 2 -type Palette pcx:im_two_colours.pcx
 SIZE=40x30 picture +dither -colors 250 -type Palette pcx:im_250_colours.pcx
 picture -type TrueColor pcx:im_truecolour.pcx
+# The header's version and encoding bytes as older writers left them (the tile
+# world's target also takes its drawing offsets from them).
+for v in 0 2 3 4; do
+  { printf "\\012\\00$v\\001"; tail -c +4 im_screen.pcx; } >"im_screen_v$v.pcx"
+  { printf "\\012\\00$v\\000"; tail -c +4 im_13x5.pcx; } >"im_13x5_v${v}_plain.pcx"
+done
+# Encoding bytes other than 0 and 1, which readers ignore (the tile world's
+# target draws from the middle of the picture with them).
+for e in 128 200; do
+  { printf "\\012\\005\\$(printf %o $e)"; tail -c +4 im_screen.pcx; } >"im_screen_e$e.pcx"
+done
+# Cut short: inside the pixels, after the header, inside the header.
+head -c 2000 im_screen.pcx >im_screen_cut.pcx
+head -c 128 im_12x8.pcx >im_header_only.pcx
+head -c 60 im_12x8.pcx >im_header_cut.pcx

@@ -35,6 +35,19 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # Each input has 10 s; a report or an over-long input ends the target with its input kept.
 flags=(-timeout=10 -rss_limit_mb=2048 -close_fd_mask=1)
 mkdir -p "$out/artifacts" "$out/logs"
+abs=$(cd "$out" && pwd)
+
+# Runs target NAME with ARGS in a working folder of its own, in memory where the
+# system has such a folder: many targets write each input to a file, which a
+# disk's file system may flush on every rewrite.
+run_target() {
+  local name=$1 work rc=0
+  shift
+  work=$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "$abs")/jxfuzz-$name.XXXXXX")
+  (cd "$work" && "$abs/$name" "$@") || rc=$?
+  rm -rf "$work"
+  return $rc
+}
 
 # Runs "STEP NAME" for every target, at most $jobs at a time; STEP leaves NAME's verdict
 # in $out/logs/NAME.STEP.rc.
@@ -58,7 +71,7 @@ replay() {
     bash "fuzz/${name}_seeds.sh" "$seeds" >>"$out/logs/$name.seeds.log" 2>&1 || rc=$?
   fi
   if [ $rc -eq 0 ] && [ -n "$(ls -A "$seeds")" ]; then
-    (cd "$out" && "./$name" "${flags[@]}" -artifact_prefix="artifacts/$name-" "seeds/$name"/*) \
+    run_target "$name" "${flags[@]}" -artifact_prefix="$abs/artifacts/$name-" "$abs/seeds/$name"/* \
       >"$out/logs/$name.replay.log" 2>&1 || rc=$?
     cp -n "$seeds"/* "$out/corpus/$name/" 2>/dev/null || true
   fi
@@ -67,15 +80,20 @@ replay() {
 
 fuzz() {
   local name=$1 rc=0
-  (cd "$out" && "./$name" "${flags[@]}" -max_total_time="$share" -artifact_prefix="artifacts/$name-" \
-    "corpus/$name") >"$out/logs/$name.fuzz.log" 2>&1 || rc=$?
+  # The CPU time too: on a machine shared with other work, inputs per CPU second
+  # say what one core of its own would run.
+  local TIMEFORMAT='%U %S'
+  { time run_target "$name" "${flags[@]}" -max_total_time="$share" -artifact_prefix="$abs/artifacts/$name-" \
+    "$abs/corpus/$name" >"$out/logs/$name.fuzz.log" 2>&1; } 2>"$out/logs/$name.fuzz.cpu" || rc=$?
   echo $rc >"$out/logs/$name.fuzz.rc"
-  local log=$out/logs/$name.fuzz.log inited runs secs
+  local log=$out/logs/$name.fuzz.log inited runs secs cpu
   inited=$(grep -m1 -o 'INITED cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$log" | sed 's/INITED //; s/corp:/inputs:/' || true)
   runs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | awk '{ print $2 }' || true)
   secs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | awk '{ print $5 }' || true)
+  cpu=$(awk '{ printf "%.2f", $1 + $2 }' "$out/logs/$name.fuzz.cpu" 2>/dev/null || echo 0)
   if [ -n "$runs" ] && [ "${secs:-0}" -gt 0 ]; then
-    printf '  %-22s start %-34s %9d runs in %3d s: %6d inputs/s\n' "$name" "$inited" "$runs" "$secs" $((runs / secs))
+    printf '  %-22s start %-34s %9d runs in %3d s: %6d inputs/s, %6d per CPU second\n' "$name" "$inited" "$runs" \
+      "$secs" $((runs / secs)) "$(awk -v r="$runs" -v c="$cpu" 'BEGIN { print c > 0 ? int(r / c) : 0 }')"
   else
     printf '  %-22s start %-34s stopped, exit %s\n' "$name" "$inited" "$rc"
   fi
