@@ -32,6 +32,11 @@ CC=clang CXX=clang++ scripts/build.sh "$out" "${opts[@]}"
 echo "fuzz build: $((SECONDS - t0)) s"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# ASan keeps 256 MB of freed blocks away from reuse by default: inputs that
+# allocate a few megabytes then run on fresh pages, and page faults take most
+# of their time. With 16 MB they reuse warm memory; a use after free is still
+# caught until the freed block's turn comes (after 16 MB of later frees).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
 # Each input has 10 s; a report or an over-long input ends the target with its input kept.
 flags=(-timeout=10 -rss_limit_mb=2048 -close_fd_mask=1)
 mkdir -p "$out/artifacts" "$out/logs"
