@@ -29,5 +29,10 @@ function(jx_add_tests target dir deps)
     target_link_libraries(${target} PRIVATE GTest::gmock)
   endif()
   # The test main sets the headless environment itself (SDL offscreen, dummy audio).
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  # ThreadSanitizer runs the programs many times slower: their time grows with it.
+  set(timeout 300)
+  if(JX_TSAN)
+    set(timeout 1500)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${timeout})
 endfunction()

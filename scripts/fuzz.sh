@@ -98,7 +98,7 @@ fuzz() {
   cpu=$(awk '{ printf "%.2f", $1 + $2 }' "$out/logs/$name.fuzz.cpu" 2>/dev/null || echo 0)
   if [ -n "$runs" ] && [ "${secs:-0}" -gt 0 ]; then
     printf '  %-22s start %-34s %9d runs in %3d s: %6d inputs/s, %6d per CPU second\n' "$name" "$inited" "$runs" \
-      "$secs" $((runs / secs)) "$(awk -v r="$runs" -v c="$cpu" 'BEGIN { print c > 0 ? int(r / c) : 0 }')"
+      "$secs" $((runs / secs)) "$(awk -v r="$runs" -v c="$cpu" 'BEGIN { print (c > 0 ? int(r / c) : 0) }')"
   else
     printf '  %-22s start %-34s stopped, exit %s\n' "$name" "$inited" "$rc"
   fi
