@@ -98,7 +98,7 @@ mk::S3mSong effects_song(int channels) {
   p0.at(last + 4, 0).command = 'B', p0.at(last + 4, 0).info = 1;     // next order
   mk::S3mPattern& p1 = s.add_pattern();
   for (int r = 0; r < 6; ++r) {
-    p1.at(r, r % channels) = mk::S3mCell{uint8_t(r == 3 ? mk::S3M_CUT : mk::s3m_note(1 + r, r * 2)),
+    p1.at(r, r % channels) = mk::S3mCell{r == 3 ? uint8_t(mk::S3M_CUT) : mk::s3m_note(1 + r, r * 2),
                                          uint8_t(r % 7), uint8_t(r * 12), 0, 0};
   }
   p1.at(4, 1).volume = 64;
