@@ -68,10 +68,12 @@ inline std::vector<int16_t> mpg123(const std::string& file, const std::string& o
   return out;
 }
 
-// Walks the frames of a file lame wrote (back to back from its first byte),
-// giving each one's header bytes to `f`.
-template <typename F>
-void each_frame(std::vector<uint8_t>& bytes, F f) {
+// The frames of a file lame wrote (back to back from its first byte) counted
+// by stereo coding: [0] plain, [1] intensity only, [2] mid/side only, [3]
+// both; joint-stereo frames by their mode extension.
+inline std::vector<int> stereo_codings(const std::string& file) {
+  std::vector<int> count(4, 0);
+  const std::vector<uint8_t> bytes = jx_test::read_bytes(file);
   size_t at = 0;
   while (at + 4 <= bytes.size() && bytes[at] == 0xFF && (bytes[at + 1] & 0xE0) == 0xE0) {
     MP3_HEADER h{};
@@ -84,17 +86,9 @@ void each_frame(std::vector<uint8_t>& bytes, F f) {
     h.mode_ext = (bytes[at + 3] >> 4) & 3;
     const int32_t n = mp3_frame_bytes(&h);
     if (n <= 4) break;
-    f(h, bytes.data() + at);
+    ++count[h.mode == 1 ? size_t(h.mode_ext) : 0];
     at += size_t(n);
   }
-}
-
-// The frames counted by stereo coding: [0] plain, [1] intensity only, [2]
-// mid/side only, [3] both; joint-stereo frames by mode extension.
-inline std::vector<int> stereo_codings(const std::string& file) {
-  std::vector<int> count(4, 0);
-  std::vector<uint8_t> bytes = jx_test::read_bytes(file);
-  each_frame(bytes, [&](const MP3_HEADER& h, uint8_t*) { ++count[h.mode == 1 ? size_t(h.mode_ext) : 0]; });
   return count;
 }
 
