@@ -46,8 +46,8 @@ void keys(uint8_t* k, int i) {
   memset(k, 0, twshell::KEY_MAP_SIZE);
   const int phase = (i / 200) % 4;
   k[phase == 2 ? 75 : 77] = 32;
-  if (phase == 1 || i % 90 < 20) k[72] = 32;
-  if (i % 150 == 0) k[57] = 1;
+  if (phase == 1 || i % 90 < 20) k[OS_SCAN_UP] = 32;
+  if (i % 150 == 0) k[OS_SCAN_SPACE] = 1;
 }
 
 // A temporary folder holding the packed set, made the working folder; "" on failure.

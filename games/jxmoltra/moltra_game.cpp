@@ -54,12 +54,20 @@ const twshell::Preference kPreferences[] = {
 // The arrows hold a fading strength. Play reads only right and left, but the
 // high-score entry reads up and down: a strength that never faded would spin
 // the letter on for good after one press.
-const uint8_t kDecayedKeys[] = {77, 75, 72, 80};
+const uint8_t kDecayedKeys[] = {OS_SCAN_RIGHT, OS_SCAN_LEFT, OS_SCAN_UP, OS_SCAN_DOWN};
 
 // Joystick controls: the arrows, then the buttons (the fourth is Enter while
 // the title menu or a high-score name wants it).
-enum { kUp = 200, kDown = 208, kLeft = 203, kRight = 205, kButton1 = 23, kButton2 = 24, kButton3 = 57 };
-enum { kButton4AtStart = 48, kButton4Enter = 28, kButton4Else = 200 };
+enum {
+  kUp = OS_SCAN_CURSOR_UP,
+  kDown = OS_SCAN_CURSOR_DOWN,
+  kLeft = OS_SCAN_CURSOR_LEFT,
+  kRight = OS_SCAN_CURSOR_RIGHT,
+  kButton1 = OS_SCAN_I,
+  kButton2 = OS_SCAN_O,
+  kButton3 = OS_SCAN_SPACE
+};
+enum { kButton4AtStart = OS_SCAN_B, kButton4Enter = OS_SCAN_ENTER, kButton4Else = OS_SCAN_CURSOR_UP };
 
 void setup_player(JX_PLAYER* p) {
   jx_play_setup(p, 1, kUp, kDown, kLeft, kRight, kButton1, kButton2, kButton3, kButton4AtStart);
@@ -83,7 +91,7 @@ twshell::Game make_game() {
     nullptr,  // no antialias step
     false,    // every run repeats: the generator keeps its first state
     // Buttons 1 and 3 fire, 2 jumps, 4 is Enter while the menu wants it.
-    {57, 28, 57, 0},
+    {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, 0},
     kDecayedKeys,
     int32_t(sizeof kDecayedKeys),
     init_game,
@@ -189,7 +197,7 @@ void create_play_objects() {
 void setup_joystick_keys() {
   const twshell::State& s = twshell::tws;
   const bool enter = s.title_menu_open;
-  g_game.button_keys[3] = enter ? 28 : 0;
+  g_game.button_keys[3] = enter ? OS_SCAN_ENTER : 0;
   jx_play_setup(&twshell::tws.player, 1, kUp, kDown, kLeft, kRight, kButton1, kButton2, kButton3,
                 enter ? kButton4Enter : kButton4Else);
 }

@@ -29,8 +29,15 @@ namespace {
 
 const char* const kDefinition = "level\\moltra.def";
 const char* const kMap = "level\\moltra.map";
-enum : uint8_t { kKeyFire = 57, kKeyJump = 28, kKeyLeft = 75, kKeyRight = 77, kKeyUp = 72, kKeyDown = 80 };
-enum : uint8_t { kKeyPause = 25, kKeyRecord = 31, kKeySkip = 63, kKeyNextWeapon = 64 };
+enum : uint8_t {
+  kKeyFire = OS_SCAN_SPACE,
+  kKeyJump = OS_SCAN_ENTER,
+  kKeyLeft = OS_SCAN_LEFT,
+  kKeyRight = OS_SCAN_RIGHT,
+  kKeyUp = OS_SCAN_UP,
+  kKeyDown = OS_SCAN_DOWN
+};
+enum : uint8_t { kKeyPause = OS_SCAN_P, kKeyRecord = OS_SCAN_S, kKeySkip = OS_SCAN_F5, kKeyNextWeapon = OS_SCAN_F6 };
 enum : int32_t { kTunes = 7, kKeyDelay = 51, kHighestLevel = 49 };
 enum : int32_t { kMsgEscaped = 49, kMsgBonusEnd = 50, kMsgAllShot = 52 };
 constexpr float kLevelEndTicks = 75, kNotStarted = 9999;

@@ -28,7 +28,7 @@ const twshell::Preference kPreferences[] = {
 };
 
 // The arrows hold a strength that fades by 4 a tick.
-const uint8_t kDecayedKeys[] = {77, 75, 72, 80};
+const uint8_t kDecayedKeys[] = {OS_SCAN_RIGHT, OS_SCAN_LEFT, OS_SCAN_UP, OS_SCAN_DOWN};
 
 // The player's invulnerability switch (Ctrl+Shift+I).
 void toggle_invulnerable() { zk.invulnerable = !zk.invulnerable; }
@@ -43,7 +43,7 @@ const twshell::Game kGame = {
     .seed_from_ticks = true,
     // Buttons 1 and 3 fire (Space), 2 and 4 are Enter: the player's default
     // keys for buttons 3 and 4 are Space and Enter themselves.
-    .button_keys = {57, 28, 57, 28},
+    .button_keys = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
     .decayed_keys = kDecayedKeys,
     .decayed_count = int32_t(sizeof kDecayedKeys),
     .init_game = init_game,

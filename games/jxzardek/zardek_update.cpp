@@ -87,12 +87,12 @@ uint8_t movement_byte() {
     return move;
   }
   if (k) {
-    if (k[57] == 1) move |= MOVE_FIRE;
-    if (k[72] && !tws.dying) move |= MOVE_FLAP;
-    if (k[72]) move |= MOVE_UP;
-    if (k[80]) move |= MOVE_DOWN;
-    if (k[75]) move |= MOVE_LEFT;
-    if (k[77]) move |= MOVE_RIGHT;
+    if (k[OS_SCAN_SPACE] == 1) move |= MOVE_FIRE;
+    if (k[OS_SCAN_UP] && !tws.dying) move |= MOVE_FLAP;
+    if (k[OS_SCAN_UP]) move |= MOVE_UP;
+    if (k[OS_SCAN_DOWN]) move |= MOVE_DOWN;
+    if (k[OS_SCAN_LEFT]) move |= MOVE_LEFT;
+    if (k[OS_SCAN_RIGHT]) move |= MOVE_RIGHT;
   }
   if (tws.movement_table && tws.movement_position >= 0 && tws.movement_position < twshell::MOVEMENT_TABLE_SIZE)
     tws.movement_table[tws.movement_position] = move;
@@ -283,7 +283,7 @@ void move_player(double dx, double dy, double dz) {
 // The player's controls and the level objects while playing.
 void play_tick() {
   const uint8_t* k = tws.key_map;
-  if (k && k[63] == 1 && !tws.demo_playback && tws.level < 50) zk.level_finished = zk.leave_pending = 1;
+  if (k && k[OS_SCAN_F5] == 1 && !tws.demo_playback && tws.level < 50) zk.level_finished = zk.leave_pending = 1;
   const uint8_t move = movement_byte();
   World_Object& p = objects[zk.player];
   if ((move & MOVE_FLAP) && !tws.dying) p.words[WORD_BEATS] = FLAP_BEATS;
@@ -414,7 +414,7 @@ void update_game() {
   update_animated_objects(elapsed);
 
   if (tws.end_countdown > 0) {
-    if (k && k[30])
+    if (k && k[OS_SCAN_A])
       tws.end_countdown = 0;
     else
       tws.end_countdown -= 1;
@@ -435,11 +435,11 @@ void update_game() {
   update_elevators();
   if (tws.fatal) return;
   if (tws.demo_playback && !tws.title_menu_open) twshell::scroll_credits(zk.credits_scroll);
-  if (k && k[25] == 1 && tws.key_delay == 0 && !tws.demo_playback) {
+  if (k && k[OS_SCAN_P] == 1 && tws.key_delay == 0 && !tws.demo_playback) {
     tws.paused = !tws.paused;
     tws.key_delay = 51;
   }
-  if (zk.level_entry && !tws.demo_playback && k && k[31] == 1) {
+  if (zk.level_entry && !tws.demo_playback && k && k[OS_SCAN_S] == 1) {
     tws.recording = true;
     tws.rand_count = 0;
     tws.movement_position = 0;

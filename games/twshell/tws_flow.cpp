@@ -134,9 +134,9 @@ void check_game_end(double elapsed) {
   }
   uint8_t* k = tws.key_map;
   if (!k) return;
-  if (tws.demo_playback && !tws.title_menu_open && any_key_at_one(k)) k[1] = 1;
-  if (k[1] != 1 || tws.key_delay > 0) return;
-  k[1] = 0;
+  if (tws.demo_playback && !tws.title_menu_open && any_key_at_one(k)) k[OS_SCAN_ESCAPE] = 1;
+  if (k[OS_SCAN_ESCAPE] != 1 || tws.key_delay > 0) return;
+  k[OS_SCAN_ESCAPE] = 0;
   if (tws.title_menu_open || tws.name_entry || tws.game_over_countdown != 0 || tws.end_countdown > 0) return;
   play_sample(g->samples.escape);
   open_title_menu(tws.menu_page, tws.menu_item);
@@ -154,7 +154,7 @@ void update_screen_state(double elapsed) {
     play_texts();
   if (tws.paused && !tws.title_menu_open && tws.game_over_countdown <= 0) {
     draw_centred_message(19, 45, 14, true);
-    if (k && k[25] == 1 && tws.key_delay <= 0) {
+    if (k && k[OS_SCAN_P] == 1 && tws.key_delay <= 0) {
       tws.paused = false;
       tws.key_delay = kEscapeDelay;
     }

@@ -6,9 +6,11 @@ namespace twshell {
 namespace {
 
 // Entries cleared after every pass; the arrows too while the title menu is open.
-const uint8_t kClearedKeys[] = {57, 12, 13, 78, 74, 73, 81};
-const uint8_t kMenuKeys[] = {72, 80, 77, 75};
-const uint8_t kClearedAfter[] = {1, 35, 25, 28, 15, 31, 30, 63, 64, 65, 66};
+const uint8_t kClearedKeys[] = {OS_SCAN_SPACE,     OS_SCAN_MINUS,    OS_SCAN_EQUALS,   OS_SCAN_PAD_PLUS,
+                                 OS_SCAN_PAD_MINUS, OS_SCAN_PAGE_UP, OS_SCAN_PAGE_DOWN};
+const uint8_t kMenuKeys[] = {OS_SCAN_UP, OS_SCAN_DOWN, OS_SCAN_RIGHT, OS_SCAN_LEFT};
+const uint8_t kClearedAfter[] = {OS_SCAN_ESCAPE, OS_SCAN_H, OS_SCAN_P,  OS_SCAN_ENTER, OS_SCAN_TAB, OS_SCAN_S,
+                                 OS_SCAN_A,      OS_SCAN_F5, OS_SCAN_F6, OS_SCAN_F7,    OS_SCAN_F8};
 
 }  // namespace
 

@@ -144,8 +144,8 @@ void clamp_pending() {
 
 void movie_pass() {
   jx_input_poll();
-  jx_input_set_key(56, 0);  // the Alt keys do not end a movie
-  jx_input_set_key(184, 0);
+  jx_input_set_key(OS_SCAN_ALT, 0);  // the Alt keys do not end a movie
+  jx_input_set_key(OS_SCAN_RIGHT_ALT, 0);
   if (jx_input_any_pressed()) tws.movie_state = MOVIE_KEY;
   tws.movie_state = uint8_t(movie_step(&tws.flic, tws.movie_state));
   if (tws.movie_state == MOVIE_NONE) movie_close(&tws.flic);
@@ -321,16 +321,16 @@ void game_pass() {
   jx_play_update();
   const JX_PLAYER& p = tws.player;
   if (k) {
-    if ((tws.demo_playback || tws.end_countdown > 0) && jx_input_any_pressed()) k[30] = 1;
+    if ((tws.demo_playback || tws.end_countdown > 0) && jx_input_any_pressed()) k[OS_SCAN_A] = 1;
     const uint8_t strength = tws.last_pass_ticks ? uint8_t(4 * tws.last_pass_ticks + 12) : uint8_t(32);
     if (p.left)
-      k[75] = arrow(p.left, strength);
+      k[OS_SCAN_LEFT] = arrow(p.left, strength);
     else if (p.right)
-      k[77] = arrow(p.right, strength);
+      k[OS_SCAN_RIGHT] = arrow(p.right, strength);
     if (p.up)
-      k[72] = arrow(p.up, strength);
+      k[OS_SCAN_UP] = arrow(p.up, strength);
     else if (p.down)
-      k[80] = arrow(p.down, strength);
+      k[OS_SCAN_DOWN] = arrow(p.down, strength);
     for (int b = 0; b < BUTTONS; ++b)
       if (p.button[b] && g->button_keys[b]) k[g->button_keys[b]] = 1;
   }

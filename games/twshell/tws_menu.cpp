@@ -214,36 +214,36 @@ void run_title_menu(double elapsed) {
       tws.menu_idle = kMenuIdleTicks;
     } else {
       tws.menu_idle -= elapsed;
-      if (tws.menu_idle <= 0) k[1] = 1;  // an idle menu closes itself
+      if (tws.menu_idle <= 0) k[OS_SCAN_ESCAPE] = 1;  // an idle menu closes itself
     }
   }
   const bool ready = tws.key_delay <= 0;
   if (tws.menu_page == PAGE_SCORES && ready) {
-    if (any_key_at_one(k)) k[1] = 1;
+    if (any_key_at_one(k)) k[OS_SCAN_ESCAPE] = 1;
   }
-  if (k[1] && ready) {
+  if (k[OS_SCAN_ESCAPE] && ready) {
     escape();
     return;
   }
-  if ((k[28] == 1 || k[57] == 1) && ready) {
+  if ((k[OS_SCAN_ENTER] == 1 || k[OS_SCAN_SPACE] == 1) && ready) {
     tws.key_delay = kMenuKeyDelay;
     play_sample(s.menu_enter);
     enter(tws.demo_playback);
     return;
   }
   const Page& p = page();
-  if (tws.menu_page == PAGE_SOUND && tws.menu_item <= 1 && ready && (k[75] || k[77])) {
-    change_volume(tws.menu_item, k[75] ? -10 : 10, false);
+  if (tws.menu_page == PAGE_SOUND && tws.menu_item <= 1 && ready && (k[OS_SCAN_LEFT] || k[OS_SCAN_RIGHT])) {
+    change_volume(tws.menu_item, k[OS_SCAN_LEFT] ? -10 : 10, false);
     tws.key_delay = kMenuKeyDelay;
     play_sample(s.menu_enter);
     return;
   }
   if (p.first < 0 || !ready) return;
-  if (k[80]) {
+  if (k[OS_SCAN_DOWN]) {
     play_sample(s.menu_change);
     tws.menu_item = tws.menu_item >= p.last ? p.first : tws.menu_item + 1;
     tws.key_delay = kMenuKeyDelay;
-  } else if (k[72]) {
+  } else if (k[OS_SCAN_UP]) {
     play_sample(s.menu_change);
     tws.menu_item = tws.menu_item <= p.first ? p.last : tws.menu_item - 1;
     tws.key_delay = kMenuKeyDelay;

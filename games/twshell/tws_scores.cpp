@@ -158,22 +158,22 @@ bool run_name_entry(double elapsed) {
   bool ended = false;
   if (k && tws.key_delay <= 0 && g_rank >= 0) {
     char* name = g_table[g_rank].name;
-    if ((k[72] || k[80]) && g_cursor != kEndSign) {
-      name[g_cursor] = next_letter(name[g_cursor], k[72] ? 1 : -1);
+    if ((k[OS_SCAN_UP] || k[OS_SCAN_DOWN]) && g_cursor != kEndSign) {
+      name[g_cursor] = next_letter(name[g_cursor], k[OS_SCAN_UP] ? 1 : -1);
       play_sample(s.letter);
       tws.key_delay = 17;
-    } else if (k[57] == 1 || k[28] == 1) {
+    } else if (k[OS_SCAN_SPACE] == 1 || k[OS_SCAN_ENTER] == 1) {
       play_sample(s.name);
       if (++g_cursor > kEndSign) {
         save_high_scores();
         ended = true;
       }
       tws.key_delay = 51;
-    } else if (k[75] && g_cursor > 0) {
+    } else if (k[OS_SCAN_LEFT] && g_cursor > 0) {
       g_cursor--;
       play_sample(s.name);
       tws.key_delay = 34;
-    } else if (k[77] && g_cursor < kEndSign) {
+    } else if (k[OS_SCAN_RIGHT] && g_cursor < kEndSign) {
       g_cursor++;
       play_sample(s.name);
       tws.key_delay = 34;

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "os/os_input.h"
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp.h"
 #include "platform/dsp/jx_dsp_modes.h"

@@ -30,7 +30,7 @@ const std::vector<const char*> kEffects = [] {
   for (const std::string& n : kEffectNames) v.push_back(n.c_str());
   return v;
 }();
-const uint8_t kDecayed[] = {77, 75, 72, 80};
+const uint8_t kDecayed[] = {OS_SCAN_RIGHT, OS_SCAN_LEFT, OS_SCAN_UP, OS_SCAN_DOWN};
 
 twshell::Preference g_preferences[] = {
     {"Textured_Sky", &seen.textured, 1, 1},
@@ -104,7 +104,7 @@ const twshell::Game kGame = {
     .preference_count = 2,
     .antialiasing = &seen.smooth,
     .seed_from_ticks = true,
-    .button_keys = {57, 28, 57, 28},
+    .button_keys = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
     .decayed_keys = kDecayed,
     .decayed_count = 4,
     .init_game = init,

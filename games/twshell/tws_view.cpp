@@ -62,10 +62,10 @@ void draw_credits(float position) {
 void view_keys(int32_t& tilt, double& background_height) {
   const uint8_t* k = tws.key_map;
   if (k) {
-    if ((k[78] || k[13]) && tilt < 300) tilt++;
-    if ((k[74] || k[12]) && tilt > 0) tilt--;
-    if (k[73]) background_height += 1;
-    if (k[81]) background_height -= 1;
+    if ((k[OS_SCAN_PAD_PLUS] || k[OS_SCAN_EQUALS]) && tilt < 300) tilt++;
+    if ((k[OS_SCAN_PAD_MINUS] || k[OS_SCAN_MINUS]) && tilt > 0) tilt--;
+    if (k[OS_SCAN_PAGE_UP]) background_height += 1;
+    if (k[OS_SCAN_PAGE_DOWN]) background_height -= 1;
   }
   tw_view.shift = tilt * -22 / 50;
 }

@@ -29,9 +29,11 @@ const struct {
   uint32_t vk;
   uint8_t entry;
 } kWindowKeys[] = {
-    {VK_TAB, 15},  {VK_ESCAPE, 1},       {'P', 25},          {VK_F7, 74},       {VK_F8, 78},
-    {'S', 31},     {VK_F6, 64},          {VK_PRIOR, 73},     {VK_NEXT, 81},     {VK_OEM_MINUS, 12},
-    {VK_OEM_PLUS, 13}, {VK_SUBTRACT, 74}, {VK_ADD, 78},
+    {VK_TAB, OS_SCAN_TAB},         {VK_ESCAPE, OS_SCAN_ESCAPE},      {'P', OS_SCAN_P},
+    {VK_F7, OS_SCAN_PAD_MINUS},    {VK_F8, OS_SCAN_PAD_PLUS},        {'S', OS_SCAN_S},
+    {VK_F6, OS_SCAN_F6},           {VK_PRIOR, OS_SCAN_PAGE_UP},      {VK_NEXT, OS_SCAN_PAGE_DOWN},
+    {VK_OEM_MINUS, OS_SCAN_MINUS}, {VK_OEM_PLUS, OS_SCAN_EQUALS},    {VK_SUBTRACT, OS_SCAN_PAD_MINUS},
+    {VK_ADD, OS_SCAN_PAD_PLUS},
 };
 
 bool ctrl_shift_held() {
@@ -43,7 +45,7 @@ void key_down(uint32_t vk) {
   if (g && g->key_down) g->key_down(vk & 0xFF);
   uint8_t* k = tws.key_map;
   if (vk == VK_RETURN) {
-    if (k && tws.demo_playback) k[28] = 1;
+    if (k && tws.demo_playback) k[OS_SCAN_ENTER] = 1;
     return;
   }
   if (vk == VK_F1) {
@@ -51,7 +53,7 @@ void key_down(uint32_t vk) {
     return;
   }
   if (ctrl_shift_held() && (vk == 'L' || vk == 'I' || vk == 'A')) {
-    if (vk == 'L' && k) k[63] = 1;
+    if (vk == 'L' && k) k[OS_SCAN_F5] = 1;
     if (vk == 'I' && g && g->toggle_invulnerable) g->toggle_invulnerable();
     if (vk == 'A') tw_shading.smoothing = tw_shading.smoothing ? 0 : 1;
     return;
