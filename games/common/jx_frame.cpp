@@ -347,7 +347,6 @@ const Step kSteps[] = {
     {sound_up, sound_shutdown}, {player_up, nullptr},    {display_up, nullptr},   {palette_up, palette_down},
     {timer_up, timer_down},  {game_up, nullptr},
 };
-constexpr size_t kStepCount = sizeof kSteps / sizeof kSteps[0];
 size_t g_steps_up = 0;  // steps that came up
 
 void take_down() {
