@@ -164,6 +164,10 @@ int rewrite(const std::vector<JX_IO_STATE::IniKey>& keys, const char* file) {
 // settings that did not reach the disk are not lost without a word.
 int write_keys(const std::vector<JX_IO_STATE::IniKey>& keys, const char* file) {
   if (keys.empty()) return 1;
+  // A name without a file part (a program whose texts name no settings file
+  // gets the bare folder) is no file to write: nothing to report.
+  const size_t n = strlen(file);
+  if (n == 0 || file[n - 1] == '\\' || file[n - 1] == '/') return 0;
   if (g_io.files) {
     if (JX_FILE* probe = jx_io_fopen(file, "rb")) {
       bool member = probe->entry != 0;

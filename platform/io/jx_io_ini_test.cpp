@@ -289,4 +289,9 @@ TEST_F(IoTest, IniBatchWritesTheFileOnceAndAFailureKeepsEveryOldKey) {
   os_file_test_fail_next_replace();
   EXPECT_EQ(jx_io_ini_write_int("Sound", "MusicVolume", 11, "game.ini"), 0);
   EXPECT_EQ(os_msgbox_sink_log().size(), 2u);
+  // A name without a file part (texts that name no settings file) is no file.
+  os_msgbox_sink_clear();
+  EXPECT_EQ(jx_io_ini_write_int("S", "k", 1, ""), 0);
+  EXPECT_EQ(jx_io_ini_write_int("S", "k", 1, "folder\\"), 0);
+  EXPECT_TRUE(os_msgbox_sink_log().empty());
 }
