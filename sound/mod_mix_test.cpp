@@ -492,20 +492,29 @@ TEST(ModMix, PauseAndResumeContinueSeamlessly) {
 TEST(ModMix, AFormatChangeClearsTheInterpolationHistory) {
   Rig rig;
   S3mSong s = one_pattern(LEVEL3);
-  s.patterns[0].at(0, 0) = note(3, 0, 1);  // a step of about 0.09
+  // A looped ramp: sample i holds i - 64.
+  std::vector<int8_t> ramp(128);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int8_t(int(i) - 64);
+  s.instruments[0] = constant(0, 128);
+  s.instruments[0].data = mk::s3m_sample8(ramp, true);
+  // C-3 at 8363 Hz: a step of 8363 x 32768 / 256 x 256 / 44100 = 6214 / 65536
+  // a frame, so after 1001 frames the voice stands at 6220214 / 65536 = 94.91:
+  // sample 94 (30), after sample 93 (29).
+  s.patterns[0].at(0, 0) = note(3, 0, 1);
   ASSERT_TRUE(rig.play(s));
   mod_set_params(-1, 0xFFFF, kGames, 0xFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
   render16(1001);
   const MOD_MIX_VOICE& m = g_mod.mix[0];
   ASSERT_EQ(m.mode, MOD_MODE_LINEAR);
-  const int32_t s0 = *g_mod.vc.position[0], s1 = m.history[0][1], volume = m.current[0];
-  const uint32_t f = g_mod.vc.fraction[0];
-  ASSERT_NE(s0, s1);
-  ASSERT_NE(f, 0u);
+  EXPECT_EQ(g_mod.vc.position[0] - g_mod.vc.instrument[0]->data, 94);
+  EXPECT_EQ(*g_mod.vc.position[0], 30);
+  EXPECT_EQ(m.history[0][1], 29);
+  EXPECT_EQ(g_mod.vc.fraction[0], 6220214u - 94u * 65536u);
   mod_set_params(-1, 0xFFFF, kGames, 0xFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
   EXPECT_EQ(m.mode, -1);
   EXPECT_EQ(m.history[0][0], 0);
-  EXPECT_EQ(render16(1)[0], (s0 * volume) >> 8);
+  // The sample itself at the song's level of 48 a unit (64 gives 3072): 30 x 48.
+  EXPECT_EQ(render16(1)[0], 1440);
 }
 
 // ---- Voices outside the song, muted channels, several sends ----

@@ -36,7 +36,6 @@ enum { kScore = 298, kJumps = 297, kLives = 296, kWeapon = 294, kFirstIcon = 70 
 enum {
   kLevelCaption = 23, kLoopCaption = 43, kBonusCaption = 51, kExtraLife = 42, kWaveDestroyed = 53,
 };
-enum { kBonusLevelSample = 29 };
 
 // The caption's sample sounded in the current entry flight.
 bool g_entry_announced = false;
@@ -207,7 +206,7 @@ void screen_texts(double) {
   twshell::draw_centred_text(text, 35, 10, false, 15, 0);
   if (levels[std::clamp<int32_t>(state.level, 0, LEVELS - 1)].type != LEVEL_BONUS) return;
   twshell::draw_centred_message(kBonusCaption, 50, 10, false);
-  if (!g_entry_announced) engine_play_sample(kBonusLevelSample);
+  if (!g_entry_announced) engine_play_sample(SAMPLE_BONUS_LEVEL);
   g_entry_announced = true;
 }
 

@@ -169,7 +169,7 @@ void check_cheat_code(uint32_t key) {
   if (g_cheat_position == sizeof kCheatCode - 1) {
     g_cheat_position = 0;
     toggle_cheat();
-    engine_play_sample(27);
+    engine_play_sample(SAMPLE_CHEAT_CODE);
   }
 }
 

@@ -78,7 +78,7 @@ void extra_lives_step() {
   const int32_t score = flow.score;
   if (score > p.last_score && !demo.playback) {
     if (score >= p.next_extra_life) {
-      engine_play_sample(18);
+      engine_play_sample(SAMPLE_EXTRA_LIFE);
       p.extra_life_timer = 80;
       flow.lives++;
       p.next_extra_life = next_threshold(score);
@@ -151,7 +151,7 @@ void bonus_letter_step() {
   for (const auto& l : lines) total += int32_t(strlen(l));
   if (bonus.shown >= total) {
     add_score(bonus.points);
-    engine_play_sample(21);
+    engine_play_sample(SAMPLE_BONUS_SCORE);
     bonus.points = bonus.kills = 0;
     bonus.timer = 100;
     bonus.scored = 1;
@@ -168,7 +168,7 @@ void bonus_letter_step() {
     l.x = int16_t(87 - 7 * n + 14 * place);
     l.y = int16_t(33 + 16 * line);
   }
-  engine_play_sample(20);
+  engine_play_sample(SAMPLE_BONUS_LETTER);
   if (++bonus.shown == total && bonus.kills == 0) {
     bonus.timer = 100;
     bonus.scored = 1;
@@ -410,7 +410,7 @@ void reset_player() {
 }
 
 void finish_level() {
-  engine_play_sample(6);
+  engine_play_sample(SAMPLE_WIN_LEVEL);
   player.finished = 1;
   camera.reference_x = 58 * cell();
 }

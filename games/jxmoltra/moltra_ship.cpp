@@ -13,7 +13,7 @@ void player_hit(int32_t ship, bool with_explosion) {
   if (with_explosion && (p.invulnerable > 0 || cheat || demo.playback || bonus_stage())) return;
   if (with_explosion) {
     p.explosion = 1;
-    engine_play_sample(15);
+    engine_play_sample(SAMPLE_PLAYER_EXPLODES);
     p.explosion_x = p.ship_x + 4 * ship;
     p.explosion_y = p.ship_y + 2;
     p.explosion_z = p.ship_z;

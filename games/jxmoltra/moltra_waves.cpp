@@ -274,7 +274,7 @@ void turning(int16_t o, double d) {
   } else if (w[W_LETTER] == 'D' && !player.double_fighter && player.rescue == RESCUE_NONE &&
              object(o).x > field.lx && object(o).x < field.rx && enemies.in_play > enemies.attacker_limit &&
              alive() && !captured_ship_exists() && !capture_in_progress()) {
-    engine_play_sample(23);
+    engine_play_sample(SAMPLE_TRY_CAPTURE);
     w[W_STATE] = CAPTURE_APPROACH;
     w[W_HEADING] = int16_t(wrap(w[W_HEADING], -1800));
   } else {
@@ -317,7 +317,7 @@ void capture_ship(int16_t captor, double d) {
   w[W_ANIM] = int16_t(anim);
   w[W_LETTER] = 0;
   player_hit(0, false);
-  engine_play_sample(24);
+  engine_play_sample(SAMPLE_CAPTURED);
   player.captured = 1;
   word(captor, W_PATH) = word16(d * 190 / 10);
 }
@@ -361,7 +361,7 @@ void captured_ship(int16_t o) {
       if (c < 0 || object_free(c)) {
         w[W_STATE] = FREED_SPINNING;
         player.rescue = RESCUE_SPINNING;
-        if (alive()) engine_play_sample(25);
+        if (alive()) engine_play_sample(SAMPLE_JOIN_FIGHTER);
         break;
       }
       s.x = object(c).x;
@@ -515,7 +515,7 @@ void read_groups(double t) {
   if (!(waves.next_group_clock >= 0) || player.dead) return;
   waves.next_group_clock = float(waves.next_group_clock - path_speed() * t / 100);
   if (waves.next_group_clock > 0) return;
-  if (!waves_done()) engine_play_sample(22);
+  if (!waves_done()) engine_play_sample(SAMPLE_ENEMY_WAVE);
   waves.enemy_count = 0;
   while (read_next_wave() && waves.next_group_clock == 0) {
   }
@@ -542,7 +542,7 @@ void dispatch_attack(double t) {
     if (chosen < 0 && !object_free(o) && state_of(o) == IN_FORMATION) chosen = o;
   if (chosen < 0) return;
   word(chosen, W_STATE) = ATTACK;
-  engine_play_sample(22);
+  engine_play_sample(SAMPLE_ENEMY_WAVE);
 }
 
 void groups_entering(double t) {

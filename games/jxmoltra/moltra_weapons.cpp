@@ -76,7 +76,7 @@ void jump(uint8_t move) {
     p.jumping = 1;
     p.jump_phase = 0;
     p.jumps--;
-    engine_play_sample(19);
+    engine_play_sample(SAMPLE_JUMP);
   }
   if (p.jumping && alive()) {
     p.jump_phase = float(p.jump_phase + t_step() * 0.05);
@@ -117,7 +117,7 @@ void weapons(uint8_t move) {
   for (int32_t k = 0; k < ships(); ++k) {
     for (int32_t i = 0; i < d.shots && fire_shot(w, k, i); ++i) fired = true;
     if (!fired) continue;
-    engine_play_sample(1 + w);
+    engine_play_sample(SAMPLE_WEAPON + w);
     if (w > 0 && --p.ammunition <= 0) {
       p.ammunition = 0;
       p.weapon = 0;
@@ -172,20 +172,20 @@ void destroy(int16_t o) {
   if (bonus_stage()) {
     bonus.kills++;
     if (--waves.enemy_count <= 0) {
-      engine_play_sample(30);
+      engine_play_sample(SAMPLE_WAVE_DESTROYED);
       add_score(1000);
       p.wave_destroyed_timer = 100;
     }
   }
   if (wreck) {
     add_score(150);
-    engine_play_sample(17);
+    engine_play_sample(SAMPLE_ENEMY_FALLS);
   } else if (captured) {
     add_score(1000);
-    engine_play_sample(26);
+    engine_play_sample(SAMPLE_FIGHTER_DESTROYED);
   } else {
     add_score(in(s, -39, ATTACK) ? 300 : 100);
-    engine_play_sample(13);
+    engine_play_sample(SAMPLE_ENEMY_EXPLODES);
   }
   if (s == IN_FORMATION && roll(100) < 70 && p.drop_timer <= 0 && p.drops_left > 0) {
     const int32_t n = roll(4);
@@ -209,7 +209,7 @@ void hit(int16_t o) {
   const int16_t letter = e.words[W_LETTER];
   const uint8_t armour = letter == 'D' ? 8 : letter == 'F' ? 13 : letter == 'G' ? 5 : 0;
   if (armour && (e.color_block == 0 || (letter == 'G' && e.color_block == 5))) {
-    engine_play_sample(28);
+    engine_play_sample(SAMPLE_ENEMY_HIT);
     add_score(175);
     e.color_block = e.color_block == 0 ? armour : 4;
     return;
@@ -306,7 +306,7 @@ void bullets() {
   }
   if (picked) {
     p.weapon = uint8_t(picked);
-    engine_play_sample(16);
+    engine_play_sample(SAMPLE_NEW_WEAPON);
     p.ammunition = kWeapons[picked].rounds;
   }
 }

@@ -96,8 +96,8 @@ void move_actor(int32_t object, int32_t friction, bool sounds) {
 
   if (w[3] == 1) w[4] = int16_t(w[4] + int32_t(std::abs(int32_t(w[0])) * 0.00054054 * 100));
   while (w[4] >= 1600) {
-    if (sounds && w[3] == 1) engine_play_sample(18);
-    if (sounds && w[3] == 0) engine_play_sample(16);
+    if (sounds && w[3] == 1) engine_play_sample(SAMPLE_STEP);
+    if (sounds && w[3] == 0) engine_play_sample(SAMPLE_WINGS);
     w[4] = int16_t(w[4] - 1600);
   }
 }
@@ -119,7 +119,7 @@ void animate_object_by_name(int32_t object, const char* name, int32_t repeat, in
 
 void kill_player() {
   if (flow.dying || zk.invulnerable || !objects || !sprites || zk.player < 0) return;
-  engine_play_sample(10);
+  engine_play_sample(SAMPLE_PLAYER_DIES);
   flow.dying = true;
   zk.death_stage = 1;
   animate_object_by_name(zk.player, "player_die1", 1, 0);

@@ -174,7 +174,7 @@ bool place_player() {
   position_object(zk.player, zk.start_x, zk.start_y, zk.start_z);
   tws.end_countdown = -1;
   zk.fire_cooldown = 0;
-  jxframe::play_sample(1);
+  jxframe::play_sample(SAMPLE_GAME_START);
 
   // The entry flight starts where it would end flown backwards.
   double x = zk.start_x, y = zk.start_y, z = zk.start_z;

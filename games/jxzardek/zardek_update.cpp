@@ -100,7 +100,7 @@ void steer(Words& w, uint8_t move) {
   const int16_t against = left ? 1 : 0;
   if (w[WORD_STATE] != STATE_AIR && w[WORD_FACING] == against && w[WORD_SPEED_X] != 0) {
     w[WORD_STATE] = STATE_SKID;
-    engine_play_sample(17);
+    engine_play_sample(SAMPLE_SKID);
     return;
   }
   w[WORD_FACING] = left ? 0 : 1;
@@ -138,10 +138,10 @@ void pickup(int32_t i) {
     return;
   if (in(o.sprite, SPRITE_GEM, SPRITE_GEM_LAST)) {
     add_points_with_text(GEM_POINTS, o.x, o.y, o.z + 5);
-    engine_play_sample(12);
+    engine_play_sample(SAMPLE_GEM);
   } else {
     zk.doors[o.sprite - SPRITE_KEY].moving = 1;
-    engine_play_sample(11);
+    engine_play_sample(SAMPLE_KEY);
   }
   park(i);
 }
@@ -212,12 +212,12 @@ void creature_tick(int32_t i) {
   if (hit == NONE) return;
   creature_hit(c);
   if (hit == BURNED) {
-    engine_play_sample(14);
+    engine_play_sample(SAMPLE_BURN);
     zk.enemy_count--;
     remove_object(i);
     return;
   }
-  engine_play_sample(13);
+  engine_play_sample(SAMPLE_STOMP);
   World_Object& player = objects[zk.player];
   int32_t vx = player.words[WORD_SPEED_X];
   if (std::abs(vx) < 250) vx = vx < 0 ? -250 : 250;
@@ -248,7 +248,7 @@ void husk_tick(int32_t i) {
   bool ended = w[WORD_BEATS] < HUSK_END;
   if (!ended && w[WORD_BEATS] < HUSK_TAKEN && touches_player(h)) {
     add_points_with_text(w[WORD_HOME], h.x, h.y, h.z + 5);
-    engine_play_sample(12);
+    engine_play_sample(SAMPLE_GEM);
     ended = true;
   }
   if (!ended && on_lava(h)) {
@@ -284,7 +284,7 @@ void play_tick() {
   if (!flow.dying) {
     if ((move & MOVE_FIRE) && zk.fire_cooldown == 0) {
       zk.fire_cooldown = FLAME_TICKS;
-      engine_play_sample(15);
+      engine_play_sample(SAMPLE_FIRE);
     }
     {
       Words w(p);
@@ -322,7 +322,7 @@ void leave_flight() {
   if (zk.flame >= 0) park(zk.flame);
   if (zk.leave_pending) {
     zk.level_end_caption_timer = CAPTION_TICKS;
-    engine_play_sample(2);
+    engine_play_sample(SAMPLE_WIN_LEVEL);
     zk.leave_pending = 0;
     animate_object_by_name(zk.player, "player_leave_level", -1, 0);
     animate_object_by_name(zk.player_shadow, "player_leave_level", -1, 0);
@@ -440,7 +440,7 @@ void update_game() {
   // keeps rising wins no second life for the same threshold.
   if (flow.score > zk.last_seen_score && !demo.playback) {
     if (flow.score >= zk.next_extra_life) {
-      engine_play_sample(9);
+      engine_play_sample(SAMPLE_EXTRA_LIFE);
       zk.extra_life_timer = 80;
       flow.lives++;
       zk.next_extra_life = next_threshold(flow.score);

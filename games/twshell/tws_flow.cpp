@@ -13,14 +13,16 @@ namespace twshell {
 namespace {
 
 enum { kSpriteAttract = 159 };
+// Game messages of the screen states.
+enum { kMsgPaused = 19, kMsgDemo = 20, kMsgPressKey = 21, kMsgGameOver = 22 };
 constexpr double kGameOverTicks = 150, kMenuIdleTicks = 1000;
 constexpr double kEscapeDelay = 51;
 
 // The attract texts and the sprite a level may define for them.
 void draw_attract_texts() {
-  for (int32_t m = tws.level_view ? 21 : 20; m <= 21; ++m) {
+  for (int32_t m = tws.level_view ? kMsgPressKey : kMsgDemo; m <= kMsgPressKey; ++m) {
     const char* t = game_message(m);
-    draw_text(t, 155 - 6.0 * double(strlen(t)), m == 20 ? 95 : 108, 7, 15, 0, 10, 8, 0, 0, 6);
+    draw_text(t, 155 - 6.0 * double(strlen(t)), m == kMsgDemo ? 95 : 108, 7, 15, 0, 10, 8, 0, 0, 6);
   }
   if (sprites && sprites[kSpriteAttract].defined) {
     const Sprite_Def& s = sprites[kSpriteAttract];
@@ -40,7 +42,7 @@ void back_to_attract() {
 
 void game_over_screen(double elapsed) {
   if (tws.game_over_countdown <= 0) return;
-  if (tws.game_over_countdown > 1) draw_centred_message(22, 45, 14, true);
+  if (tws.game_over_countdown > 1) draw_centred_message(kMsgGameOver, 45, 14, true);
   if (tws.name_entry) {
     if (run_name_entry(elapsed)) back_to_attract();
     return;
@@ -120,7 +122,7 @@ void update_screen_state(double elapsed) {
   uint8_t* k = jxframe::key_map();
   if (g->play_texts) g->play_texts(elapsed);
   if (flow().paused && !flow().menu_open && tws.game_over_countdown <= 0) {
-    draw_centred_message(19, 45, 14, true);
+    draw_centred_message(kMsgPaused, 45, 14, true);
     if (k && k[OS_SCAN_P] == 1 && tws.key_delay <= 0) {
       flow().paused = false;
       tws.key_delay = kEscapeDelay;

@@ -15,6 +15,8 @@ namespace {
 
 const char* const kScoreFile = "highscor.dat";
 const char kLetters[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ.,;!@#$%&*()+-=";
+// Game messages: the table's title and the end sign of a name.
+enum { kMsgTitle = 18, kMsgEndSign = 34 };
 enum { kNameBuffer = 100, kNameBytes = 4, kFileSize = HIGH_SCORES * 8, kDefaultScore = 100, kEndSign = 3 };
 constexpr float kBlinkTicks = 10;
 
@@ -107,7 +109,7 @@ int32_t name_entry_rank() { return g_rank; }
 int32_t name_entry_cursor() { return g_cursor; }
 
 void draw_high_scores() {
-  const char* title = game_message(18);
+  const char* title = game_message(kMsgTitle);
   const int32_t n = int32_t(strlen(title));
   const int32_t w = n * 12 > 127 ? 125 / n + 2 : 14;
   draw(title, 81 - double(w - 2) * n / 2, 2, 0, 14, w, w - 2);
@@ -121,7 +123,7 @@ void draw_high_scores() {
     draw(text, 151 - 9.0 * double(strlen(text)), y, block, 15, 11, 9);
     draw(high_score_name(i), 38, y, block, 15, 11, 9);
     if (i == g_rank && (g_cursor != kEndSign || g_blink))
-      draw(game_message(34), 66, y, g_cursor == kEndSign ? 0 : 7, 15, 5, 4);
+      draw(game_message(kMsgEndSign), 66, y, g_cursor == kEndSign ? 0 : 7, 15, 5, 4);
   }
 }
 
