@@ -40,6 +40,12 @@ sox -q -n -r 44100 -c 2 -b 16 "$tmp/tone.wav" synth 0.15 sine 300
 sox -q -n -r 44100 -c 2 -b 16 "$tmp/click.wav" synth 0.002 square 50 vol 0.9 pad 0.04 0.04
 sox -q "$tmp/tone.wav" "$tmp/click.wav" "$tmp/click.wav" "$tmp/in.wav"
 lame --quiet -b 160 "$tmp/in.wav" clicks.mp3
+# Loud noise at top bit rates: big values past 15, so the Huffman tables with
+# extra bits; forced mid/side.
+sox -q -n -r 44100 -c 2 -b 16 "$tmp/in.wav" synth 0.08 whitenoise vol 0.7
+lame --quiet -b 320 -m f "$tmp/in.wav" loud_320_ms.mp3
+sox -q -n -r 22050 -c 1 -b 16 "$tmp/in.wav" synth 0.1 whitenoise vol 0.7
+lame --quiet -b 160 "$tmp/in.wav" loud_m2_160.mp3
 # Layer II (ffmpeg's encoder), which the decoder refuses.
 ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=32000:duration=0.1" -c:a mp2 -b:a 64k -f mp2 layer2.mp3
 # Streams that change on the way: rate and channels, MPEG-2.5 and free format
