@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine3d/gen_bit.h"
 #include "engine3d/gen_test_fixture.h"
@@ -104,35 +106,32 @@ TEST_F(GenBit, FileTypes) {
   EXPECT_EQ(errors(), entry("gen_bit_load_file: unsuported file type for X.PNG", "\n"));
 }
 
-TEST_F(GenBit, BmpFromNetpbm) {
-  if (!jx_test::need_programs({"ppmtobmp", "bmptoppm"})) return;
-  for (int w : {1, 3, 17}) {
-    SCOPED_TRACE(w);
-    write_ppm("in.ppm", sample(w, 5));
-    ASSERT_EQ(jx_test::run("ppmtobmp -bpp=24 in.ppm > PIC.BMP 2>/dev/null && bmptoppm PIC.BMP > out.ppm 2>/dev/null"),
-              0);
-    load(&bitmap_, "PIC.BMP");
-    expect_same_rgb(bitmap_, read_ppm("out.ppm"));
-    gen_bit_free(&bitmap_);
-  }
-  EXPECT_EQ(error_count(), 0);
-  EXPECT_EQ(gen_mem_live_count(), 0);
-}
-
-TEST_F(GenBit, PcxFromNetpbm) {
-  if (!jx_test::need_programs({"ppmtopcx", "pcxtoppm"})) return;
-  for (int w : {1, 3, 64, 150}) {
-    SCOPED_TRACE(w);
-    write_ppm("in.ppm", sample(w, 9));
-    ASSERT_EQ(jx_test::run("ppmtopcx -8bit in.ppm > PIC.PCX 2>/dev/null && pcxtoppm PIC.PCX > out.ppm 2>/dev/null"),
-              0);
-    load(&bitmap_, "PIC.PCX");
-    expect_same_rgb(bitmap_, read_ppm("out.ppm"));
-    EXPECT_EQ(bitmap_.alpha, 0);
-    gen_bit_free(&bitmap_);
-  }
+// BMP and PCX files netpbm writes, each compared with netpbm's own reading.
+TEST_F(GenBit, BmpAndPcxFromNetpbm) {
+  if (!jx_test::need_programs({"ppmtobmp", "bmptoppm", "ppmtopcx", "pcxtoppm"})) return;
+  const struct {
+    const char* file;
+    const char* command;
+    std::vector<int> widths;
+    int height;
+  } formats[] = {
+      {"PIC.BMP", "ppmtobmp -bpp=24 in.ppm > PIC.BMP 2>/dev/null && bmptoppm PIC.BMP > out.ppm 2>/dev/null", {1, 3, 17}, 5},
+      {"PIC.PCX", "ppmtopcx -8bit in.ppm > PIC.PCX 2>/dev/null && pcxtoppm PIC.PCX > out.ppm 2>/dev/null",
+       {1, 3, 64, 150}, 9},
+  };
+  for (const auto& f : formats)
+    for (int w : f.widths) {
+      SCOPED_TRACE(std::string(f.file) + " " + std::to_string(w));
+      write_ppm("in.ppm", sample(w, f.height));
+      ASSERT_EQ(jx_test::run(f.command), 0);
+      load(&bitmap_, f.file);
+      expect_same_rgb(bitmap_, read_ppm("out.ppm"));
+      EXPECT_EQ(bitmap_.alpha, 0);
+      gen_bit_free(&bitmap_);
+    }
   EXPECT_EQ(error_count(), 0);
   EXPECT_TRUE(exits().empty());
+  EXPECT_EQ(gen_mem_live_count(), 0);
 }
 
 TEST_F(GenBit, PngFromNetpbm) {

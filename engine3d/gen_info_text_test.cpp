@@ -223,9 +223,14 @@ TEST_F(GenText, BitLists) {
 
 TEST_F(GenText, WaterWave) {
   for (int corner = 0; corner < 5; corner++) EXPECT_EQ(gen_water_wave(corner, 3, 4, 0.0f, 1.0f), 0.0f);
+  // Amplitude 2, phase 0.5 at cell (3, 4): 2 x (sin(2 vz + 0.5 x 10 / 23) / 2 +
+  // sin(2 vx + 0.5) / 2 - 1) at the corner's vertex, worked out by hand.
   // Corner 2 (and any unknown corner) is vertex (x + 1, z + 1).
-  float expected = 2.0f * (0.5f * sinf(2.0f * 5 + 0.5f * 10.0f / 23.0f) + 0.5f * sinf(2.0f * 4 + 0.5f) - 1.0f);
-  EXPECT_FLOAT_EQ(gen_water_wave(2, 3, 4, 2.0f, 0.5f), expected);
+  const struct {
+    int corner;
+    float value;
+  } corners[] = {{0, -0.85018977f}, {1, -2.49707025f}, {2, -1.91370312f}, {3, -0.26682264f}};
+  for (const auto& c : corners) EXPECT_NEAR(gen_water_wave(c.corner, 3, 4, 2.0f, 0.5f), c.value, 2e-6) << c.corner;
   EXPECT_EQ(gen_water_wave(9, 3, 4, 2.0f, 0.5f), gen_water_wave(2, 3, 4, 2.0f, 0.5f));
   for (int corner = 0; corner < 4; corner++) {
     float v = gen_water_wave(corner, corner, 7, 1.5f, 0.3f);

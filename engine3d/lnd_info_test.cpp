@@ -231,16 +231,15 @@ TEST_F(Info, AltitudeBands) {
   // Cell (0, 0): highest corner 7 (band 0 only); cell (1, 0): 12 (all three).
   lnd_set_altitude(&map_, 1, 1, 7.0f);
   lnd_set_altitude(&map_, 2, 0, 12.0f);
+  // From seed 99 the generator gives 28592, 6333, 22436, 25320 (worked out by
+  // hand): cell (0, 0) draws 28592 % 2 = 0 in band 0, A; cell (1, 0) draws in
+  // each band in turn and keeps band 2's 25320 % 2 = 0, D.
   jx_rand_seed(99);
-  uint32_t state = jx_rand_state();
   lnd_altitude_textures_apply(&map_);
-  const int32_t first = bands[0].textures[jx_rand_step(&state) % 2];
-  int32_t second = bands[0].textures[jx_rand_step(&state) % 2];
-  second = bands[1].textures[jx_rand_step(&state) % 1];
-  second = bands[2].textures[jx_rand_step(&state) % 2];
-  EXPECT_EQ(lnd_get_cell_texture(&map_, 0, 0), first);
-  EXPECT_EQ(lnd_get_cell_texture(&map_, 1, 0), second);
-  EXPECT_EQ(jx_rand_state(), state);
+  EXPECT_EQ(lnd_get_cell_texture(&map_, 0, 0), bands[0].textures[0]);  // A
+  EXPECT_EQ(lnd_get_cell_texture(&map_, 1, 0), bands[2].textures[0]);  // D
+  EXPECT_NE(bands[0].textures[0], bands[2].textures[0]);
+  EXPECT_EQ(jx_rand_state(), 3806871487u);
 
   lnd_test::clear_errors();
   for (int i = 0; i < 9; i++) lnd_altitude_textures_add(0, "A");

@@ -18,10 +18,14 @@
 namespace io_fuzz {
 
 // The fuzzer keeps its own working folder (it writes its corpus there), so the
-// files go to a private folder by absolute path.
+// files go to a private folder by absolute path: in memory where the system has
+// such a folder, since a disk's file system may flush a file rewritten per input.
 inline std::string path(const char* name) {
   static std::string dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "jxfuzz.XXXXXX").string();
+    std::error_code e;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", e) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "jxfuzz.XXXXXX").string();
     if (!mkdtemp(tmpl.data())) abort();
     os_msgbox_sink_enable(1);
     return tmpl;
@@ -30,6 +34,7 @@ inline std::string path(const char* name) {
 }
 
 inline void start() {
+  os_file_test_sync(0);  // a file written per input need not reach the disk
   static JX_MODULE_INIT quiet{0};
   jx_error_init(&quiet);
   jx_list_init(&quiet);

@@ -1,12 +1,16 @@
-// The MP3 decoder on arbitrary bytes: opened from memory, once and looping,
-// at 8 and 16 bits, on one and two channels and at two output rates (two of
-// the four formats per input, by its size), then rendered in odd-sized chunks
-// up to a bounded total and closed.
+// The MP3 decoder on arbitrary bytes: opened from memory, once to its end and
+// once looping, each in one of four output formats (8 and 16 bits, one and
+// two channels, four rates; picked by the input's size), then rendered in
+// odd-sized chunks and closed. Each open renders a bounded stretch of audio,
+// a twentieth of a second (an eighth looping, so that a short stream wraps):
+// what a frame reaches, the next few reach again.
 //
-// Seeds (fuzz/corpus/mp3_fuzz): lame encodes of mkdata's test signal
-// (mk::test_signal, 0.2 s: 44.1 kHz joint stereo at 128 kbit/s, 22.05 kHz
-// mono with CRC words at 32 kbit/s, 32 kHz stereo VBR) and two hand-made
-// single-channel frames.
+// Seeds: fuzz/corpus/mp3_fuzz (lame encodes of mkdata's test signal: 44.1 kHz
+// joint stereo at 128 kbit/s, 22.05 kHz mono with CRC words at 32 kbit/s, 32 kHz
+// stereo VBR; two hand-made single-channel frames) and what mp3_fuzz_seeds.sh
+// makes with sox, lame and ffmpeg (every MPEG version, rate and channel mode,
+// CRC, VBR and ABR with their Xing frame, ID3 tags, free format, Layer II,
+// streams that change on the way).
 #include <cstdint>
 #include <string>
 
@@ -20,18 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   io_fuzz::write(file, data, size);
   const MP3_FORMAT formats[] = {{16, 2, 44100}, {8, 1, 22050}, {16, 1, 11025}, {8, 2, 48000}};
   static uint8_t out[9001];
+  int32_t k = 0;
   for (int32_t mode : {int32_t(MP3_MODE_MEMORY), int32_t(MP3_MODE_MEMORY | MP3_MODE_LOOP)}) {
-    for (size_t k = 0; k < 2; ++k) {
-      mp3_stream* s = mp3_open(file.c_str(), mode, formats[(size + 2 * k) % 4]);
-      if (!s) continue;
-      int32_t total = 0, chunk = 1;
-      while (total < 40000) {
-        if (!mp3_render(s, out, chunk) && !(mode & MP3_MODE_LOOP)) break;
-        total += chunk;
-        chunk = (chunk * 7 + 3) % 9001;
-      }
-      mp3_close(s);
+    const MP3_FORMAT format = formats[(size + 2 * size_t(k++)) % 4];
+    mp3_stream* s = mp3_open(file.c_str(), mode, format);
+    if (!s) continue;
+    const int32_t frame = format.bits / 8 * format.channels;
+    const int32_t limit = format.rate / (mode & MP3_MODE_LOOP ? 8 : 20) * frame;
+    int32_t total = 0, chunk = 1;
+    while (total < limit) {
+      const int32_t bytes = chunk < limit - total ? chunk : limit - total;
+      if (!mp3_render(s, out, bytes) && !(mode & MP3_MODE_LOOP)) break;
+      total += bytes;
+      chunk = (chunk * 7 + 3) % 9001;
     }
+    mp3_close(s);
   }
   return 0;
 }

@@ -146,6 +146,7 @@ struct Pending {
 std::mutex g_pending_lock;
 std::unordered_map<FILE*, Pending> g_pending;
 std::atomic<bool> g_fail_next_replace{false};
+std::atomic<int> g_replace_commits{0};
 std::atomic<bool> g_sync{true};
 
 // The file a replacement of `resolved` writes: the target itself, the file a
@@ -278,6 +279,7 @@ bool take_pending(FILE* f, Pending* out) {
 int os_file_replace_commit(FILE* f) {
   Pending p;
   if (!f || !take_pending(f, &p)) return 0;
+  ++g_replace_commits;
   bool ok = !ferror(f) && fflush(f) == 0 && (!g_sync || fsync(fileno(f)) == 0);
   if (g_fail_next_replace.exchange(false)) ok = false;
   if (fclose(f) != 0) ok = false;
@@ -306,6 +308,7 @@ int os_file_replace(const char* path, const void* data, size_t size) {
 }
 
 void os_file_test_fail_next_replace() { g_fail_next_replace = true; }
+int os_file_test_replace_count() { return g_replace_commits; }
 void os_file_test_sync(int on) { g_sync = on != 0; }
 
 void os_file_cache_clear() {

@@ -239,7 +239,7 @@ TEST_F(MenuLoop, GoldenFramesOfTheBarAndAnOpenMenu) {
   // The same overlay through OpenGL over a frame of the picture's colour
   // (compared with what the software frame wrote, not written itself).
   OS_GL_CONTEXT* ctx = jx_golden::updating() ? nullptr : os_gl_create(win, 32, 16, 0, nullptr);
-  if (ctx) {
+  if (!jx_golden::updating() && jx_test::need(ctx != nullptr, "an OpenGL context")) {
     glViewport(0, 0, w, h);
     glClearColor(0x20 / 255.0f, 0x40 / 255.0f, 0x60 / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "os/os_test.h"
@@ -16,7 +17,10 @@ struct OS_SOUND_BUFFER {
   OS_SOUND* device;
   uint32_t flags;
   OS_WAVE_FORMAT format;
-  std::vector<uint8_t> data;  // the ring (secondary buffers)
+  std::vector<uint8_t> data;  // the ring (secondary buffers), read by the mix under the lock
+  // What lock hands out: a copy of the ring, so that the caller writes no byte
+  // the mix may be reading on SDL's thread; unlock copies the parts back.
+  std::vector<uint8_t> staging;
   uint32_t frames;            // whole frames in the ring
   uint32_t index, fraction;   // play cursor: frame and 32-bit fraction
   uint32_t frequency;         // 0: the format's rate
@@ -406,9 +410,12 @@ int32_t os_sound_buffer_lock(OS_SOUND_BUFFER* b, uint32_t offset, uint32_t bytes
     if (offset >= size || bytes == 0 || bytes > size) return OS_SOUND_ERR_INVALID_PARAM;
     if (failing(l, OS_SOUND_STEP_LOCK)) return OS_SOUND_ERR_GENERIC;
     const uint32_t first = std::min(bytes, size - offset);
-    *part1 = b->data.data() + offset;
+    if (b->staging.size() != size) b->staging.resize(size);
+    memcpy(b->staging.data() + offset, b->data.data() + offset, first);
+    memcpy(b->staging.data(), b->data.data(), bytes - first);
+    *part1 = b->staging.data() + offset;
     *bytes1 = first;
-    if (part2) *part2 = first < bytes ? b->data.data() : nullptr;
+    if (part2) *part2 = first < bytes ? b->staging.data() : nullptr;
     if (bytes2) *bytes2 = bytes - first;
     return OS_SOUND_OK;
   });
@@ -416,14 +423,17 @@ int32_t os_sound_buffer_lock(OS_SOUND_BUFFER* b, uint32_t offset, uint32_t bytes
 
 int32_t os_sound_buffer_unlock(OS_SOUND_BUFFER* b, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2) {
   return with_buffer(b, [&](Layer& l, OS_SOUND_BUFFER* b) {
-    const uint8_t* begin = b->data.data();
-    const uint8_t* end = begin + b->data.size();
+    const uint8_t* begin = b->staging.data();
+    const uint8_t* end = begin + b->staging.size();
     const auto inside = [&](const void* p, uint32_t n) {
       const uint8_t* q = static_cast<const uint8_t*>(p);
       return n == 0 || (q >= begin && q < end && n <= size_t(end - q));
     };
-    if (!secondary(b) || !inside(part1, bytes1) || !inside(part2, bytes2)) return OS_SOUND_ERR_INVALID_PARAM;
+    if (!secondary(b) || b->staging.size() != b->data.size() || !inside(part1, bytes1) || !inside(part2, bytes2))
+      return OS_SOUND_ERR_INVALID_PARAM;
     if (failing(l, OS_SOUND_STEP_UNLOCK)) return OS_SOUND_ERR_GENERIC;
+    for (const auto& [p, n] : {std::pair<void*, uint32_t>{part1, bytes1}, {part2, bytes2}})
+      if (n) memcpy(b->data.data() + (static_cast<const uint8_t*>(p) - begin), p, n);
     return OS_SOUND_OK;
   });
 }

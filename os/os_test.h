@@ -167,6 +167,8 @@ int os_timer_count();
 // The next os_file_replace_commit fails as a failed write would (the target is
 // kept, the temporary file removed); later ones succeed again.
 void os_file_test_fail_next_replace();
+// Replacements committed (or failed at commit) since the program started.
+int os_file_test_replace_count();
 // While off, os_file_replace_commit does not wait for the data to reach the
 // disk (fixtures of many files); on by default.
 void os_file_test_sync(int on);

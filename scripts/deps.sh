@@ -24,24 +24,33 @@ pkgs=("${run[@]}")
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
+# Root, or sudo in front of the command; `what` names what needs it.
+as_root() {
+  local what=$1; shift
+  if [ "$(id -u)" = 0 ]; then "$@"; return; fi
+  command -v sudo >/dev/null || { echo "deps.sh: need root or sudo to install: $what" >&2; exit 1; }
+  sudo "$@"
+}
+
 install() {
   local missing=() p
   for p in "$@"; do installed "$p" || missing+=("$p"); done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "deps.sh: installing ${missing[*]}"
-  local sudo=""
-  if [ "$(id -u)" != 0 ]; then
-    command -v sudo >/dev/null || { echo "deps.sh: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-    sudo=sudo
-  fi
   # Wait for another apt run (a parallel build on the same machine) instead of failing.
   local lock=(-o DPkg::Lock::Timeout=900)
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+  as_root "${missing[*]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq
+  as_root "${missing[*]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 install "${pkgs[@]}"
 if [ "${1:-}" = --test ]; then
   clang_major=$(clang -dumpversion | cut -d. -f1)
   install "libclang-rt-$clang_major-dev"
+  # The string tests read numbers under a comma-decimal locale.
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    install locales
+    echo "deps.sh: generating the de_DE.UTF-8 locale"
+    as_root "the de_DE.UTF-8 locale" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  fi
 fi

@@ -5,9 +5,14 @@
 # (default 600, or $FUZZ_BUDGET): each target gets an equal share of what is left after
 # the replay. A target joins by its file alone. Its seeds are the files in
 # fuzz/corpus/NAME_fuzz/ and, when fuzz/NAME_fuzz_seeds.cpp exists, what that program
-# writes into the folder it is given (seeds made by tools/mkdata's writers).
+# writes into the folder it is given (seeds made by tools/mkdata's writers), and
+# when fuzz/NAME_fuzz_seeds.sh exists, what that script writes there (seeds made
+# by the Debian tools the tests use: ImageMagick, sox, lame).
 # Fails when a seed or a fuzzed input crashes, leaks, trips a sanitizer or runs over
-# 10 s; the input is kept in build-fuzz/artifacts/. Prints each step's time.
+# 10 s; the input is kept in build-fuzz/artifacts/. Prints each step's time and,
+# for each target, the coverage its corpus (the seeds, on a fresh folder) reaches
+# before fuzzing (libFuzzer's edges "cov" and features "ft") and the inputs it
+# ran a second on its core.
 set -eu
 cd "$(dirname "$0")/.."
 budget=${1:-${FUZZ_BUDGET:-600}}
@@ -27,9 +32,27 @@ CC=clang CXX=clang++ scripts/build.sh "$out" "${opts[@]}"
 echo "fuzz build: $((SECONDS - t0)) s"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# ASan keeps 256 MB of freed blocks away from reuse by default: inputs that
+# allocate a few megabytes then run on fresh pages, and page faults take most
+# of their time. With 16 MB they reuse warm memory; a use after free is still
+# caught until the freed block's turn comes (after 16 MB of later frees).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
 # Each input has 10 s; a report or an over-long input ends the target with its input kept.
 flags=(-timeout=10 -rss_limit_mb=2048 -close_fd_mask=1)
 mkdir -p "$out/artifacts" "$out/logs"
+abs=$(cd "$out" && pwd)
+
+# Runs target NAME with ARGS in a working folder of its own, in memory where the
+# system has such a folder: many targets write each input to a file, which a
+# disk's file system may flush on every rewrite.
+run_target() {
+  local name=$1 work rc=0
+  shift
+  work=$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "$abs")/jxfuzz-$name.XXXXXX")
+  (cd "$work" && "$abs/$name" "$@") || rc=$?
+  rm -rf "$work"
+  return $rc
+}
 
 # Runs "STEP NAME" for every target, at most $jobs at a time; STEP leaves NAME's verdict
 # in $out/logs/NAME.STEP.rc.
@@ -47,9 +70,13 @@ replay() {
   local name=$1 seeds=$out/seeds/$1 rc=0
   rm -rf "$seeds" && mkdir -p "$seeds" "$out/corpus/$name"
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$seeds/"
-  if [ -x "$out/${name}_seeds" ]; then "$out/${name}_seeds" "$seeds" >"$out/logs/$name.seeds.log" 2>&1 || rc=$?; fi
+  : >"$out/logs/$name.seeds.log"
+  if [ -x "$out/${name}_seeds" ]; then "$out/${name}_seeds" "$seeds" >>"$out/logs/$name.seeds.log" 2>&1 || rc=$?; fi
+  if [ $rc -eq 0 ] && [ -f "fuzz/${name}_seeds.sh" ]; then
+    bash "fuzz/${name}_seeds.sh" "$seeds" >>"$out/logs/$name.seeds.log" 2>&1 || rc=$?
+  fi
   if [ $rc -eq 0 ] && [ -n "$(ls -A "$seeds")" ]; then
-    (cd "$out" && "./$name" "${flags[@]}" -artifact_prefix="artifacts/$name-" "seeds/$name"/*) \
+    run_target "$name" "${flags[@]}" -artifact_prefix="$abs/artifacts/$name-" "$abs/seeds/$name"/* \
       >"$out/logs/$name.replay.log" 2>&1 || rc=$?
     cp -n "$seeds"/* "$out/corpus/$name/" 2>/dev/null || true
   fi
@@ -58,10 +85,23 @@ replay() {
 
 fuzz() {
   local name=$1 rc=0
-  (cd "$out" && "./$name" "${flags[@]}" -max_total_time="$share" -artifact_prefix="artifacts/$name-" \
-    "corpus/$name") >"$out/logs/$name.fuzz.log" 2>&1 || rc=$?
+  # The CPU time too: on a machine shared with other work, inputs per CPU second
+  # say what one core of its own would run.
+  local TIMEFORMAT='%U %S'
+  { time run_target "$name" "${flags[@]}" -max_total_time="$share" -artifact_prefix="$abs/artifacts/$name-" \
+    "$abs/corpus/$name" >"$out/logs/$name.fuzz.log" 2>&1; } 2>"$out/logs/$name.fuzz.cpu" || rc=$?
   echo $rc >"$out/logs/$name.fuzz.rc"
-  echo "  $name: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$out/logs/$name.fuzz.log" || echo "stopped, exit $rc")"
+  local log=$out/logs/$name.fuzz.log inited runs secs cpu
+  inited=$(grep -m1 -o 'INITED cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$log" | sed 's/INITED //; s/corp:/inputs:/' || true)
+  runs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | awk '{ print $2 }' || true)
+  secs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | awk '{ print $5 }' || true)
+  cpu=$(awk '{ printf "%.2f", $1 + $2 }' "$out/logs/$name.fuzz.cpu" 2>/dev/null || echo 0)
+  if [ -n "$runs" ] && [ "${secs:-0}" -gt 0 ]; then
+    printf '  %-22s start %-34s %9d runs in %3d s: %6d inputs/s, %6d per CPU second\n' "$name" "$inited" "$runs" \
+      "$secs" $((runs / secs)) "$(awk -v r="$runs" -v c="$cpu" 'BEGIN { print (c > 0 ? int(r / c) : 0) }')"
+  else
+    printf '  %-22s start %-34s stopped, exit %s\n' "$name" "$inited" "$rc"
+  fi
 }
 
 # Prints the failures of a step and says whether there were any.

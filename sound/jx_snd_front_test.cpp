@@ -2,6 +2,8 @@
 // settings, the switches and volumes, the Sound menu, F2 and F3, activation.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/io/jx_io.h"
 #include "sound/jx_snd_test_rig.h"
 
@@ -129,6 +131,40 @@ TEST_F(Sound, ReadsAndWritesTheSoundSettings) {
   for (const auto& w : written) {
     EXPECT_GT(jx_io_ini_read_int("Sound", w.key, &v, ini), 0) << w.key;
     EXPECT_EQ(v, w.value) << w.key;
+  }
+}
+
+// The five keys go to the settings INI in one replacement; a failed one keeps
+// the old file whole, leaves no temporary file and is shown naming the file.
+TEST_F(Sound, TheSettingsAreOneReplaceAndAFailureKeepsTheOldFile) {
+  const std::string old =
+      "[Sound]\r\nDigitalMusic=1\r\nSoundEffects=1\r\nMusicVolume=75\r\nSoundVolume=75\r\nInterpolation=4\r\n";
+  for (bool fail : {false, true}) {
+    jx_test::write_file("settings.ini", old);
+    os_msgbox_sink_clear();
+    ASSERT_EQ(start(), 1);
+    jx_snd_set_music_volume(30);
+    jx_snd_set_sound_volume(20);
+    jx_snd_set_interpolation(8);
+    EXPECT_EQ(jx_snd_toggle_music(), 0);
+    EXPECT_EQ(jx_snd_toggle_effects(), 0);
+    const int replaces = os_file_test_replace_count();
+    if (fail) os_file_test_fail_next_replace();
+    stop();
+    EXPECT_EQ(os_file_test_replace_count() - replaces, 1) << fail;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      EXPECT_EQ(e.path().filename().string().rfind("settings.ini.", 0), std::string::npos) << e.path();
+    const std::vector<std::string> shown = boxes();
+    if (fail) {
+      EXPECT_EQ(jx_test::read_file("settings.ini"), old);
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].rfind("Alert: In module File I/O \n\n Could not write to file\n\n", 0), 0u) << shown[0];
+      EXPECT_NE(shown[0].find("settings.ini"), std::string::npos) << shown[0];
+    } else {
+      EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(jx_test::read_file("settings.ini"),
+                "[Sound]\r\nDigitalMusic=0\r\nSoundEffects=0\r\nMusicVolume=30\r\nSoundVolume=20\r\nInterpolation=8\r\n");
+    }
   }
 }
 

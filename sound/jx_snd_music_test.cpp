@@ -450,7 +450,9 @@ TEST_F(SoundThreads, MusicWorksWhileTheTimerRefillsIt) {
   cfg_.active = &game_active;
   ASSERT_EQ(start(), 1);
   write_s3m("song.s3m");
-  const bool mp3 = jx_test::have_program("lame");
+  // Without lame (a developer's machine; CI fails) the test is marked skipped
+  // and its S3M rounds still run.
+  const bool mp3 = jx_test::need_programs({"lame"});
   if (mp3) write_mp3("song.mp3", 1.0);
   send(WM_ACTIVATE, WA_ACTIVE);
   uint32_t timer = jx_dsp_timer_start(on_timer, 10);

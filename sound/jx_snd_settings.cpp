@@ -59,11 +59,13 @@ void jx_snd_read_settings() {
 
 void jx_snd_write_settings() {
   const char* ini = jx_io_get_ini_path();
+  jx_io_ini_batch_begin(ini);
   jx_io_ini_write_int(kSection, "DigitalMusic", g_snd.digital_music ? 1 : 0, ini);
   jx_io_ini_write_int(kSection, "SoundEffects", g_snd.sound_effects ? 1 : 0, ini);
   jx_io_ini_write_int(kSection, "MusicVolume", g_snd.music_volume, ini);
   jx_io_ini_write_int(kSection, "SoundVolume", g_snd.sound_volume, ini);
   jx_io_ini_write_int(kSection, "Interpolation", g_snd.interpolation, ini);
+  jx_io_ini_batch_commit(ini);
 }
 
 void jx_snd_set_music_volume(int32_t volume) {

@@ -123,18 +123,17 @@ TEST(ModCallbacks, DefaultRandomDrawsThreeValuesOfThePlayersOwnGenerator) {
   mod_test::Rig rig;
   jx_rand_seed(1234);
   uint32_t game_state = jx_rand_state();
-  uint32_t expect_state = g_mod.random_state;
-  uint32_t r1 = uint32_t(jx_rand_step(&expect_state)), r2 = uint32_t(jx_rand_step(&expect_state)),
-           r3 = uint32_t(jx_rand_step(&expect_state));
+  // From state 1 the generator gives 16838, 5758, 10113, then 17515, 31051,
+  // 5627 (worked out by hand): values r1 x 32768 + r2 + r3 x 131072.
+  g_mod.random_state = 1;
   uint32_t value = 0;
   g_mod.random(&value);
-  EXPECT_EQ(value, r1 * 32768u + r2 + r3 * 131072u);
+  EXPECT_EQ(value, 1877284478u);  // 551747584 + 5758 + 1325531136
+  EXPECT_EQ(g_mod.random_state, 662824084u);
   EXPECT_EQ(jx_rand_state(), game_state);  // the games' sequence is untouched
-  // The random waveform: (value & 511) - 255.
-  uint32_t next = g_mod.random_state;
-  uint32_t a = uint32_t(jx_rand_step(&next)), b = uint32_t(jx_rand_step(&next)), c = uint32_t(jx_rand_step(&next));
-  int32_t expected = int32_t((a * 32768u + b + c * 131072u) & 511) - 255;
-  EXPECT_EQ(mod_waveform(3, 0, false), expected);
+  // The random waveform: (value & 511) - 255; 1311504715 & 511 = 331.
+  EXPECT_EQ(mod_waveform(3, 0, false), 76);
+  EXPECT_EQ(g_mod.random_state, 2516284547u);
 }
 
 TEST(ModCallbacks, InitNeedsTheInternalPoolAndShutdownReportsHeldMemory) {

@@ -28,6 +28,9 @@ TEST(ModVoice, ANotesVolumeComesFromTheCellTheInstrumentOrTheChannel) {
   p.at(3, 0) = note(4, 3, 0);
   ASSERT_TRUE(rig.play(s));
   const uint8_t want[4] = {60, 100, 40, 40};
+  // C-4 to D#4 at 8363 Hz, in 1/256 Hz: 8363 x round(2048 x 2^(n / 12)) / 256
+  // (65536, 69433, 73562, 77936); the step is that x 256 / 44100.
+  const uint32_t frequency[4] = {2140928, 2268235, 2403121, 2546010}, step[4] = {12428, 13167, 13950, 14779};
   for (uint32_t row = 0; row < 4; ++row) {
     rig.to_row(row);
     int v = Rig::voice(0);
@@ -36,8 +39,8 @@ TEST(ModVoice, ANotesVolumeComesFromTheCellTheInstrumentOrTheChannel) {
     EXPECT_EQ(g_mod.vc.note_volume[v], want[row]) << row;
     EXPECT_EQ(g_mod.vc.volume[v], want[row] / 2) << row;
     EXPECT_EQ(g_mod.ch.note_volume[0], want[row]) << row;
-    EXPECT_EQ(g_mod.vc.frequency[v], 8363u * mod_note_table[60 + row] / 256);
-    EXPECT_EQ(g_mod.vc.step[v], uint32_t(uint64_t(g_mod.vc.frequency[v]) * 256 / 44100));
+    EXPECT_EQ(g_mod.vc.frequency[v], frequency[row]) << row;
+    EXPECT_EQ(g_mod.vc.step[v], step[row]) << row;
     EXPECT_EQ(g_mod.vc.pan[v], 64);
   }
 }

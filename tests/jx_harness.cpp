@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,8 +38,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 Box box_of(const OS_MSGBOX_ENTRY& e) { return Box{e.caption, e.text, e.dialog, e.type}; }
 
 // Waits for the child until the deadline (a pidfd's poll, else waitpid steps);
-// kills it when the deadline passes. Returns its wait status, or -1.
+// kills it when the deadline passes. Returns its wait status, or -1. The
+// deadline is multiplied by $JX_TEST_TIME_SCALE when set (CI's
+// ThreadSanitizer pass, where a program runs many times slower).
 int wait_child(pid_t pid, std::chrono::seconds deadline) {
+  if (const char* scale = getenv("JX_TEST_TIME_SCALE"); scale && atoi(scale) > 1) deadline *= atoi(scale);
   int status = 0;
   const int fd = int(syscall(SYS_pidfd_open, pid, 0));
   if (fd >= 0) {

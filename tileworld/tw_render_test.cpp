@@ -158,8 +158,10 @@ TEST_F(TwRaster, FloorRowsClipAndEqualRowsDrawOneRow) {
   put_row(6, 3, {0, 0, 1, 2}, 2);
   // Rows above the screen are stepped over; the right end stops at the last column.
   draw_floor_face(-10, -10, 20, 20, -2, 0, 256, 256, 0, 3 * 65536, texture, 0, nullptr);
-  const int du = (4 * 65536 - 75000) / 32;
-  for (int x = 0; x < 16; x++) put(x, 0, texel((10 + x) * du >> 16, 2));
+  // The row runs from x = -10 over 32 pixels: u steps by 187144 / 32 = 5848,
+  // so screen column x shows texel (x + 10) x 5848 / 65536.
+  const int columns[16] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2};
+  for (int x = 0; x < 16; x++) put(x, 0, texel(columns[x], 2));
   // A face wholly below the screen draws nothing.
   draw_floor_face(0, 0, 15, 15, 12, 20, 256, 256, 0, 0, texture, 0, nullptr);
   EXPECT_TRUE(drawn());
@@ -187,7 +189,9 @@ TEST_F(TwRaster, ColourMapOnlyWhileCellShadingIsOn) {
   put_row(0, 0, {0, 0, 1, 2}, 0);
   tw_shading.cells = 1;
   draw_floor_face(0, 0, 2, 2, 1, 1, 256, 256, 0, 0, texture, 0, map);
-  for (int x = 0; x < 4; x++) put(x, 1, uint8_t(255 - texel((x * ((4 * 65536 - 75000) / 4)) >> 16, 0)));
+  // u steps by 187144 / 4 = 46786: texels 0, 0, 1, 2.
+  const int columns[4] = {0, 0, 1, 2};
+  for (int x = 0; x < 4; x++) put(x, 1, uint8_t(255 - texel(columns[x], 0)));
   EXPECT_TRUE(drawn());
 }
 

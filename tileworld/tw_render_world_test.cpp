@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "tileworld/tw_object.h"
 #include "tileworld/tw_render_test_util.h"
@@ -118,23 +121,55 @@ TEST_F(TwWorld, FarCamerasAndWorldsStayInsideTheScreen) {
   level.map.cell(3, 3) = mk::ramp_z(2, 32767, -32768, -32768);
   level.map.add_object(0, 2.5 * 16, -30000, 2.5 * 16);
   load();
+  // The screen lies inside a band of a colour the world never draws, so a
+  // write past either end of the screen shows; the screen itself may hold only
+  // the world's colours, the clear colour and the overlay's cross (255).
+  constexpr uint8_t kGuard = 0xEE;
+  constexpr size_t kBand = 1 << 16;
+  std::vector<uint8_t> buffer;
+  auto guarded = [&](int w, int h) {
+    buffer.assign(kBand + size_t(w) * size_t(h) + kBand, kGuard);
+    std::fill(buffer.begin() + kBand, buffer.end() - kBand, 0);
+    tw_view.screen = buffer.data() + kBand;
+    set_viewport(h - 1, w - 1);
+    init_3d_engine();
+  };
+  const std::set<uint8_t> world = {0, 9, kLeft, kNear, kRight, kFar, kFloor, 99, 255};
+  size_t world_pixels = 0;  // pixels of walls, floors and objects over all frames
+  auto check = [&](const std::string& what) {
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + kBand, [](uint8_t v) { return v == kGuard; })) << what;
+    EXPECT_TRUE(std::all_of(buffer.end() - kBand, buffer.end(), [](uint8_t v) { return v == kGuard; })) << what;
+    for (auto p = buffer.begin() + kBand; p != buffer.end() - kBand; ++p) {
+      world_pixels += *p != 0 && *p != 255;
+      if (!world.count(*p)) {
+        ADD_FAILURE() << what << ": colour " << int(*p) << " at " << (p - buffer.begin() - kBand);
+        break;
+      }
+    }
+  };
+  guarded(320, 200);
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   const double cameras[][3] = {{3 * 16, 10, 5 * 16}, {3 * 16, 40000, 4 * 16}, {3 * 16, -40000, 3 * 16 + 5.01},
                                {1e12, 0, 1e12},     {-1e9, 5, 1e9},         {nan, nan, nan},
                                {inf, -inf, inf},    {2.51 * 16, 0, 3 * 16 + 5}};
   for (int shift : {0, 1000000, -1000000}) {
     tw_view.shift = shift;
-    for (const auto& c : cameras) render_world(c[0], c[1], c[2], 1);
+    for (const auto& c : cameras) {
+      render_world(c[0], c[1], c[2], 1);
+      check("camera " + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + " shift " +
+            std::to_string(shift));
+    }
   }
+  EXPECT_GT(world_pixels, 0u);  // the near cameras see the world
   // A tiny screen and cell sizes far beyond the usual.
-  use_screen(1, 1);
-  init_3d_engine();
+  guarded(1, 1);
   render_world(3 * 16, 10, 5 * 16, 0);
+  check("1x1 screen");
   tw_settings.cell_size = 1 << 30;
   tw_settings.wall_height = INT32_MAX;
   tw_settings.floor_size = INT32_MAX;
-  use_screen(64, 48);
-  init_3d_engine();
+  guarded(64, 48);
   render_world(3.0 * (1 << 30), 10, 5.0 * (1 << 30), 0);
+  check("huge cells");
   EXPECT_TRUE(boxes().empty()) << last_box();
 }

@@ -548,8 +548,12 @@ void read_preferences(const Game& game) {
 void write_preferences(const Game& game) {
   const Game* g = &game;
   const char* ini = jx_io_get_ini_path();
-  for (int32_t i = 0; g && ini && i < g->preference_count; ++i)
+  if (!ini) return;
+  // One write for all of them: a failure keeps every old value (and says so).
+  jx_io_ini_batch_begin(ini);
+  for (int32_t i = 0; g && i < g->preference_count; ++i)
     jx_io_ini_write_int("Preferences", g->preferences[i].key, *g->preferences[i].value, ini);
+  jx_io_ini_batch_commit(ini);
 }
 
 // ---- The program ----

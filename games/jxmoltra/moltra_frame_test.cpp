@@ -133,19 +133,34 @@ TEST_F(MoltraFrame, AStarLeavingTheScreenIsReplacedInTheNextFrame) {
   EXPECT_EQ(jx_rand_state(), before);  // nothing was placed
   EXPECT_EQ(star_table[0].active, 0);
   EXPECT_EQ(star_table[0].depth, 0);
-  // The next frame places it again from the standard generator.
-  uint32_t r = jx_rand_state();
-  const double a = (jx_rand_step(&r) % 628) * 0.01, radius = (jx_rand_step(&r) % 3200 + 100) * 0.01;
-  const int depth = jx_rand_step(&r) % 15 + 25, colour = jx_rand_step(&r) % 170;
-  frame();
-  EXPECT_EQ(jx_rand_state(), r);
-  EXPECT_FLOAT_EQ(star_table[0].x, float(sin(a) * radius));
-  EXPECT_FLOAT_EQ(star_table[0].y, float(cos(a) * radius));
-  EXPECT_EQ(star_table[0].colour, colour);
-  // Still on the screen it stays active at its depth; off it, out again.
-  const bool on = std::abs(tw_view.scale_x * star_table[0].x / depth) < tw_view.center_x &&
-                  std::abs(tw_view.scale_y * star_table[0].y / depth) < tw_view.center_y - 1;
-  EXPECT_EQ(star_table[0].depth, on ? float(depth) : 0.0f);
+  // The next frame places it again from the standard generator: the angle
+  // (draw % 628) / 100, the radius (draw % 3200 + 100) / 100, the depth
+  // draw % 15 + 25 and the colour draw % 170, worked out by hand from the
+  // generator's first four values after each seed. At depth 25 the star of
+  // seed 3 lands at 160 + int(198 x 8.0559 / 25) = 223, 100 - int(164 x
+  // -0.4775 / 25) = 103 on the 320 x 200 view; seed 1's at column -14 is off.
+  const struct {
+    uint32_t seed, state_after;
+    float x, y, depth;
+    int colour, column, row;  // column -1: off the screen
+  } placed[] = {{3, 2692258143u, 8.055861f, -0.477495f, 25, 152, 223, 103},
+                {1, 3295386429u, -24.608154f, 10.046648f, 0, 5, -1, 0}};
+  for (const auto& p : placed) {
+    star_table[0] = Star{0, 0, 0, 0, 0};
+    std::fill(screen.begin(), screen.end(), uint8_t(0));
+    jx_rand_seed(p.seed);
+    frame();
+    EXPECT_EQ(jx_rand_state(), p.state_after) << p.seed;
+    EXPECT_NEAR(star_table[0].x, p.x, 1e-5) << p.seed;
+    EXPECT_NEAR(star_table[0].y, p.y, 1e-5) << p.seed;
+    EXPECT_EQ(star_table[0].colour, p.colour) << p.seed;
+    // Still on the screen it stays active at its depth; off it, out again.
+    EXPECT_EQ(star_table[0].depth, p.depth) << p.seed;
+    EXPECT_EQ(star_table[0].active, p.column >= 0 ? 1 : 0) << p.seed;
+    if (p.column >= 0) {
+      EXPECT_EQ(screen[size_t(p.row) * W + size_t(p.column)], 181 - p.colour) << p.seed;
+    }
+  }
   // A star nearer than 8 is placed again in the same frame.
   star_table[1] = Star{1, 1, 1, 7.9f, 3};
   frame();

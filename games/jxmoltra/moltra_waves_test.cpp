@@ -393,10 +393,13 @@ TEST(Headings, MirrorAngleAndTurn) {
 TEST_F(Enemy, TheFormationSways) {
   level({"AAAAAAAA"}, "");
   update_enemies();
-  EXPECT_DOUBLE_EQ(enemies.centre_x, field.mx + 4 * sin(0.005));
-  EXPECT_DOUBLE_EQ(enemies.spacing, 6 + sin(0.02));
-  EXPECT_DOUBLE_EQ(formation_x(9), (1 - 4) * enemies.spacing + enemies.centre_x + 3);
-  EXPECT_DOUBLE_EQ(formation_z(9), enemies.spacing * 0.5 + field.za + 2);
+  // After one tick, worked out by hand: the centre 4 x sin(0.005) right of the
+  // field's middle, the spacing 6 + sin(0.02); slot 9 is column 1 of row 1:
+  // x = (1 - 4) x 6.0199987 + 0.0199999 + 3, z = 6.0199987 / 2 + 2 past the top.
+  EXPECT_NEAR(enemies.centre_x - field.mx, 0.0199999167, 1e-9);
+  EXPECT_NEAR(enemies.spacing, 6.0199986667, 1e-9);
+  EXPECT_NEAR(formation_x(9) - field.mx, -15.0399960834, 1e-9);
+  EXPECT_NEAR(formation_z(9) - field.za, 5.0099993333, 1e-9);
 }
 
 }  // namespace

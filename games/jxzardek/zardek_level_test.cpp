@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -488,41 +489,37 @@ TEST_F(ZardekLevel, LavaSendsUpBubblesFromTheGeneratorsDraws) {
   // A lone lava cell (column 3) and a run of three (columns 6-8).
   write_level(level_with(layout({{19, ground("=L==LLL====")}})));
   ASSERT_TRUE(load());
+  // Worked out from seed 2024 by hand, from the generator's sequence: each
+  // tick columns 3, 6, 7, 8 draw a chance (below 5 of 1000 sends a bubble),
+  // then x = column x 12 + left margin + a draw modulo the width between the
+  // margins (6 at an edge of the run, so the lone cell's x is always 42), and
+  // z = row 19's middle + a draw modulo 1. 1612 draws in all.
+  const struct {
+    int tick;
+    double x, z;
+  } bubbles[] = {{156, 42, 234}, {185, 78, 234}, {190, 96, 234}, {196, 42, 234}, {210, 88, 234}, {266, 42, 234}};
   jx_rand_seed(2024);
-  uint32_t state = jx_rand_state();
-  int spawned = 0;
+  size_t next = 0;
   for (int tick = 0; tick < 400; tick++) {
-    // What the cells draw: a chance each, then x and z for a bubble.
-    struct Bubble {
-      double x, z;
-    };
-    std::vector<Bubble> expected;
-    for (int column : {3, 6, 7, 8}) {
-      if (jx_rand_step(&state) % 1000 >= 5) continue;
-      const int left = column == 3 || column == 6 ? 6 : 0, right = column == 3 || column == 8 ? 6 : 0;
-      const int width = std::max(1, 12 - left - right);
-      const double x = column * 12 + left + jx_rand_step(&state) % width;
-      const double z = 19 * 12 + 6 + jx_rand_step(&state) % 1;  // rows 18 and 20 hold no lava
-      expected.push_back({x, z});
-    }
     int32_t before = 0;
     for (int16_t o : zk.spawn_pool.objects) before += objects[o].x != 9999;
     zardek::spawn_lava_bubbles();
     int32_t after = 0;
     for (int16_t o : zk.spawn_pool.objects) after += objects[o].x != 9999;
-    ASSERT_EQ(after - before, int32_t(expected.size())) << tick;
-    for (size_t k = 0; k < expected.size(); k++) {
-      const World_Object& b = objects[zk.spawn_pool.objects[before + int32_t(k)]];
-      EXPECT_EQ(+b.x, expected[k].x);
-      EXPECT_EQ(+b.z, expected[k].z);
+    int32_t want = 0;
+    while (next + size_t(want) < std::size(bubbles) && bubbles[next + size_t(want)].tick == tick) ++want;
+    ASSERT_EQ(after - before, want) << tick;
+    for (int32_t k = 0; k < want; k++, next++) {
+      const World_Object& b = objects[zk.spawn_pool.objects[before + k]];
+      EXPECT_EQ(+b.x, bubbles[next].x) << tick;
+      EXPECT_EQ(+b.z, bubbles[next].z) << tick;
       EXPECT_EQ(+b.y, 12 - 2.0);  // the lava's floor
       EXPECT_EQ(+b.sprite, 170);
     }
-    spawned += int(expected.size());
     for (int16_t o : zk.spawn_pool.objects) position_object(o, 9999, 9999, 9999);
   }
-  EXPECT_GT(spawned, 0);
-  EXPECT_EQ(jx_rand_state(), state);
+  EXPECT_EQ(next, std::size(bubbles));
+  EXPECT_EQ(jx_rand_state(), 269734636u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "games/jxzardek/zardek.h"
 #include "os/os_file.h"
+#include "os/os_test.h"
 #include "tests/jx_harness.h"
 #include "tests/jx_test_util.h"
 #include "tileworld/tw_engine.h"
@@ -188,6 +189,13 @@ TEST_F(Texts, PreferencesAreReadAsTheirRangeAllowsAndWrittenBack) {
   std::filesystem::remove("settings.ini");
   jxframe::write_preferences(zardek::game().frame);
   EXPECT_EQ(jx_test::read_file("settings.ini"), "[Preferences]\r\nTextured_Sky=0\r\nAntialiasing=1\r\n");
+  // Every value changed: one replacement writes them all.
+  zardek::textured_sky = 1;
+  zardek::antialiasing = 0;
+  const int replaces = os_file_test_replace_count();
+  jxframe::write_preferences(zardek::game().frame);
+  EXPECT_EQ(os_file_test_replace_count() - replaces, 1);
+  EXPECT_EQ(jx_test::read_file("settings.ini"), "[Preferences]\r\nTextured_Sky=1\r\nAntialiasing=0\r\n");
 }
 
 }  // namespace

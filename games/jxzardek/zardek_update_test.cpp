@@ -3,6 +3,8 @@
 // the level's entry and leave flights, the game's end and the player's death.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "games/jxzardek/zardek_rules_test_util.h"
 
 namespace {
@@ -221,15 +223,18 @@ TEST_F(ZardekUpdate, FlameBlendFadesAndParks) {
     double x;
   } rows[] = {{30, 0, kStartX - 14}, {29, 1, kStartX - 14}, {20, 2, kStartX - 14}, {10, 3, kStartX - 14},
               {1, 3, kStartX - 14},  {-150, 3, 9999}};
+  size_t visited = 0;
   for (int t = 0; t < 31; t++) {
     zardek::update_game();
     for (const Row& r : rows)
       if (zk.fire_cooldown == r.cooldown) {
+        ++visited;
         EXPECT_EQ(+objects[zk.flame].blend, r.blend) << r.cooldown;
         EXPECT_EQ(+objects[zk.flame].x, r.x) << r.cooldown;
         EXPECT_EQ(+objects[zk.flame].mirror_x, 1);
       }
   }
+  EXPECT_EQ(visited, std::size(rows));  // each row's cooldown came round once
 }
 
 TEST_F(ZardekUpdate, LavaKillsAStandingPlayer) {

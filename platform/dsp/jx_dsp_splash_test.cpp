@@ -49,11 +49,11 @@ void write_ppm(const std::string& path, int w, int h, Rgb (*colour)(int, int) = 
   jx_test::write_file(path, s);
 }
 
-// Reads a binary or plain PPM into 0xRRGGBB words (maxval 255).
-bool read_ppm(const std::string& path, int* w, int* h, std::vector<uint32_t>* out) {
+// Reads a binary PPM of maxval `want_max` (at most 255) into 0xRRGGBB words.
+bool read_ppm(const std::string& path, int* w, int* h, std::vector<uint32_t>* out, int want_max = 255) {
   std::string d = jx_test::read_file(path);
   int maxval = 0, n = 0;
-  if (sscanf(d.c_str(), "P6 %d %d %d%n", w, h, &maxval, &n) != 3 || maxval != 255) return false;
+  if (sscanf(d.c_str(), "P6 %d %d %d%n", w, h, &maxval, &n) != 3 || maxval != want_max) return false;
   size_t at = size_t(n) + 1;
   if (d.size() < at + size_t(*w) * *h * 3) return false;
   out->resize(size_t(*w) * *h);
@@ -271,11 +271,31 @@ class SnapshotKey : public Splash {
 };
 
 TEST_F(SnapshotKey, F9WritesSnap0000) {
+  if (!jx_test::need_programs({"pcxtoppm"})) return;
   start();
+  PCX_BITMAP& scr = g_dsp.screen;
+  ASSERT_EQ(scr.bits_per_pixel, 8);
+  JX_PALETTE* pal = jx_dsp_screen_palette();
+  pal->colors[5][0] = 10, pal->colors[5][1] = 20, pal->colors[5][2] = 30;
+  pal->colors[6][0] = 200, pal->colors[6][1] = 100, pal->colors[6][2] = 0;
+  for (int y = 0; y < scr.line_count; ++y)
+    for (int x = 0; x < scr.line_width; ++x) scr.pixels[size_t(y) * scr.line_width + x] = (x + y) % 2 ? 6 : 5;
   os_send_message(g_dsp.window, WM_KEYDOWN, VK_F9, 0);
   EXPECT_TRUE(jx_test::file_exists("Snap0000.pcx"));
   os_send_message(g_dsp.window, WM_KEYDOWN, VK_F9, 0);
-  EXPECT_TRUE(jx_test::file_exists("Snap0001.pcx"));
+  ASSERT_TRUE(jx_test::file_exists("Snap0001.pcx"));
+  // The picture is the screen: a checkerboard of the two colours.
+  for (const char* name : {"Snap0000.pcx", "Snap0001.pcx"}) {
+    ASSERT_EQ(jx_test::run(std::string("pcxtoppm ") + name + " > snap.ppm 2>/dev/null"), 0) << name;
+    int w, h;
+    std::vector<uint32_t> got;
+    ASSERT_TRUE(read_ppm("snap.ppm", &w, &h, &got)) << name;
+    ASSERT_EQ(w, scr.line_width);
+    ASSERT_EQ(h, scr.line_count);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(got[size_t(y) * w + x], (x + y) % 2 ? 0xC86400u : 0x0A141Eu) << name << " " << x << "," << y;
+  }
 }
 
 TEST_F(Splash, PicturesDrawnOntoASixteenBitScreenAreConverted) {
@@ -306,9 +326,26 @@ TEST_F(Splash, DeepScreensWriteTga) {
   s_.virtual_depth = 16;
   start();
   ASSERT_EQ(g_dsp.screen.bits_per_pixel, 16);
+  // Five bits a channel, which every 16-bit format holds exactly; the file
+  // keeps five bits a channel, so netpbm reads it at maxval 31.
+  PCX_BITMAP& scr = g_dsp.screen;
+  auto colour = [](int x, int y) { return uint32_t(x % 32) << 16 | uint32_t(y % 32) << 8 | uint32_t((x / 2 + y) % 32); };
+  for (int y = 0; y < scr.line_count; ++y)
+    for (int x = 0; x < scr.line_width; ++x) {
+      const uint32_t c = colour(x, y);
+      const uint16_t p = jx_dsp_rgb_to_pixel16(uint8_t((c >> 16) << 3), uint8_t((c >> 8 & 31) << 3), uint8_t((c & 31) << 3));
+      memcpy(scr.pixels + size_t(y) * scr.line_width * 2 + size_t(x) * 2, &p, 2);
+    }
   EXPECT_EQ(jx_dsp_snapshot(), 1);
   ASSERT_TRUE(jx_test::file_exists("Snap0000.tga"));
-  EXPECT_EQ(jx_test::run("tgatoppm Snap0000.tga > snap.ppm 2>/dev/null"), 0);
+  ASSERT_EQ(jx_test::run("tgatoppm Snap0000.tga > snap.ppm 2>/dev/null"), 0);
+  int w, h;
+  std::vector<uint32_t> got;
+  ASSERT_TRUE(read_ppm("snap.ppm", &w, &h, &got, 31));
+  ASSERT_EQ(w, scr.line_width);
+  ASSERT_EQ(h, scr.line_count);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ASSERT_EQ(got[size_t(y) * w + x], colour(x, y)) << x << "," << y;
 }
 
 }  // namespace

@@ -236,6 +236,7 @@ void jx_dsp_ini_write() {
   const char* ini = jx_io_get_ini_path();
   if (!ini) return;
   char buf[96];
+  jx_io_ini_batch_begin(ini);
   jx_io_ini_write_int("Display", "Fullscreen", g_dsp.fullscreen, ini);
   if (const JX_VIDEO_MODE* m = current_mode()) {
     snprintf(buf, sizeof buf, "%dx%dx%d", int(m->width), int(m->height), int(m->depth));
@@ -251,6 +252,7 @@ void jx_dsp_ini_write() {
     const char* renderer = g_dsp_hooks.gl_renderer();
     if (renderer) jx_io_ini_write_string("System", "Renderer", renderer, ini);
   }
+  jx_io_ini_batch_commit(ini);
 }
 
 // --- Window ----------------------------------------------------------------
@@ -416,8 +418,12 @@ int jx_dsp_start(JX_DISPLAY_START* start) {
 
 void jx_dsp_shutdown() {
   if (g_dsp.ready) {
+    // The display's keys and the language reach the settings INI in one write.
+    const char* ini = jx_io_get_ini_path();
+    jx_io_ini_batch_begin(ini);
     jx_dsp_ini_write();
     g_dsp_hooks.language_write();
+    jx_io_ini_batch_commit(ini);
     PCX_BITMAP& s = g_dsp.screen;
     if (s.pixels) {
       const int32_t n = int32_t(s.line_width) * s.line_count;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -164,6 +165,50 @@ TEST_F(DisplayTest, SettingsSayFullscreenWhileRunningAndTheRealStateAfterExit) {
   EXPECT_EQ(key("Display", "WindowPosition"), std::to_string(r.left) + "," + std::to_string(r.top) + "," +
                                                    std::to_string(cl.right) + "," + std::to_string(cl.bottom));
   EXPECT_EQ(key("Display", "FullPosition"), "348,241,320,240");
+}
+
+// At exit the display's keys and the language go to the settings INI in one
+// replacement; when it fails the old file stays whole and one box names it.
+TEST_F(DisplayTest, AtExitTheSettingsAreOneReplaceAndAFailureKeepsTheOldFile) {
+  // Malformed positions count as missing, so every key the exit writes differs.
+  const std::string old = "[Application]\r\nLanguage=2\r\n\r\n[Display]\r\nFullscreen=0\r\nResolution=800x600x8\r\n"
+                          "WindowPosition=none\r\nFullPosition=none\r\n";
+  for (bool fail : {false, true}) {
+    jx_test::write_file("settings.ini", old);
+    os_msgbox_sink_clear();
+    start();
+    g_dsp_hooks.language_write = [] { jx_io_ini_write_int("Application", "Language", 7, jx_io_get_ini_path()); };
+    // The start has said Fullscreen=1 while the game runs.
+    const std::string before = jx_test::read_file("settings.ini");
+    ASSERT_NE(before.find("Fullscreen=1\r\n"), std::string::npos);
+    const OS_RECT r = window_rect(), cl = client();
+    const std::string window_position = std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                                        std::to_string(cl.right) + "," + std::to_string(cl.bottom);
+    const int replaces = os_file_test_replace_count();
+    if (fail) os_file_test_fail_next_replace();
+    jx_dsp_deinit();
+    inited_ = false;
+    EXPECT_EQ(os_file_test_replace_count() - replaces, 1) << fail;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      EXPECT_EQ(e.path().filename().string().rfind("settings.ini.", 0), std::string::npos) << e.path();
+    const std::string now = jx_test::read_file("settings.ini");
+    int shown = 0;
+    for (const OS_MSGBOX_ENTRY& b : os_msgbox_sink_log())
+      shown += b.text.find("Could not write to file") != std::string::npos && b.text.find("settings.ini") != std::string::npos;
+    if (fail) {
+      EXPECT_EQ(now, before);
+      EXPECT_EQ(shown, 1);
+    } else {
+      EXPECT_EQ(shown, 0);
+      EXPECT_EQ(now,
+                "[Application]\r\nLanguage=7\r\n\r\n[Display]\r\nFullscreen=0\r\nResolution=1024x768x32\r\n"
+                "WindowPosition=" + window_position + "\r\nFullPosition=348,241,320,240\r\n");
+    }
+    if (c_.window) os_destroy_window(c_.window);
+    c_.window = nullptr;
+    jx_dsp_hooks_reset();
+    rig_install_doubles();
+  }
 }
 
 TEST_F(DisplayTest, WindowGeometryKeepsAspectMinimumAndWorkArea) {

@@ -129,6 +129,10 @@ int jx_io_init(JX_IO_INIT* init) {
   jx_list_create(&g_io.files);
   g_io.open_count = 0;
   g_io.report_open_failures = 1;
+  g_io.batch_depth = 0;
+  g_io.batch.clear();
+  g_io.batch_file.clear();
+  g_io.failed_shown.clear();
   jx_io_get_current_dir(g_io.cwd, JX_IO_CWD_SIZE);
   jx_mem_set_stats_writer(jx_io_write_mem_stats);
   if (!init || !init->archive_name) return 1;

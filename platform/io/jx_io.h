@@ -101,6 +101,16 @@ int jx_io_ini_write_string(const char* section, const char* key, const char* val
 int jx_io_ini_write_int(const char* section, const char* key, int value, const char* file);
 int jx_io_ini_write_float(const char* section, const char* key, float value, const char* file);
 int jx_io_ini_replace(const char* section, const char* key, const char* value, const char* file);
+// One write of many keys: between begin and commit the writes into `file`
+// are gathered, and the commit writes them all in one rewrite (in place inside
+// the archive), so a failure keeps every old key. Begins of the same file
+// nest (the outermost commit writes); a batch of another file open meanwhile
+// gives 0 and its writes go straight to the file. A failed rewrite, batched or
+// not, shows File I/O error 2 naming the file whatever the verbose switch,
+// once until a write to that file succeeds. Commit: 1 when everything was
+// written (or nothing was gathered), else 0.
+int jx_io_ini_batch_begin(const char* file);
+int jx_io_ini_batch_commit(const char* file);
 
 // The kept-open mode for the length of a scope (a loader's reads of one
 // file), left on every way out when it was taken.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "os/os_file.h"
 #include "platform/base/jx_base.h"
@@ -50,82 +51,144 @@ const char* find_key(JX_FILE* f, const char* key, char* line) {
   return nullptr;
 }
 
-// Writes one piece read by fgets from the old file: its line end, LF or
-// CR LF, becomes CR LF; a piece without one is written as it stands.
+// The old file's text cut as fgets with a JX_IO_INI_LINE buffer cuts it:
+// pieces of at most JX_IO_INI_LINE - 1 bytes, each ending at its line end.
+struct Pieces {
+  const std::string& text;
+  size_t at = 0;
+  bool next(std::string* piece) {
+    if (at >= text.size()) return false;
+    size_t end = at;
+    while (end < text.size() && end - at < JX_IO_INI_LINE - 1)
+      if (text[end++] == '\n') break;
+    // As fgets hands it on: text up to an embedded NUL, if any.
+    piece->assign(text.c_str() + at);
+    if (piece->size() > end - at) piece->resize(end - at);
+    at = end;
+    return true;
+  }
+};
+
+// Writes one piece of the old file: its line end, LF or CR LF, becomes
+// CR LF; a piece without one is written as it stands.
 struct Writer {
-  FILE* out;
+  std::string out;
   bool ended = true;  // the output so far ends with a line end
-  void piece(const char* s) {
-    size_t n = strlen(s);
+  void piece(const std::string& s) {
+    size_t n = s.size();
     if (n > 0 && s[n - 1] == '\n') {
       --n;
       if (n > 0 && s[n - 1] == '\r') --n;
-      fwrite(s, 1, n, out);
-      fputs("\r\n", out);
+      out.append(s, 0, n);
+      out += "\r\n";
       ended = true;
     } else {
-      fputs(s, out);
+      out += s;
       ended = n == 0 ? ended : false;
     }
   }
   // Our own lines start on a line of their own, even after a last line
   // without a line end.
-  void line(const char* text) {
-    if (!ended) fputs("\r\n", out);
-    fputs(text, out);
+  void line(const std::string& text) {
+    if (!ended) out += "\r\n";
+    out += text;
     ended = true;
   }
 };
 
-// The rewrite: the old file's lines with the key set, into a temporary file
-// that replaces the old one only once it is complete.
-int rewrite(const char* section, const char* key, const char* value, const char* file) {
-  FILE* out = os_file_replace_open(file);
-  if (!out) return 0;
-  FILE* in = os_fopen(file, "rb");
-  if (!in && errno != ENOENT) {  // there but unreadable: keep it
-    os_file_replace_abort(out);
-    return 0;
-  }
-  Writer w{out};
+// The text of the file with one key set. `old` is null when there is no file.
+std::string with_key(const std::string* old, const char* section, const char* key, const char* value) {
+  Writer w;
   const std::string sec = section, kv = std::string(key) + "=" + value + "\r\n";
-  if (!in) {
-    w.line(("[" + sec + "]\r\n" + kv).c_str());
-  } else {
-    char line[JX_IO_INI_LINE];
-    bool found = false;
-    while (fgets(line, sizeof line, in)) {
-      w.piece(line);
-      if (is_header(line, section)) {
-        found = true;
-        break;
-      }
+  if (!old) {
+    w.line("[" + sec + "]\r\n" + kv);
+    return w.out;
+  }
+  Pieces in{*old};
+  std::string line;
+  bool found = false;
+  while (in.next(&line)) {
+    w.piece(line);
+    if (is_header(line.c_str(), section)) {
+      found = true;
+      break;
     }
-    if (!found) {
-      w.line(("\r\n[" + sec + "]\r\n" + kv).c_str());
-    } else {
-      // The key goes where the section's first block ends, or replaces the key line.
-      bool keep = false;
-      while (fgets(line, sizeof line, in)) {
-        if (key_value(line, key)) break;
-        if (line[0] == '\n' || line[0] == '\r' || line[0] == '[') {
-          keep = true;
-          break;
-        }
-        w.piece(line);
-      }
-      w.line(kv.c_str());
-      if (keep) w.piece(line);
-      while (fgets(line, sizeof line, in)) w.piece(line);
+  }
+  if (!found) {
+    w.line("\r\n[" + sec + "]\r\n" + kv);
+    return w.out;
+  }
+  // The key goes where the section's first block ends, or replaces the key line.
+  bool keep = false;
+  while (in.next(&line)) {
+    if (key_value(line.c_str(), key)) break;
+    if (line[0] == '\n' || line[0] == '\r' || line[0] == '[') {
+      keep = true;
+      break;
     }
+    w.piece(line);
+  }
+  w.line(kv);
+  if (keep) w.piece(line);
+  while (in.next(&line)) w.piece(line);
+  return w.out;
+}
+
+// The rewrite: the old file's lines with every key set in turn, written
+// into a temporary file that replaces the old one only once it is complete,
+// so the keys of one write land together or not at all.
+int rewrite(const std::vector<JX_IO_STATE::IniKey>& keys, const char* file) {
+  std::string text;
+  bool exists = true;
+  if (FILE* in = os_fopen(file, "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
     bool read_ok = !ferror(in);
     fclose(in);
-    if (!read_ok) {
-      os_file_replace_abort(out);
-      return 0;
+    if (!read_ok) return 0;
+  } else if (errno == ENOENT) {
+    exists = false;
+  } else {
+    return 0;  // there but unreadable: keep it
+  }
+  for (const auto& k : keys) {
+    text = with_key(exists ? &text : nullptr, k.section.c_str(), k.key.c_str(), k.value.c_str());
+    exists = true;
+  }
+  return os_file_replace(file, text.data(), text.size());
+}
+
+// Writes the keys into `file`: in place inside the archive, else one rewrite.
+// A failed rewrite is shown whatever the verbose switch, naming the file, so
+// settings that did not reach the disk are not lost without a word.
+int write_keys(const std::vector<JX_IO_STATE::IniKey>& keys, const char* file) {
+  if (keys.empty()) return 1;
+  // A name without a file part (a program whose texts name no settings file
+  // gets the bare folder) is no file to write: nothing to report.
+  const size_t n = strlen(file);
+  if (n == 0 || file[n - 1] == '\\' || file[n - 1] == '/') return 0;
+  if (g_io.files) {
+    if (JX_FILE* probe = jx_io_fopen(file, "rb")) {
+      bool member = probe->entry != 0;
+      jx_io_fclose(probe);
+      if (member) {
+        int r = 1;
+        for (const auto& k : keys) r &= jx_io_ini_replace(k.section.c_str(), k.key.c_str(), k.value.c_str(), file);
+        return r;
+      }
     }
   }
-  return os_file_replace_commit(out);
+  if (rewrite(keys, file)) {
+    if (g_io.failed_shown == file) g_io.failed_shown.clear();
+    return 1;
+  }
+  if (g_io.failed_shown != file) {
+    g_io.failed_shown = file;
+    jx_error_set_detail("%s", file);
+    jx_io_raise_always(JX_IO_ERR_WRITE);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -283,14 +346,30 @@ void jx_io_ini_forget_cache() {
 
 int jx_io_ini_write_string(const char* section, const char* key, const char* value, const char* file) {
   if (!section || !key || !value || !file) return 0;
-  if (g_io.files) {
-    if (JX_FILE* probe = jx_io_fopen(file, "rb")) {
-      bool member = probe->entry != 0;
-      jx_io_fclose(probe);
-      if (member) return jx_io_ini_replace(section, key, value, file);
-    }
+  if (g_io.batch_depth > 0 && g_io.batch_file == file) {
+    g_io.batch.push_back({section, key, value});
+    return 1;
   }
-  return rewrite(section, key, value, file);
+  return write_keys({{section, key, value}}, file);
+}
+
+int jx_io_ini_batch_begin(const char* file) {
+  if (!file) return 0;
+  if (g_io.batch_depth > 0 && g_io.batch_file != file) return 0;
+  if (g_io.batch_depth++ == 0) {
+    g_io.batch_file = file;
+    g_io.batch.clear();
+  }
+  return 1;
+}
+
+int jx_io_ini_batch_commit(const char* file) {
+  if (!file || g_io.batch_depth == 0 || g_io.batch_file != file) return 0;
+  if (--g_io.batch_depth > 0) return 1;
+  std::vector<JX_IO_STATE::IniKey> keys;
+  keys.swap(g_io.batch);
+  g_io.batch_file.clear();
+  return write_keys(keys, file);
 }
 
 int jx_io_ini_write_int(const char* section, const char* key, int value, const char* file) {
@@ -366,6 +445,7 @@ void jx_io_write_mem_stats(const JX_MEM_STATS* s) {
       {"MaxUsedHeap", s->max_used_heap},
       {"UsedHeap", s->used_heap},
   };
-  // A key that cannot be written is skipped.
+  jx_io_ini_batch_begin(path);
   for (const auto& r : rows) jx_io_ini_write_int("System", r.key, clamp(r.value), path);
+  jx_io_ini_batch_commit(path);
 }

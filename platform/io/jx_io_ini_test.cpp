@@ -240,3 +240,58 @@ TEST_F(IoTest, MemoryStatisticsGoToTheSettingsIni) {
   for (const char* line : {"TotalRAM=2147483647\r\n", "FreeRAM=2147483647\r\n", "UsedRAM=1234\r\n", "UsedHeap=55\r\n"})
     EXPECT_NE(ini.find(line), std::string::npos) << line;
 }
+
+// A batch writes every key of one file in one replacement: all land, or on a
+// failure none does, and the failure is shown once, naming the file.
+TEST_F(IoTest, IniBatchWritesTheFileOnceAndAFailureKeepsEveryOldKey) {
+  const std::string before = "; kept\r\n[Display]\r\nFullscreen=1\r\nResolution=640x480x16\r\n\r\n[Sound]\r\nMusicVolume=50\r\n";
+  jx_test::write_file("game.ini", before);
+  ASSERT_EQ(start(nullptr, 0), 1);
+  os_msgbox_sink_clear();
+
+  const int replaces = os_file_test_replace_count();
+  ASSERT_EQ(jx_io_ini_batch_begin("game.ini"), 1);
+  EXPECT_EQ(jx_io_ini_write_int("Display", "Fullscreen", 0, "game.ini"), 1);
+  EXPECT_EQ(jx_io_ini_batch_begin("game.ini"), 1);  // nested: the outer commit writes
+  EXPECT_EQ(jx_io_ini_write_string("Display", "Resolution", "1024x768x32", "game.ini"), 1);
+  EXPECT_EQ(jx_io_ini_batch_commit("game.ini"), 1);
+  EXPECT_EQ(jx_test::read_file("game.ini"), before);
+  EXPECT_EQ(jx_io_ini_batch_begin("other.ini"), 0);  // one file at a time
+  EXPECT_EQ(jx_io_ini_write_int("Sound", "MusicVolume", 70, "game.ini"), 1);
+  EXPECT_EQ(jx_io_ini_write_int("Sound", "SoundVolume", 20, "game.ini"), 1);    // new key
+  EXPECT_EQ(jx_io_ini_write_string("System", "Renderer", "soft", "game.ini"), 1);  // new section
+  EXPECT_EQ(jx_io_ini_batch_commit("game.ini"), 1);
+  EXPECT_EQ(os_file_test_replace_count() - replaces, 1);
+  const std::string after =
+      "; kept\r\n[Display]\r\nFullscreen=0\r\nResolution=1024x768x32\r\n\r\n[Sound]\r\nMusicVolume=70\r\n"
+      "SoundVolume=20\r\n\r\n[System]\r\nRenderer=soft\r\n";
+  EXPECT_EQ(jx_test::read_file("game.ini"), after);
+  EXPECT_EQ(jx_io_ini_batch_commit("game.ini"), 0);  // no batch open
+  EXPECT_TRUE(os_msgbox_sink_log().empty());
+
+  // Two failed writes of the file, one box; after a good write the next
+  // failure is shown again.
+  for (int round = 0; round < 2; ++round) {
+    os_file_test_fail_next_replace();
+    jx_io_ini_batch_begin("game.ini");
+    jx_io_ini_write_int("Display", "Fullscreen", 1, "game.ini");
+    jx_io_ini_write_int("Sound", "MusicVolume", 10, "game.ini");
+    EXPECT_EQ(jx_io_ini_batch_commit("game.ini"), 0);
+  }
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(jx_io_ini_write_int("Sound", "MusicVolume", 10, "game.ini"), 0);
+  EXPECT_EQ(jx_test::read_file("game.ini"), after);
+  EXPECT_EQ(files_in_work_dir(), 1);
+  ASSERT_EQ(os_msgbox_sink_log().size(), 1u);
+  EXPECT_EQ(os_msgbox_sink_log()[0].caption, "Alert");
+  EXPECT_EQ(os_msgbox_sink_log()[0].text, "In module File I/O \n\n Could not write to file\n\ngame.ini");
+  EXPECT_EQ(jx_io_ini_write_int("Sound", "MusicVolume", 10, "game.ini"), 1);
+  os_file_test_fail_next_replace();
+  EXPECT_EQ(jx_io_ini_write_int("Sound", "MusicVolume", 11, "game.ini"), 0);
+  EXPECT_EQ(os_msgbox_sink_log().size(), 2u);
+  // A name without a file part (texts that name no settings file) is no file.
+  os_msgbox_sink_clear();
+  EXPECT_EQ(jx_io_ini_write_int("S", "k", 1, ""), 0);
+  EXPECT_EQ(jx_io_ini_write_int("S", "k", 1, "folder\\"), 0);
+  EXPECT_TRUE(os_msgbox_sink_log().empty());
+}

@@ -2,6 +2,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/io/jx_io.h"
 #include "platform/list/jx_list.h"
@@ -74,6 +76,18 @@ struct JX_IO_STATE {
   JX_LIST* ini_cache = nullptr;
   int quiet = 0;  // two bits, both set in quiet mode
   int read_failed = 0;
+  // The open batch of writes (jx_io_ini_batch_begin): its file, how many
+  // begins it has had, and the keys gathered, in the order written.
+  struct IniKey {
+    std::string section, key, value;
+  };
+  std::string batch_file;
+  int batch_depth = 0;
+  std::vector<IniKey> batch;
+  // The last file whose failed write was shown; a later failure of the same
+  // file stays quiet until a write to it succeeds (one box at exit, not one
+  // per writer).
+  std::string failed_shown;
   // After jx_io_deinit the caller's record is forgotten (it may go before the
   // next init); the memory manager's shutdown still writes its statistics to
   // the INI and may report, so the switch and the INI name are kept as copies.

@@ -10,6 +10,7 @@
 #include "os/os_window.h"
 #include "platform/list/jx_list.h"
 #include "platform/mem/jx_mem.h"
+#include "tests/jx_test_util.h"
 
 namespace {
 
@@ -134,13 +135,21 @@ TEST_F(StrTest, CutField) {
   EXPECT_EQ(os_msgbox_sink_log().size(), 2u);
 }
 
-TEST_F(StrTest, NumbersUseTheCLocaleWhateverTheProcessLocale) {
+TEST_F(StrTest, NumbersUseTheCLocaleUnderACommaLocale) {
   const char* old = setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  setlocale(LC_NUMERIC, "de_DE.UTF-8");  // a comma locale, when installed
+  const bool comma = setlocale(LC_NUMERIC, "de_DE.UTF-8") && strcmp(localeconv()->decimal_point, ",") == 0;
+  if (comma) {
+    EXPECT_DOUBLE_EQ(jx_str_to_double(" 2.5"), 2.5);
+    EXPECT_FLOAT_EQ(jx_str_to_float("-0.25e1"), -2.5f);
+  }
+  setlocale(LC_NUMERIC, saved.c_str());
+  jx_test::need(comma, "the de_DE.UTF-8 locale (scripts/deps.sh --test makes it)");
+}
+
+TEST_F(StrTest, NumbersUseTheCLocaleWhateverTheProcessLocale) {
   EXPECT_DOUBLE_EQ(jx_str_to_double(" 2.5"), 2.5);
   EXPECT_FLOAT_EQ(jx_str_to_float("-0.25e1"), -2.5f);
-  setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_EQ(jx_str_to_int(" 42 "), 42);
   EXPECT_EQ(jx_str_to_long("-17x"), -17);
   EXPECT_EQ(jx_str_to_int("x1"), 0);

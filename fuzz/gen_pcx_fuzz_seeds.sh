@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# gen_pcx_fuzz_seeds.sh FOLDER: the PCX pictures of tw_pcx_fuzz_seeds.sh.
+exec bash "$(dirname "$0")/tw_pcx_fuzz_seeds.sh" "$1"
