@@ -95,8 +95,6 @@ struct EngineAdapter {
   void (*resize)(PCX_BITMAP* screen, bool follow);
 };
 
-struct Game;
-
 // The hooks the frame calls (a null hook: nothing).
 struct Hooks {
   // After the engine started, once: the game's init (key map, tables, the
@@ -145,7 +143,9 @@ struct Game {
   int32_t preference_count;
   const WindowKey* window_keys;  // WM_KEYDOWN: the entry set to 1
   int32_t window_key_count;
-  const uint8_t* decaying_keys;  // held strengths lowered by 4 a tick (also cleared after a pass while the menu is open)
+  // Held strengths lowered by 4 a tick (also cleared after a pass while the
+  // flow's menu is open).
+  const uint8_t* decaying_keys;
   int32_t decaying_count;
   const uint8_t* one_shot_keys;  // cleared after every pass
   int32_t one_shot_count;

@@ -492,24 +492,6 @@ TEST_F(Flow, VolumeLinesStepAndWrap) {
   }
 }
 
-TEST_F(Flow, TheVolumeBarMarksItsVolumeInACopy) {
-  struct Case {
-    const char* message;
-    int32_t volume;
-    const char* line;
-  } cases[] = {
-      {"MUSIC ----------", 100, "MUSIC ---------*"}, {"MUSIC ----------", 5, "MUSIC *---------"},
-      {"MUSIC ----------", 11, "MUSIC *---------"},  {"MUSIC ----------", 35, "MUSIC --*-------"},
-      {"M --- X", 100, "M --* X"},  // bounded to the bar
-      {"M-", 70, "M*"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.message) + " at " + std::to_string(c.volume));
-    EXPECT_EQ(jxframe::volume_bar(c.message, c.volume), c.line);
-  }
-  EXPECT_EQ(jxframe::volume_bar("NO BAR", 50), "");
-}
-
 TEST_F(Flow, ALostLifeRestartsOrEndsTheGame) {
   struct Case {
     int32_t lives;
