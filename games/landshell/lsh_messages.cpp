@@ -33,9 +33,12 @@ bool read_text(const char* section, const char* key, char* out, const char* file
   return !jx_io_ini_read_failed(1);
 }
 
+// The value when the key holds one; *out is left alone otherwise.
 bool read_int(const char* section, const char* key, int* out, const char* file) {
-  jx_io_ini_read_int(section, key, out, file);
-  return !jx_io_ini_read_failed(1);
+  int v = 0;
+  if (!jx_io_ini_read_int(section, key, &v, file)) return false;
+  *out = v;
+  return true;
 }
 
 // "x,y,w,h" in percent (above 0) or negated pixels; false unless four numbers.

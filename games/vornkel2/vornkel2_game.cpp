@@ -77,7 +77,8 @@ void app_read_preferences(bool hardware_gl) {
   const char* ini = jx_io_get_ini_path();
   for (const PreferenceRow& r : kPreferenceRows) {
     int v = hardware_gl ? r.missing_on_hardware_gl : r.missing;
-    if (ini) jx_io_ini_read_int(kPreferences, r.key, &v, ini);
+    int read = 0;
+    if (ini && jx_io_ini_read_int(kPreferences, r.key, &read, ini)) v = read;
     if (v < r.lowest) v = r.lowest;
     if (v > r.highest) v = r.highest;
     g_state.preferences.*(r.value) = v;
