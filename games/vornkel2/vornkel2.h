@@ -160,6 +160,8 @@ struct State {
   double sky_colour[3] = {0, 0, 0};
 };
 State& state();
+// Every state word back to its value at load (runs follow each other in one process).
+void reset_state();
 
 // ---- Init, tick, frame ----
 
