@@ -160,4 +160,35 @@ TEST_F(Menus, Actions) {
   EXPECT_EQ(current(), vornkel2::MENU_CHARACTERS);
 }
 
+TEST_F(Menus, ALanguageSwitchReloadsMenusMessagesAndLevels) {
+  for (int i = 0; i < 2; ++i) {
+    const std::string a = mk::vornkel2_language(i);
+    ASSERT_TRUE(mk::write_file("DATA/MENU." + a, mk::text_bytes(mk::vornkel2_menus(i))));
+    ASSERT_TRUE(mk::write_file("DATA/MESSAGES." + a, mk::text_bytes(mk::vornkel2_messages(i))));
+    ASSERT_TRUE(mk::write_file("DATA/LEVELS." + a, mk::text_bytes(mk::vornkel2_levels(i))));
+  }
+  ASSERT_TRUE(mk::write_file("DATA/TEXTS.TXT", mk::text_bytes(mk::vornkel2_texts_txt())));
+  vornkel2::app_menu_action(1005, JX_MENU_EVENT_SELECT, nullptr);
+  ASSERT_EQ(current(), vornkel2::MENU_OPTIONS);
+  ASSERT_TRUE(shown());
+  vornkel2::app_change_language("ESP");
+  EXPECT_EQ(current(), vornkel2::MENU_OPTIONS);
+  EXPECT_TRUE(shown());
+  EXPECT_STREQ(jx_menu_line_text(state().menus.menus[vornkel2::MENU_OPTIONS].lines[0]), "OPCIONES");
+  ASSERT_NE(state().messages, nullptr);
+  EXPECT_STREQ(state().messages->entries[vornkel2::MSG_PAUSED - 1]->text, "PAUSA");
+  ASSERT_NE(landshell::level_record(1), nullptr);
+  EXPECT_STREQ(landshell::level_record(1)->name, "El Valle Verde");
+  // A hidden menu stays hidden; a language without keys keeps what is loaded.
+  jx_menu_activate(&state().menus.menus[vornkel2::MENU_OPTIONS], 0);
+  vornkel2::app_change_language("ENG");
+  EXPECT_FALSE(shown());
+  EXPECT_STREQ(jx_menu_line_text(state().menus.menus[vornkel2::MENU_OPTIONS].lines[0]), "OPTIONS");
+  vornkel2::app_change_language("XXX");
+  EXPECT_STREQ(state().messages->entries[vornkel2::MSG_PAUSED - 1]->text, "PAUSED");
+  EXPECT_EQ(errors(), entries({"init_levels_information: cant open file data\\levels.XXX"}));
+  landshell::messages_free(state().messages);
+  state().messages = nullptr;
+}
+
 }  // namespace
