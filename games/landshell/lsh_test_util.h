@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine3d/gen_info.h"
+#include "tests/jx_golden.h"
 #include "tests/jx_harness.h"
 #include "tests/jx_test_util.h"
 
@@ -42,5 +43,13 @@ class ShellTest : public jx_harness::ModuleTest {
     return out;
   }
 };
+
+// llvmpipe may round a colour channel a step away from another build.
+enum { GL_TOLERANCE = 3 };
+
+// The frame F9 wrote into `dir` (Snap0000.tga, read back from the front
+// buffer after a pass) against the golden `name` (under tests/fixtures/).
+testing::AssertionResult snapshot_matches(const std::string& dir, const std::string& name,
+                                          int tolerance = GL_TOLERANCE);
 
 }  // namespace lsh_test
