@@ -544,10 +544,11 @@ void clear_keys(const Game& game) {
 
 // ---- Preferences ----
 
-void read_preferences(const Game& game) {
+void read_preferences(const Game& game) { read_preferences(game, (f.video_mode.flags & JX_MODE_HARDWARE_GL) != 0); }
+
+void read_preferences(const Game& game, bool hardware) {
   const Game* g = &game;
   const char* ini = jx_io_get_ini_path();
-  const bool hardware = (f.video_mode.flags & JX_MODE_HARDWARE_GL) != 0;
   for (int32_t i = 0; g && i < g->preference_count; ++i) {
     const Preference& p = g->preferences[i];
     const int missing = hardware ? p.missing_on_hardware_gl : p.missing;

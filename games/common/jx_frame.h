@@ -270,6 +270,8 @@ std::string volume_bar(const std::string& message, int32_t volume);
 
 // The game's [Preferences] keys of the settings INI, read and written back.
 void read_preferences(const Game& game);
+// The same with the defaults of a hardware-OpenGL mode or not, whatever the display runs.
+void read_preferences(const Game& game, bool hardware_gl);
 void write_preferences(const Game& game);
 
 // ---- Parts of the frame the tests drive one by one ----
