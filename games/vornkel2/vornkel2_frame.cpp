@@ -47,8 +47,10 @@ JX_MENU_INIT g_menu_init{0, landshell::DESIGN_WIDTH, landshell::DESIGN_HEIGHT, n
 JX_FONT g_main_font{};
 
 bool key_down(uint32_t vk) {
+  uint8_t* k = jxframe::key_map();
+  if (k && (os_get_async_key_state(VK_SHIFT) & 0x8000)) k[OS_SCAN_SHIFT] = 1;
   if (vk >= 'A' && vk <= 'Z') {
-    if (uint8_t* k = jxframe::key_map()) k[kLetters[vk - 'A']] = 1;
+    if (k) k[kLetters[vk - 'A']] = 1;
     return true;  // a letter goes no further along the chain
   }
   if (vk == VK_F1) app_show_help_menu();
