@@ -15,6 +15,7 @@
 #include "engine3d/lnd_load.h"
 #include "engine3d/lnd_rend.h"
 #include "games/vornkel2/vornkel2.h"
+#include "os/os_input.h"
 #include "platform/input/jx_input.h"
 #include "platform/input/jx_play.h"
 #include "platform/io/jx_io.h"
@@ -28,8 +29,6 @@ State g_state;
 
 constexpr const char* kTexts = "DATA\\TEXTS.TXT";
 
-// Scan codes the game reads.
-enum : int32_t { KEY_ESCAPE = 1, KEY_P = 25, KEY_SPACE = 57, KEY_ALT = 56, KEY_RIGHT_ALT = 184 };
 
 void draw_message_n(int32_t n) { draw_message(n); }
 
@@ -122,9 +121,11 @@ const char* const EFFECT_FILES_TABLE[EFFECT_FILES] = {
 void app_set_key_map() {
   if (!g_state.player_block) return;
   if (menu_shown())
-    jx_play_setup(g_state.player_block, 1, 200, 208, 203, 205, 23, 24, 57, 28);
+    jx_play_setup(g_state.player_block, 1, OS_SCAN_CURSOR_UP, OS_SCAN_CURSOR_DOWN, OS_SCAN_CURSOR_LEFT,
+                  OS_SCAN_CURSOR_RIGHT, OS_SCAN_I, OS_SCAN_O, OS_SCAN_SPACE, OS_SCAN_ENTER);
   else
-    jx_play_setup(g_state.player_block, 1, 200, 208, 203, 205, 157, 24, 57, 29);
+    jx_play_setup(g_state.player_block, 1, OS_SCAN_CURSOR_UP, OS_SCAN_CURSOR_DOWN, OS_SCAN_CURSOR_LEFT,
+                  OS_SCAN_CURSOR_RIGHT, OS_SCAN_RIGHT_CTRL, OS_SCAN_O, OS_SCAN_SPACE, OS_SCAN_CTRL);
 }
 
 void set_game_active() { g_state.game_active = 1; }
@@ -173,7 +174,7 @@ void game_deinit() {
 void game_tick() {
   State& s = g_state;
   if (menu_shown() || !s.game_active || s.briefing) return;
-  if (!jx_input_get_key(KEY_P)) {
+  if (!jx_input_get_key(OS_SCAN_P)) {
     s.pause_latch = 0;
   } else if (!s.playback && !s.pause_latch) {
     s.pause = !s.pause;
@@ -235,7 +236,7 @@ void game_frame() {
   State& s = g_state;
   if (!gen_gl_is_inited()) return;
   if (s.briefing) {
-    if (gen_keyb_get(KEY_SPACE)) {
+    if (gen_keyb_get(OS_SCAN_SPACE)) {
       s.briefing = 0;
       const landshell::LevelRecord* level = landshell::level_record(s.current_level);
       if (level && level->music) app_s3m_load(level->music);
@@ -267,9 +268,9 @@ void game_frame() {
   const JX_PLAYER* pl = s.player_block;
   int32_t event = JX_MENU_EVENT_TICK;
   int32_t sound = 0;
-  const bool idle_key = (!s.game_active || s.playback) && !jx_input_get_key(KEY_ALT) &&
-                        !jx_input_get_key(KEY_RIGHT_ALT) && !menu_shown() && jx_input_any_pressed();
-  if (jx_input_get_key(KEY_ESCAPE) || idle_key) {
+  const bool idle_key = (!s.game_active || s.playback) && !jx_input_get_key(OS_SCAN_ALT) &&
+                        !jx_input_get_key(OS_SCAN_RIGHT_ALT) && !menu_shown() && jx_input_any_pressed();
+  if (jx_input_get_key(OS_SCAN_ESCAPE) || idle_key) {
     event = JX_MENU_EVENT_ESCAPE;
     sound = SND_MENU_ESCAPE;
   } else if (pl && (pl->button[3] || pl->button[2])) {

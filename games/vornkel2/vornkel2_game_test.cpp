@@ -7,6 +7,7 @@
 
 #include "games/landshell/lsh_test_util.h"
 #include "games/vornkel2/vornkel2.h"
+#include "os/os_input.h"
 #include "platform/input/jx_input.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(Game, PreferencesByModeAndClamped) {
 TEST_F(Game, PTogglesThePauseOnceAPressNeverInPlayback) {
   state().game_active = 1;
   auto tick_with = [](bool p) {
-    jx_input_set_key(25, p ? 0x80 : 0);
+    jx_input_set_key(OS_SCAN_P, p ? 0x80 : 0);
     vornkel2::game_tick();
     return int(state().pause);
   };
@@ -71,7 +72,7 @@ TEST_F(Game, PTogglesThePauseOnceAPressNeverInPlayback) {
   // engine, which is not up here: its report is left aside).
   state().playback = 0;
   EXPECT_EQ(tick_with(true), 0);
-  jx_input_set_key(25, 0);
+  jx_input_set_key(OS_SCAN_P, 0);
 }
 
 }  // namespace
