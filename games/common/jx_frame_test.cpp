@@ -29,14 +29,7 @@ class Frame : public testing::TestWithParam<Rows> {
     seen.on_tick = nullptr;
     seen.on_shutdown = nullptr;
   }
-  // The entries (arrows apart) the ticks of [from, to) saw set.
-  static std::set<int> keys_between(uint32_t from, uint32_t to) {
-    std::set<int> out;
-    for (const auto& t : seen.ticks)
-      if (t.at >= from && t.at < to)
-        for (int k : frame_test::keys_at(t)) out.insert(k);
-    return out;
-  }
+  static std::set<int> keys_between(uint32_t from, uint32_t to) { return frame_test::keys_between(seen, from, to); }
   static uint32_t first_pass_frame_after(uint32_t at) {
     for (const auto& f : seen.frames)
       if (f.in_pass && f.at >= at) return f.at;
@@ -110,15 +103,8 @@ TEST(FrameButtons, TheSecondGamesButtonsAreSpaceAndEnter) {
   s.command(600, 40005);
   const h::Result r = frame_test::run(s, Rows::ZARDEK);
   ASSERT_EQ(r.exit_code, 0);
-  std::set<int> at300, at400;
-  for (const auto& t : seen.ticks) {
-    for (int k : frame_test::keys_at(t)) {
-      if (t.at >= 300 && t.at < 390) at300.insert(k);
-      if (t.at >= 400 && t.at < 490) at400.insert(k);
-    }
-  }
-  EXPECT_EQ(at300, (std::set<int>{OS_SCAN_SPACE}));
-  EXPECT_EQ(at400, (std::set<int>{OS_SCAN_ENTER}));
+  EXPECT_EQ(frame_test::keys_between(seen, 300, 390), (std::set<int>{OS_SCAN_SPACE}));
+  EXPECT_EQ(frame_test::keys_between(seen, 400, 490), (std::set<int>{OS_SCAN_ENTER}));
 }
 
 // JXMOLTRA binds I, O, Space and B to its buttons: 1 and 3 fire, 2 jumps
@@ -134,13 +120,7 @@ TEST(FrameButtons, TheThirdGamesFourthButtonIsEnterOnlyInTheMenu) {
   const h::Result r = frame_test::run(s, Rows::MOLTRA);
   seen.on_tick = nullptr;
   ASSERT_EQ(r.exit_code, 0);
-  const auto between = [](uint32_t from, uint32_t to) {
-    std::set<int> out;
-    for (const auto& t : seen.ticks)
-      if (t.at >= from && t.at < to)
-        for (int k : frame_test::keys_at(t)) out.insert(k);
-    return out;
-  };
+  const auto between = [](uint32_t from, uint32_t to) { return frame_test::keys_between(seen, from, to); };
   EXPECT_EQ(between(200, 290), (std::set<int>{OS_SCAN_SPACE}));
   EXPECT_EQ(between(300, 390), (std::set<int>{OS_SCAN_ENTER}));
   EXPECT_EQ(between(400, 490), (std::set<int>{OS_SCAN_SPACE}));

@@ -131,6 +131,13 @@ const jxframe::Game& fake_game(Rows rows) {
   return rows == Rows::ZARDEK ? zardek_rows : rows == Rows::MOLTRA ? moltra_rows : vornkel2_rows;
 }
 
+void install_menu(const char* resource) {
+  os_menu_resource_clear();
+  os_menu_resource_add(resource, 1025, kMenu);
+  os_menu_resource_add(resource, 2050, kMenu);
+  os_string_table_set(kStrings);
+}
+
 void write_sample(const std::string& folder) {
   std::string error;
   if (!mk::write_set_packed(mk::zardek_set(), folder, &error)) ADD_FAILURE() << error;
@@ -138,16 +145,8 @@ void write_sample(const std::string& folder) {
 
 jx_harness::Result run(const jx_harness::Script& script, Rows rows, const std::string& folder) {
   if (!std::filesystem::exists(folder)) write_sample(folder);
-  const Seen keep_hooks = seen;
-  seen = Seen{};
-  seen.on_init = keep_hooks.on_init;
-  seen.on_frame = keep_hooks.on_frame;
-  seen.on_tick = keep_hooks.on_tick;
-  seen.on_shutdown = keep_hooks.on_shutdown;
-  os_menu_resource_clear();
-  os_menu_resource_add("FRAMETEST", 1025, kMenu);
-  os_menu_resource_add("FRAMETEST", 2050, kMenu);
-  os_string_table_set(kStrings);
+  seen.clear_records();
+  install_menu("FRAMETEST");
   const jxframe::Game& game = fake_game(rows);
   jx_profile_set(game.profile);
   jx_harness::Script guarded = script;
@@ -161,6 +160,14 @@ std::vector<int> keys_at(const Seen::Tick& tick) {
   for (int i = 0; i < 256; ++i)
     if (tick.keys[size_t(i)] && i != OS_SCAN_UP && i != OS_SCAN_LEFT && i != OS_SCAN_RIGHT && i != OS_SCAN_DOWN)
       out.push_back(i);
+  return out;
+}
+
+std::set<int> keys_between(const Seen& seen, uint32_t from, uint32_t to) {
+  std::set<int> out;
+  for (const auto& t : seen.ticks)
+    if (t.at >= from && t.at < to)
+      for (int k : keys_at(t)) out.insert(k);
   return out;
 }
 

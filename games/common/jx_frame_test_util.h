@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ struct Seen {
 
   // Extra steps the test adds to the hooks.
   std::function<void()> on_init, on_frame, on_tick, on_shutdown;
+
+  // Forgets what was seen; the hooks stay.
+  void clear_records() {
+    ticks.clear();
+    frames.clear();
+    inits = shutdowns = languages = movies_ended = 0;
+    window_messages.clear();
+    commands.clear();
+    message_files.clear();
+  }
 };
 extern Seen seen;
 // The fake game's flow record (its menu-open flag chooses the button keys
@@ -50,12 +61,17 @@ std::string rows_name(Rows rows);
 // The fake game on those rows (resource "FRAMETEST").
 const jxframe::Game& fake_game(Rows rows);
 
+// A window menu named `resource` with the parts the display and sound
+// modules fill, in both languages, and string 101.
+void install_menu(const char* resource);
 // The sample set in `folder`, its archive packed as the build packs it.
 void write_sample(const std::string& folder);
 // Runs the fake game in-process in `folder` (the sample written there first);
 // the window closes at 60 s of virtual time at the latest.
 jx_harness::Result run(const jx_harness::Script& script, Rows rows = Rows::ZARDEK, const std::string& folder = "game");
-// The key-map entries other than the arrows that a tick saw set.
+// The key-map entries other than the arrows that a tick saw set, and that
+// the ticks of [from, to) saw set.
 std::vector<int> keys_at(const Seen::Tick& tick);
+std::set<int> keys_between(const Seen& seen, uint32_t from, uint32_t to);
 
 }  // namespace frame_test

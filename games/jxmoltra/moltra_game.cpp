@@ -85,39 +85,15 @@ Star* g_planets = nullptr;
 
 bool g_level_loaded = false;
 
+// Buttons 1 and 3 fire, 2 jumps, 4 is Enter while the menu wants it; every
+// run repeats: the generator keeps its first state.
+constexpr twshell::Rows kRows = {"JXMOLTRA", kEffects, int32_t(sizeof kEffects / sizeof kEffects[0]), kPreferences,
+                                 int32_t(sizeof kPreferences / sizeof kPreferences[0]), kDecayedKeys,
+                                 int32_t(sizeof kDecayedKeys), {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, 0},
+                                 {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER}, false};
+
 const twshell::Game kGame = {
-    .frame =
-        {
-            .resource = "JXMOLTRA",
-            .profile = JX_PROFILE_TILEWORLD,
-            .pending_cap = twshell::PENDING_CAP,
-            .first_heap = twshell::FIRST_HEAP,
-            .resolutions = twshell::RESOLUTIONS,
-            .design_width = 320,
-            .design_height = 200,
-            .keep_aspect = 0,
-            .opengl = 0,
-            .effect_files = kEffects,
-            .effect_count = int32_t(sizeof kEffects / sizeof kEffects[0]),
-            .preferences = kPreferences,
-            .preference_count = int32_t(sizeof kPreferences / sizeof kPreferences[0]),
-            .window_keys = twshell::WINDOW_KEYS,
-            .window_key_count = twshell::WINDOW_KEY_COUNT,
-            .decaying_keys = kDecayedKeys,
-            .decaying_count = int32_t(sizeof kDecayedKeys),
-            .one_shot_keys = twshell::ONE_SHOT_KEYS,
-            .one_shot_count = twshell::ONE_SHOT_COUNT,
-            // Buttons 1 and 3 fire, 2 jumps, 4 is Enter while the menu wants it.
-            .button_keys = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, 0},
-            .button_keys_in_menu = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
-            .seed_from_ticks = false,  // every run repeats: the generator keeps its first state
-            .hooks = &twshell::HOOKS,
-            .engine = &twshell::ENGINE,
-            .flow = &flow,
-            .setup_player = setup_player,
-            .state_hash = state_hash,
-            .effects_hash = spawn_hash,
-        },
+    .frame = twshell::frame_rows(kRows, &flow, setup_player, state_hash, spawn_hash),
     .demo = &demo,
     .antialiasing = nullptr,  // no smoothing pass
     .init_game = init_game,

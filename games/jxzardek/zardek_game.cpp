@@ -32,43 +32,18 @@ const jxframe::Preference kPreferences[] = {
 // The arrows hold a strength that fades by 4 a tick.
 const uint8_t kDecayedKeys[] = {OS_SCAN_RIGHT, OS_SCAN_LEFT, OS_SCAN_UP, OS_SCAN_DOWN};
 
+// Buttons 1 and 3 fire (Space), 2 and 4 are Enter: the player's default keys
+// for buttons 3 and 4 are Space and Enter themselves.
+constexpr twshell::Rows kRows = {"JXZARDEK", kEffects, int32_t(sizeof kEffects / sizeof kEffects[0]), kPreferences,
+                                 int32_t(sizeof kPreferences / sizeof kPreferences[0]), kDecayedKeys,
+                                 int32_t(sizeof kDecayedKeys), {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
+                                 {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER}, true};
+
 // The player's invulnerability switch (Ctrl+Shift+I).
 void toggle_invulnerable() { zk.invulnerable = !zk.invulnerable; }
 
 const twshell::Game kGame = {
-    .frame =
-        {
-            .resource = "JXZARDEK",
-            .profile = JX_PROFILE_TILEWORLD,
-            .pending_cap = twshell::PENDING_CAP,
-            .first_heap = twshell::FIRST_HEAP,
-            .resolutions = twshell::RESOLUTIONS,
-            .design_width = 320,
-            .design_height = 200,
-            .keep_aspect = 0,
-            .opengl = 0,
-            .effect_files = kEffects,
-            .effect_count = int32_t(sizeof kEffects / sizeof kEffects[0]),
-            .preferences = kPreferences,
-            .preference_count = int32_t(sizeof kPreferences / sizeof kPreferences[0]),
-            .window_keys = twshell::WINDOW_KEYS,
-            .window_key_count = twshell::WINDOW_KEY_COUNT,
-            .decaying_keys = kDecayedKeys,
-            .decaying_count = int32_t(sizeof kDecayedKeys),
-            .one_shot_keys = twshell::ONE_SHOT_KEYS,
-            .one_shot_count = twshell::ONE_SHOT_COUNT,
-            // Buttons 1 and 3 fire (Space), 2 and 4 are Enter: the player's
-            // default keys for buttons 3 and 4 are Space and Enter themselves.
-            .button_keys = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
-            .button_keys_in_menu = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
-            .seed_from_ticks = true,
-            .hooks = &twshell::HOOKS,
-            .engine = &twshell::ENGINE,
-            .flow = &flow,
-            .setup_player = nullptr,
-            .state_hash = state_hash,
-            .effects_hash = spawn_hash,
-        },
+    .frame = twshell::frame_rows(kRows, &flow, nullptr, state_hash, spawn_hash),
     .demo = &demo,
     .antialiasing = &antialiasing,
     .init_game = init_game,

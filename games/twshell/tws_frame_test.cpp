@@ -50,14 +50,7 @@ class ShellFrame : public testing::Test {
     seen.on_shutdown = nullptr;
     tw_shading.smoothing = 0;
   }
-  // The entries (arrows apart) the ticks of [from, to) saw set.
-  static std::set<int> keys_between(uint32_t from, uint32_t to) {
-    std::set<int> out;
-    for (const auto& t : seen.ticks)
-      if (t.at >= from && t.at < to)
-        for (int k : tws_test::keys_at(t)) out.insert(k);
-    return out;
-  }
+  static std::set<int> keys_between(uint32_t from, uint32_t to) { return frame_test::keys_between(seen, from, to); }
 };
 
 TEST_F(ShellFrame, TheShellsKeys) {

@@ -155,21 +155,19 @@ const JX_RESOLUTION RESOLUTIONS[] = {
 // keys the rules read come from the keys a player finds them on: S records,
 // F6 changes the weapon, Page Up and Page Down move the background, F7 and
 // F8 or - and = (main keyboard) or the keypad's - and + tilt the view.
-const jxframe::WindowKey WINDOW_KEYS[] = {
+const jxframe::WindowKey WINDOW_KEYS[WINDOW_KEY_COUNT] = {
     {VK_TAB, OS_SCAN_TAB},         {VK_ESCAPE, OS_SCAN_ESCAPE},      {'P', OS_SCAN_P},
     {VK_F7, OS_SCAN_PAD_MINUS},    {VK_F8, OS_SCAN_PAD_PLUS},        {'S', OS_SCAN_S},
     {VK_F6, OS_SCAN_F6},           {VK_PRIOR, OS_SCAN_PAGE_UP},      {VK_NEXT, OS_SCAN_PAGE_DOWN},
     {VK_OEM_MINUS, OS_SCAN_MINUS}, {VK_OEM_PLUS, OS_SCAN_EQUALS},    {VK_SUBTRACT, OS_SCAN_PAD_MINUS},
     {VK_ADD, OS_SCAN_PAD_PLUS},
 };
-const int32_t WINDOW_KEY_COUNT = int32_t(sizeof WINDOW_KEYS / sizeof WINDOW_KEYS[0]);
 
 // Entries cleared after every pass (the arrows too while the title menu is open).
-const uint8_t ONE_SHOT_KEYS[] = {OS_SCAN_SPACE,  OS_SCAN_MINUS,   OS_SCAN_EQUALS, OS_SCAN_PAD_PLUS, OS_SCAN_PAD_MINUS,
+const uint8_t ONE_SHOT_KEYS[ONE_SHOT_COUNT] = {OS_SCAN_SPACE,  OS_SCAN_MINUS,   OS_SCAN_EQUALS, OS_SCAN_PAD_PLUS, OS_SCAN_PAD_MINUS,
                                  OS_SCAN_PAGE_UP, OS_SCAN_PAGE_DOWN, OS_SCAN_ESCAPE, OS_SCAN_H,        OS_SCAN_P,
                                  OS_SCAN_ENTER,  OS_SCAN_TAB,     OS_SCAN_S,      OS_SCAN_A,        OS_SCAN_F5,
                                  OS_SCAN_F6,     OS_SCAN_F7,      OS_SCAN_F8};
-const int32_t ONE_SHOT_COUNT = int32_t(sizeof ONE_SHOT_KEYS);
 
 void fatal(const char* text) {
   fatal_error("%s", text);

@@ -30,37 +30,37 @@ struct FlowSamples {
 
 // What a game hands the shell, kept by address for the run.
 struct Game {
-  jxframe::Game frame;          // hooks &HOOKS and engine &ENGINE
-  jxframe::DemoRecorder* demo;  // the game's recorder (sizes DEMO_SIZES)
-  int32_t* antialiasing;        // the preference the smoothing pass reads; null: no pass
+  jxframe::Game frame;                    // frame_rows: hooks &HOOKS and engine &ENGINE
+  jxframe::DemoRecorder* demo = nullptr;  // the game's recorder (sizes DEMO_SIZES)
+  int32_t* antialiasing = nullptr;        // the preference the smoothing pass reads; null: no pass
 
-  void (*init_game)(int32_t own_screen, int32_t max_column, int32_t max_row);
-  void (*game_shutdown)();
-  void (*update_game)();       // one tick
-  void (*draw_frame)();        // one picture into the virtual screen
-  void (*draw_level_view)();   // the background alone, while a level view shows
-  void (*key_down)(uint32_t key);           // every WM_KEYDOWN first (null: nothing)
-  void (*toggle_invulnerable)();            // Ctrl+Shift+I
+  void (*init_game)(int32_t own_screen, int32_t max_column, int32_t max_row) = nullptr;
+  void (*game_shutdown)() = nullptr;
+  void (*update_game)() = nullptr;           // one tick
+  void (*draw_frame)() = nullptr;            // one picture into the virtual screen
+  void (*draw_level_view)() = nullptr;       // the background alone, while a level view shows
+  void (*key_down)(uint32_t key) = nullptr;  // every WM_KEYDOWN first (null: nothing)
+  void (*toggle_invulnerable)() = nullptr;   // Ctrl+Shift+I
 
   // ---- The flow: screen states, title menu, attract sequence ----
-  FlowSamples samples;
-  bool playback_keeps_lives;  // a life lost in a demo costs none and restarts the life
-  bool new_game_tick;         // a new game starts with one tick pending
+  FlowSamples samples = {};
+  bool playback_keeps_lives = false;  // a life lost in a demo costs none and restarts the life
+  bool new_game_tick = true;          // a new game starts with one tick pending
   // Starts level flow.level (music only outside playback); the demos start theirs through it.
-  void (*start_level)();
-  void (*restart_life)();  // a life lost with lives left: the level goes on (place_player)
-  void (*load_level_files)(const char* definition, const char* map);
-  void (*unload_level_files)();
-  void (*new_game)();      // the game's own values of a new game, before start_level
-  void (*menu_changed)();  // the menu opened or closed, a game over, a new game
+  void (*start_level)() = nullptr;
+  void (*restart_life)() = nullptr;  // a life lost with lives left: the level goes on (place_player)
+  void (*load_level_files)(const char* definition, const char* map) = nullptr;
+  void (*unload_level_files)() = nullptr;
+  void (*new_game)() = nullptr;      // the game's own values of a new game, before start_level
+  void (*menu_changed)() = nullptr;  // the menu opened or closed, a game over, a new game
   // The game's texts of the screen states: before the pause text, after the
   // attract texts, and after the game-over screen.
-  void (*play_texts)(double elapsed);
-  void (*end_texts)();
-  void (*late_texts)(double elapsed);
+  void (*play_texts)(double elapsed) = nullptr;
+  void (*end_texts)() = nullptr;
+  void (*late_texts)(double elapsed) = nullptr;
   // Options page: the message of line 1 or 2, and Enter on it.
-  int32_t (*option_message)(int32_t item);
-  void (*option_enter)(int32_t item);
+  int32_t (*option_message)(int32_t item) = nullptr;
+  void (*option_enter)(int32_t item) = nullptr;
 };
 
 // The frame's hooks and engine adapter for a tile-world game.
@@ -71,11 +71,58 @@ extern const jxframe::DemoServices DEMO_SERVICES;
 inline constexpr jxframe::DemoSizes DEMO_SIZES{10000, 20000};
 // The frame rows both tile-world games share.
 extern const JX_RESOLUTION RESOLUTIONS[];
-extern const jxframe::WindowKey WINDOW_KEYS[];
-extern const int32_t WINDOW_KEY_COUNT;
-extern const uint8_t ONE_SHOT_KEYS[];
-extern const int32_t ONE_SHOT_COUNT;
+inline constexpr int32_t WINDOW_KEY_COUNT = 13, ONE_SHOT_COUNT = 18;
+extern const jxframe::WindowKey WINDOW_KEYS[WINDOW_KEY_COUNT];
+extern const uint8_t ONE_SHOT_KEYS[ONE_SHOT_COUNT];
 enum : int32_t { PENDING_CAP = 20, FIRST_HEAP = 10485760 };
+// The rows a tile-world game has of its own.
+struct Rows {
+  const char* resource;
+  const char* const* effect_files;
+  int32_t effect_count;
+  const jxframe::Preference* preferences;
+  int32_t preference_count;
+  const uint8_t* decaying_keys;
+  int32_t decaying_count;
+  uint8_t button_keys[jxframe::BUTTONS];
+  uint8_t button_keys_in_menu[jxframe::BUTTONS];
+  bool seed_from_ticks;
+};
+// A tile-world game's frame record: its own rows, flow and hooks with the
+// rows and hooks both games share.
+constexpr jxframe::Game frame_rows(const Rows& own, jxframe::Flow* flow, void (*setup_player)(JX_PLAYER*),
+                                   uint32_t (*state_hash)(), uint32_t (*effects_hash)()) {
+  return jxframe::Game{
+      own.resource,
+      JX_PROFILE_TILEWORLD,
+      PENDING_CAP,
+      FIRST_HEAP,
+      RESOLUTIONS,
+      320,
+      200,
+      0,
+      0,
+      own.effect_files,
+      own.effect_count,
+      own.preferences,
+      own.preference_count,
+      WINDOW_KEYS,
+      WINDOW_KEY_COUNT,
+      own.decaying_keys,
+      own.decaying_count,
+      ONE_SHOT_KEYS,
+      ONE_SHOT_COUNT,
+      {own.button_keys[0], own.button_keys[1], own.button_keys[2], own.button_keys[3]},
+      {own.button_keys_in_menu[0], own.button_keys_in_menu[1], own.button_keys_in_menu[2], own.button_keys_in_menu[3]},
+      own.seed_from_ticks,
+      &HOOKS,
+      &ENGINE,
+      flow,
+      setup_player,
+      state_hash,
+      effects_hash,
+  };
+}
 
 // Movie name buffer, level-name buffers, text line.
 enum { LEVEL_NAME = 30, MOVIE_NAME = 54 };

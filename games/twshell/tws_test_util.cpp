@@ -99,37 +99,11 @@ void invulnerable() { seen.invulnerable++; }
 uint32_t hash() { return uint32_t(seen.ticks.size()); }
 
 const twshell::Game kGame = {
-    .frame =
-        {
-            .resource = "TWSTEST",
-            .profile = JX_PROFILE_TILEWORLD,
-            .pending_cap = twshell::PENDING_CAP,
-            .first_heap = twshell::FIRST_HEAP,
-            .resolutions = twshell::RESOLUTIONS,
-            .design_width = 320,
-            .design_height = 200,
-            .keep_aspect = 0,
-            .opengl = 0,
-            .effect_files = kEffects.data(),
-            .effect_count = int32_t(kEffects.size()),
-            .preferences = g_preferences,
-            .preference_count = 2,
-            .window_keys = twshell::WINDOW_KEYS,
-            .window_key_count = twshell::WINDOW_KEY_COUNT,
-            .decaying_keys = kDecayed,
-            .decaying_count = 4,
-            .one_shot_keys = twshell::ONE_SHOT_KEYS,
-            .one_shot_count = twshell::ONE_SHOT_COUNT,
-            .button_keys = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
-            .button_keys_in_menu = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
-            .seed_from_ticks = true,
-            .hooks = &twshell::HOOKS,
-            .engine = &twshell::ENGINE,
-            .flow = &flow,
-            .setup_player = setup,
-            .state_hash = hash,
-            .effects_hash = nullptr,
-        },
+    // The sample set's effects, two preferences, buttons as JXZARDEK binds them.
+    .frame = twshell::frame_rows({"TWSTEST", kEffects.data(), int32_t(kEffects.size()), g_preferences, 2, kDecayed, 4,
+                                  {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
+                                  {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER}, true},
+                                 &flow, setup, hash, nullptr),
     .demo = &demo,
     .antialiasing = &seen.smooth,
     .init_game = init,
@@ -137,37 +111,11 @@ const twshell::Game kGame = {
     .update_game = update,
     .draw_frame = frame,
     .draw_level_view = level_view,
-    .key_down = nullptr,
     .toggle_invulnerable = invulnerable,
     .samples = {3, 4, 5, 6, 7, 8},
-    .playback_keeps_lives = false,
     .new_game_tick = true,
     .start_level = start_level,
-    .restart_life = nullptr,
-    .load_level_files = nullptr,
-    .unload_level_files = nullptr,
-    .new_game = nullptr,
-    .menu_changed = nullptr,
-    .play_texts = nullptr,
-    .end_texts = nullptr,
-    .late_texts = nullptr,
-    .option_message = nullptr,
-    .option_enter = nullptr,
 };
-
-// A menu with the parts the display and sound modules fill.
-const OS_MENU_DEF kMenu[] = {
-    {0, OS_MF_POPUP, 0, "&Game"},     {1, OS_MF_POPUP, 0, "&Language"}, {2, 0, 59999, "-"},
-    {1, 0, 40005, "E&xit"},           {0, OS_MF_POPUP, 0, "&Display"},  {1, 0, 50003, "&Fullscreen"},
-    {1, 0, 50001, "a"},               {1, 0, 50002, "b"},               {1, 0, 50004, "c"},
-    {1, 0, 50005, "d"},               {1, 0, 50006, "e"},               {1, 0, 50007, "f"},
-    {1, OS_MF_POPUP, 0, "&Size"},     {2, 0, 59999, "-"},               {0, OS_MF_POPUP, 0, "&Sound"},
-    {1, 0, 51001, "&Music"},          {1, 0, 51002, "&Effects"},        {1, OS_MF_SEPARATOR, 0, nullptr},
-    {1, OS_MF_POPUP, 0, "&Quality"},  {2, 0, 51003, "&Low"},            {2, 0, 51004, "&Medium"},
-    {2, 0, 51005, "&High"},           {0, OS_MF_POPUP, 0, "&Help"},     {1, 0, 41001, "&Help Topics"},
-    {1, 0, 41002, "&About"},          {-1, 0, 0, nullptr},
-};
-const OS_STRING_ENTRY kStrings[] = {{101, "RESOURCE.DAT"}, {0, nullptr}};
 
 }  // namespace
 
@@ -181,18 +129,8 @@ void write_sample(const std::string& folder) {
 
 jx_harness::Result run(const jx_harness::Script& script, const std::string& folder) {
   if (!std::filesystem::exists(folder)) write_sample(folder);
-  const Seen keep_hooks = seen;
-  seen = Seen{};
-  seen.on_init = keep_hooks.on_init;
-  seen.on_frame = keep_hooks.on_frame;
-  seen.on_tick = keep_hooks.on_tick;
-  seen.on_shutdown = keep_hooks.on_shutdown;
-  seen.on_setup = keep_hooks.on_setup;
-  seen.on_start_level = keep_hooks.on_start_level;
-  os_menu_resource_clear();
-  os_menu_resource_add("TWSTEST", 1025, kMenu);
-  os_menu_resource_add("TWSTEST", 2050, kMenu);
-  os_string_table_set(kStrings);
+  seen.clear_records();
+  frame_test::install_menu("TWSTEST");
   return run_game(kGame, script, folder);
 }
 
@@ -227,12 +165,6 @@ testing::AssertionResult match_screen(const std::string& name, const Screen& scr
                                   screen.palette);
 }
 
-std::vector<int> keys_at(const Seen::Tick& tick) {
-  std::vector<int> out;
-  for (int i = 0; i < 256; ++i)
-    if (tick.keys[size_t(i)] && i != 72 && i != 75 && i != 77 && i != 80) out.push_back(i);
-  return out;
-}
 
 void quit_by_menu(jx_harness::Script& script, uint32_t at) {
   namespace h = jx_harness;
