@@ -163,12 +163,6 @@ struct Game {
   uint8_t button_keys[BUTTONS];          // entries buttons 1-4 set (0: none)
   uint8_t button_keys_in_menu[BUTTONS];  // the same while the flow's menu is open
   bool seed_from_ticks;  // seed the generator with the tick count at start-up
-  // A WM_KEYDOWN of a letter A-Z ends at the frame (the key_down hook has it;
-  // the input, sound and display hooks never see it).
-  bool letters_end_chain = false;
-  // Start-up needs a current language: without one (an empty or missing
-  // languages file) it ends with a box naming the languages file.
-  bool needs_language = false;
 
   // ---- Hooks, engine and shared state ----
   const Hooks* hooks;
@@ -180,6 +174,14 @@ struct Game {
   // A second column of the trace: what draws from the standard generator
   // alone (effects), which a replayed demo may not repeat (null: none).
   uint32_t (*effects_hash)();
+
+  // ---- Rows a game may add (the tile-world games leave them off) ----
+  // A WM_KEYDOWN of a letter A-Z ends at the frame (the key_down hook has it;
+  // the input, sound and display hooks never see it).
+  bool letters_end_chain = false;
+  // Start-up needs a current language: without one (an empty or missing
+  // languages file) it ends with a box naming the languages file.
+  bool needs_language = false;
 };
 
 struct RunOptions {
