@@ -6,7 +6,6 @@
 // the same run as the reference. Goal: the game at most twice the bare
 // window's time.
 #include <GL/gl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/bench_child.h"
 #include "games/common/jx_frame.h"
 #include "games/vornkel2/vornkel2.h"
 #include "os/os_gl.h"
@@ -79,32 +79,6 @@ double bare_window() {
   return ms;
 }
 
-double in_child(const std::function<double()>& measure) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const double ms = measure();
-    if (write(fds[1], &ms, sizeof ms) != sizeof ms) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  double ms = -1;
-  if (pid < 0 || read(fds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
-  close(fds[0]);
-  if (pid > 0) waitpid(pid, nullptr, 0);
-  return ms;
-}
-
-double best_of(int runs, const std::function<double()>& measure) {
-  double best = -1;
-  for (int i = 0; i < runs; i++) {
-    const double ms = in_child(measure);
-    if (ms >= 0 && (best < 0 || ms < best)) best = ms;
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -118,8 +92,8 @@ int main(int argc, char** argv) {
     printf("cannot write the sample set in %s: %s\n", dir.c_str(), error.c_str());
     return 1;
   }
-  const double window = best_of(runs, bare_window);
-  const double game = best_of(runs, game_run);
+  const double window = bench::best_of(runs, bare_window);
+  const double game = bench::best_of(runs, game_run);
   if (chdir("/") != 0) return 1;
   std::filesystem::remove_all(dir);
   if (window <= 0 || game < 0) {
