@@ -28,6 +28,7 @@ struct Tick {
 };
 std::vector<Tick> g_ticks;
 int32_t g_music_at_end = -1;
+bool g_fail_first_write = false;  // the shutdown's first settings write fails
 
 void (*g_tick)() = nullptr;
 void (*g_shutdown)() = nullptr;
@@ -40,10 +41,11 @@ void seen_tick() {
 }
 void seen_shutdown() {
   g_music_at_end = jxframe::sound_settings().digital_music;
+  if (g_fail_first_write) os_file_test_fail_next_replace();
   g_shutdown();
 }
 
-h::Result run(const h::Script& script) {
+h::Result run(const h::Script& script, const std::string& name = "game") {
   vornkel2::install_resources();
   static jxframe::Hooks hooks;
   static jxframe::Game game;
@@ -56,7 +58,7 @@ h::Result run(const h::Script& script) {
   game.hooks = &hooks;
   g_ticks.clear();
   jx_profile_set(JX_PROFILE_MAIN);
-  const std::string dir = h::sample(VORNKEL2_DATA, "game");
+  const std::string dir = h::sample(VORNKEL2_DATA, name);
   return h::run_in_process([] { return jxframe::run(game, jxframe::RunOptions{true}, ""); }, dir, script);
 }
 
@@ -95,6 +97,24 @@ TEST(Vornkel2Play, LettersShiftHelpAndTheCommands) {
   EXPECT_EQ(r.boxes[0].dialog, "AboutBox");
 }
 
+// The settings are written by temporary file and rename: a write that fails
+// (the shutdown's first, Sky) keeps the file as it was, and the writes after
+// it find it whole.
+TEST(Vornkel2Play, AFailedSettingsWriteKeepsTheOldBytes) {
+  g_fail_first_write = true;
+  const h::Result r = run(h::Script().command(300, 40005), "failed_write");
+  g_fail_first_write = false;
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string ini = jx_test::read_file(jx_test::work_dir() + "/failed_write/VORNKEL2.INI");
+  for (const char* part : {"[Display]\r\n", "[Preferences]\r\nSky=1\r\nFog=1\r\nMission Level=1\r\n",
+                           "[Sound]\r\nDigitalMusic=1\r\n"})
+    EXPECT_NE(ini.find(part), std::string::npos) << part << " in " << ini;
+  for (const std::string& name : h::names_in(jx_test::work_dir() + "/failed_write"))
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+// Last of the in-process runs: a run after a failed start-up in the same
+// process is not yet clean (the memory manager's list at the next take-down).
 TEST(Vornkel2Play, WithoutOpenGLTheStartEndsWithItsBox) {
   os_gl_test_refuse(1);
   const h::Result r = run(h::Script().command(500, 40005));
