@@ -13,11 +13,9 @@ if [ $# -gt 0 ] && [ -d "games/$1" ]; then
   shift
 fi
 if [ -z "$name" ]; then
-  name=vornkel2
-  if [ ! -x build/games/vornkel2/vornkel2 ]; then
-    echo "The main game is not part of this build yet: starting JXZARDEK."
-    name=jxzardek
-  fi
+  # The main game has no levels and demos yet (./run.sh vornkel2 starts it).
+  echo "The main game is not complete yet: starting JXZARDEK."
+  name=jxzardek
 fi
 if [ ! -x "build/games/$name/$name" ] || [ ! -d "build/data/$name" ]; then
   echo "$name is not part of this build yet; ./test.sh runs the tests."

@@ -6,7 +6,6 @@
 // os-layer window's first present (a window, a canvas, one present) runs in
 // the same run for scale. Goal: at most 300 ms each; the ratio is the slower
 // game's.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "games/jxmoltra/moltra.h"
 #include "games/jxzardek/zardek.h"
 #include "games/twshell/tws_shell.h"
@@ -84,33 +84,6 @@ double bare_window() {
   return ms;
 }
 
-// `measure` in a child process (a fresh layer and engine each time); -1 on failure.
-double in_child(const std::function<double()>& measure) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const double ms = measure();
-    if (write(fds[1], &ms, sizeof ms) != sizeof ms) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  double ms = -1;
-  if (pid < 0 || read(fds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
-  close(fds[0]);
-  if (pid > 0) waitpid(pid, nullptr, 0);
-  return ms;
-}
-
-double best_of(int runs, const std::function<double()>& measure) {
-  double best = -1;
-  for (int i = 0; i < runs; i++) {
-    const double ms = in_child(measure);
-    if (ms >= 0 && (best < 0 || ms < best)) best = ms;
-  }
-  return best;
-}
 
 // A game's best start-up in its own sample set's folder; -1 on failure.
 double game_best(int runs, const std::string& dir, const std::vector<mk::SetFile>& set, const twshell::Game& record,
@@ -120,7 +93,7 @@ double game_best(int runs, const std::string& dir, const std::vector<mk::SetFile
     printf("cannot write the sample set in %s: %s\n", dir.c_str(), error.c_str());
     return -1;
   }
-  return best_of(runs, [&] { return game_run(record, install_resources); });
+  return bench::best_of(runs, [&] { return game_run(record, install_resources); });
 }
 
 }  // namespace
@@ -134,7 +107,7 @@ int main(int argc, char** argv) {
     printf("cannot make a folder in %s\n", dir.c_str());
     return 1;
   }
-  const double window = best_of(runs, bare_window);
+  const double window = bench::best_of(runs, bare_window);
   const double zardek = game_best(runs, dir + "/jxzardek", mk::zardek_set(), zardek::game(), zardek::install_resources);
   const double moltra = game_best(runs, dir + "/jxmoltra", mk::moltra_set(), moltra::game(), moltra::install_resources);
   if (chdir("/") != 0) return 1;

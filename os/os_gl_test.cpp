@@ -137,6 +137,21 @@ TEST_F(GlWindow, PixelFormatFallsBackAndTheWindowStays) {
   EXPECT_EQ(os_gl_current(), nullptr);
 }
 
+// Another window going (the splash after the main window's context was
+// made) leaves the context current: drawing goes on without a new call.
+TEST_F(GlWindow, AnotherWindowGoingKeepsTheContextCurrent) {
+  OS_WINDOW* other = os_create_window("gl-names", "splash", WS_POPUP, 0, 0, 32, 24, nullptr);
+  ASSERT_NE(other, nullptr);
+  ctx_ = os_gl_create(win_, 32, 16, 0, nullptr);
+  if (!jx_test::need(ctx_ != nullptr, "an OpenGL context")) return;
+  ASSERT_NE(glGetString(GL_VERSION), nullptr);
+  os_destroy_window(other);
+  EXPECT_NE(glGetString(GL_VERSION), nullptr);
+  GLint viewport[4] = {-1, -1, -1, -1};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[0], 0);
+}
+
 // Names are dense: the lowest free one from 1, each bound at once, freed
 // names given out again, and a new context starts from 1.
 TEST_F(GlWindow, TextureNamesAreTheLowestFree) {

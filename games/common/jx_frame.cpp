@@ -197,7 +197,8 @@ void game_pass() {
   const double elapsed = double(f.pending_ticks.load() + 1);
   if (h->screen_state) h->screen_state(elapsed);
   g.engine->present(&f.screen);
-  if (f.movie_started) {
+  if (f.movie_started || (g.flow && g.flow->movie_playing)) {
+    if (h->after_frame && !f.movie_started) h->after_frame();
     clear_keys(g);
     return;
   }
@@ -262,6 +263,13 @@ int texts_up() {
   read_application("LNGFile", f.lng_file);
   f.languages = jx_dsp_language_list_load(f.lng_file);
   f.display.languages = f.languages;
+  if (f.game->needs_language && !language_abbreviation()[0]) {
+    char text[TEXT_BUFFER + 64];
+    snprintf(text, sizeof text, "No language can be used: check the languages file %.*s", int(TEXT_BUFFER - 1),
+             f.lng_file);
+    jx_dsp_message_box(text, nullptr, 0);
+    return kFailedStart;
+  }
   std::string section = std::string(f.start_splash) + "_" + language_abbreviation();
   section.resize(std::min(section.size(), size_t(2 * TEXT_BUFFER + 1)));
   jx_splashon(TEXTS_FILE, section.c_str(), &f.display);
@@ -408,6 +416,7 @@ double time_step() { return f.time_step; }
 void set_time_step(double step) { f.time_step = step; }
 uint32_t ticks_run() { return f.ticks_run; }
 PCX_BITMAP& screen() { return f.screen; }
+const JX_VIDEO_MODE& video_mode() { return f.video_mode; }
 JX_PALETTE* palette() { return f.palette; }
 JX_PLAYER& player() { return f.player; }
 bool fullscreen() { return std::atomic_ref<int32_t>(f.fullscreen).load() != 0; }
@@ -459,12 +468,15 @@ bool main_loop_turn(int* exit_code) {
     game_pass();
     f.in_pass = false;
   }
-  // Nothing to do: wait for a message or the next tick instead of spinning.
-  if (!got && !pass && os_wait_message(&g_held, kWaitMs)) g_have_held = true;
+  // Nothing to do, or a pass of the game's movie (its ticks wait): wait for
+  // a message or the next tick instead of spinning.
+  const bool movie = pass && f.game->flow && f.game->flow->movie_playing;
+  if (!got && (!pass || movie) && os_wait_message(&g_held, kWaitMs)) g_have_held = true;
   return true;
 }
 
 void close_application() {
+  if (!f.alive) return;  // a second close request (two fatal errors) finds everything down
   f.alive = 0;
   jx_dsp_timer_stop(&f.timer_id);
   f.pending_ticks = 0;
@@ -531,16 +543,17 @@ void clear_keys(const Game& game) {
 
 // ---- Preferences ----
 
-void read_preferences(const Game& game) {
+void read_preferences(const Game& game) { read_preferences(game, (f.video_mode.flags & JX_MODE_HARDWARE_GL) != 0); }
+
+void read_preferences(const Game& game, bool hardware) {
   const Game* g = &game;
   const char* ini = jx_io_get_ini_path();
-  const bool hardware = (f.video_mode.flags & JX_MODE_HARDWARE_GL) != 0;
   for (int32_t i = 0; g && i < g->preference_count; ++i) {
     const Preference& p = g->preferences[i];
     const int missing = hardware ? p.missing_on_hardware_gl : p.missing;
     int value = missing;
-    if (!ini || !jx_io_ini_read_int("Preferences", p.key, &value, ini) || value < p.lowest || value > p.highest)
-      value = missing;
+    if (!ini || !jx_io_ini_read_int("Preferences", p.key, &value, ini)) value = missing;
+    if (value < p.lowest || value > p.highest) value = p.clamp ? (value < p.lowest ? p.lowest : p.highest) : missing;
     *p.value = value;
   }
 }
@@ -561,7 +574,12 @@ void write_preferences(const Game& game) {
 int run(const Game& game, const RunOptions& options, const char* command_line) {
   g_options = options;
   const int code = win_main(game, command_line ? command_line : "", 1);
-  const int fatal_code = g_fatal_code;
+  int fatal_code = g_fatal_code;
+  // An engine error that asked for the close: its report, and no success.
+  if (!fatal_code && game.engine->fatal_happened && game.engine->fatal_happened()) {
+    if (game.engine->fatal_report) game.engine->fatal_report();
+    fatal_code = 1;
+  }
   f.fatal = false;  // the run's: rules run after it (tests) start clean
   if (game.engine->install_fatal) game.engine->install_fatal(nullptr);
   if (game.engine->stop) game.engine->stop();

@@ -48,9 +48,9 @@ namespace jxframe {
 enum { MAX_EFFECTS = 40, BUTTONS = 4, KEY_MAP_SIZE = 256, TEXT_BUFFER = 51 };
 
 // One [Preferences] key of the settings INI: read into *value (a missing key
-// or a value outside lowest..highest reads as the default, or as
-// default_on_hardware_gl when the video mode draws with hardware OpenGL) and
-// written back.
+// reads as the default, or as default_on_hardware_gl when the video mode
+// draws with hardware OpenGL; a value outside lowest..highest reads as that
+// default too, or, with `clamp`, as the nearer bound) and written back.
 struct Preference {
   const char* key;
   int32_t* value;
@@ -58,6 +58,7 @@ struct Preference {
   int32_t missing_on_hardware_gl;
   int32_t lowest;
   int32_t highest;
+  bool clamp = false;
 };
 
 // A window key (virtual-key code) and the key-map entry it sets.
@@ -72,6 +73,9 @@ struct Flow {
   int32_t level = 1, world = 0;  // the world chooses a tile-world level's music and caption
   bool paused = false;
   bool menu_open = false;  // the game's menu takes the keys (the decaying keys are cleared after a pass)
+  // The game's own movie plays: its passes draw but run no tick (the pending
+  // ticks wait), and the loop waits for the timer after each.
+  bool movie_playing = false;
   bool life_lost = false, dying = false;
 };
 
@@ -93,6 +97,10 @@ struct EngineAdapter {
   // a movie plays) only hands the engine the new pixels; true also makes the
   // projection follow the new size.
   void (*resize)(PCX_BITMAP* screen, bool follow);
+  // A run that met a fatal error of the engine (fatal_happened) ended: its
+  // report for the player, shown once after the shutdown (null: none). The
+  // run then ends with a non-zero code.
+  void (*fatal_report)() = nullptr;
 };
 
 // The hooks the frame calls (a null hook: nothing).
@@ -125,6 +133,9 @@ struct Hooks {
   void (*language)();
   // A movie ended.
   void (*movie_ended)();
+  // F1 and Help Topics (41001): the game's own help (null: the HLPFile of
+  // the texts file, opened by the desktop).
+  void (*help)() = nullptr;
 };
 
 // A game's record, kept by address for the run.
@@ -163,6 +174,14 @@ struct Game {
   // A second column of the trace: what draws from the standard generator
   // alone (effects), which a replayed demo may not repeat (null: none).
   uint32_t (*effects_hash)();
+
+  // ---- Rows a game may add (the tile-world games leave them off) ----
+  // A WM_KEYDOWN of a letter A-Z ends at the frame (the key_down hook has it;
+  // the input, sound and display hooks never see it).
+  bool letters_end_chain = false;
+  // Start-up needs a current language: without one (an empty or missing
+  // languages file) it ends with a box naming the languages file.
+  bool needs_language = false;
 };
 
 struct RunOptions {
@@ -199,6 +218,7 @@ double time_step();
 void set_time_step(double step);
 uint32_t ticks_run();  // ticks since start-up (the trace's clock)
 PCX_BITMAP& screen();  // the virtual screen as the display hands it over
+const JX_VIDEO_MODE& video_mode();  // the display's current mode (flags, texture memory)
 JX_PALETTE* palette();
 JX_PLAYER& player();
 // The texts file every step reads, and [Application] `key` of it into a buffer of TEXT_BUFFER.
@@ -252,6 +272,8 @@ std::string volume_bar(const std::string& message, int32_t volume);
 
 // The game's [Preferences] keys of the settings INI, read and written back.
 void read_preferences(const Game& game);
+// The same with the defaults of a hardware-OpenGL mode or not, whatever the display runs.
+void read_preferences(const Game& game, bool hardware_gl);
 void write_preferences(const Game& game);
 
 // ---- Parts of the frame the tests drive one by one ----

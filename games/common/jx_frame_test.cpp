@@ -137,28 +137,54 @@ TEST(FrameButtons, TheThirdGamesFourthButtonIsEnterOnlyInTheMenu) {
   }
 }
 
-TEST_P(Frame, APassRunsAtMostTwentyPendingTicks) {
-  static size_t frame_with_35 = 0;
-  frame_with_35 = 0;
+// 40 pending ticks: a pass runs the game's cap (20 for the tile-world games,
+// 15 for the main game) and drops the rest.
+class FrameCap : public Frame {};
+INSTANTIATE_TEST_SUITE_P(Rows, FrameCap, testing::Values(Rows::ZARDEK, Rows::MOLTRA, Rows::VORNKEL2),
+                         [](const testing::TestParamInfo<Rows>& info) { return frame_test::rows_name(info.param); });
+
+TEST_P(FrameCap, APassRunsAtMostItsCapOfPendingTicks) {
+  static size_t frame_with_40 = 0;
+  frame_with_40 = 0;
   seen.on_frame = [] {
     if (seen.frames.size() == 5) {
-      jxframe::set_pending_ticks(35);
-      frame_with_35 = seen.ticks.size();
+      jxframe::set_pending_ticks(40);
+      frame_with_40 = seen.ticks.size();
     }
   };
   const h::Result r = frame_test::run(Script().command(300, 40005), GetParam());
   ASSERT_EQ(r.exit_code, 0);
-  EXPECT_EQ(frame_test::fake_game(GetParam()).pending_cap, 20);
+  const int cap = frame_test::fake_game(GetParam()).pending_cap;
+  EXPECT_EQ(cap, GetParam() == Rows::VORNKEL2 ? 15 : 20);
   const uint32_t at = seen.frames[4].at;
   int in_that_pass = 0;
-  for (size_t i = frame_with_35; i < seen.ticks.size() && seen.ticks[i].at == at; ++i) in_that_pass++;
-  EXPECT_EQ(in_that_pass, 20);
+  for (size_t i = frame_with_40; i < seen.ticks.size() && seen.ticks[i].at == at; ++i) in_that_pass++;
+  EXPECT_EQ(in_that_pass, cap);
   // The counter ended at 0: the next pass runs only the tick the timer added.
   EXPECT_EQ(seen.frames[5].at, at + 10);
-  EXPECT_EQ(seen.ticks[frame_with_35 + 20].at, at + 10);
+  EXPECT_EQ(seen.ticks[size_t(frame_with_40) + size_t(cap)].at, at + 10);
   // Every tick is in the trace, numbered.
   ASSERT_EQ(r.trace.size(), seen.ticks.size());
   EXPECT_EQ(r.trace.front().substr(0, 2), "1 ");
+}
+
+// While the game's own movie plays, passes draw but run no tick: the pending
+// ticks wait (the loop waits for the timer between passes) and run after it.
+TEST_P(FrameCap, NoTickWhileTheGamesMoviePlays) {
+  seen.on_frame = [] {
+    if (seen.frames.size() == 5) frame_test::flow.movie_playing = true;
+    if (seen.frames.size() == 12) frame_test::flow.movie_playing = false;
+  };
+  const h::Result r = frame_test::run(Script().command(400, 40005), GetParam());
+  ASSERT_EQ(r.exit_code, 0);
+  const uint32_t from = seen.frames[4].at, to = seen.frames[11].at;
+  for (const auto& t : seen.ticks) EXPECT_FALSE(t.at >= from && t.at < to) << t.at;
+  // A pass a timer tick, never two passes at one time.
+  for (size_t i = 5; i < 12; ++i) EXPECT_GT(seen.frames[i].at, seen.frames[i - 1].at) << i;
+  // The ticks that waited run once it ends (up to the cap).
+  int after = 0;
+  for (const auto& t : seen.ticks) after += t.at == to;
+  EXPECT_GE(after, 2);
 }
 
 TEST_P(Frame, TheFourCommandsAndTheGamesOwn) {

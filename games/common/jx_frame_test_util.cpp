@@ -8,6 +8,7 @@
 
 #include "games/jxmoltra/moltra.h"
 #include "games/jxzardek/zardek.h"
+#include "games/vornkel2/vornkel2.h"
 #include "os/os_menu.h"
 #include "os/os_sys.h"
 #include "platform/dsp/jx_dsp.h"
@@ -119,12 +120,15 @@ const OS_STRING_ENTRY kStrings[] = {{101, "RESOURCE.DAT"}, {0, nullptr}};
 
 }  // namespace
 
-std::string rows_name(Rows rows) { return rows == Rows::ZARDEK ? "JXZARDEK" : "JXMOLTRA"; }
+std::string rows_name(Rows rows) {
+  return rows == Rows::ZARDEK ? "JXZARDEK" : rows == Rows::MOLTRA ? "JXMOLTRA" : "VORNKEL2";
+}
 
 const jxframe::Game& fake_game(Rows rows) {
   static const jxframe::Game zardek_rows = make(zardek::game().frame);
   static const jxframe::Game moltra_rows = make(moltra::game().frame);
-  return rows == Rows::ZARDEK ? zardek_rows : moltra_rows;
+  static const jxframe::Game vornkel2_rows = make(vornkel2::game());
+  return rows == Rows::ZARDEK ? zardek_rows : rows == Rows::MOLTRA ? moltra_rows : vornkel2_rows;
 }
 
 void install_menu(const char* resource) {

@@ -55,8 +55,8 @@ extern Seen seen;
 // and clears the arrows after a pass).
 extern jxframe::Flow flow;
 
-// The kinds of rows that exist: the two tile-world games'.
-enum class Rows { ZARDEK, MOLTRA };
+// The kinds of rows that exist: the two tile-world games' and the main game's.
+enum class Rows { ZARDEK, MOLTRA, VORNKEL2 };
 std::string rows_name(Rows rows);
 // The fake game on those rows (resource "FRAMETEST").
 const jxframe::Game& fake_game(Rows rows);

@@ -23,11 +23,16 @@ FrameState& f = g_frame;
 enum : uint32_t { kBackToGame = 40004, kExit = 40005, kHelpTopics = 41001, kAbout = 41002 };
 enum { kFileNameSize = 260 };
 
+void help() {
+  if (f.game && f.game->hooks->help) f.game->hooks->help();
+  else show_help();
+}
+
 void key_down(uint32_t vk) {
   const Game* g = f.game;
   if (g && g->hooks->key_down && g->hooks->key_down(vk)) return;
   if (vk == VK_F1) {
-    show_help();
+    help();
     return;
   }
   uint8_t* k = f.key_map;
@@ -42,7 +47,7 @@ void command(OS_WINDOW* window, uint32_t id) {
   switch (id) {
     case kBackToGame: os_post_message(window, WM_LBUTTONDOWN, 0, 0); break;
     case kExit: os_post_message(window, WM_CLOSE, 0, 0); break;
-    case kHelpTopics: show_help(); break;
+    case kHelpTopics: help(); break;
     case kAbout: jx_about_show(window, TEXTS_FILE, language_abbreviation()); break;
     default:
       if (f.game && f.game->hooks->command) f.game->hooks->command(id);
@@ -95,7 +100,10 @@ const struct {
 OS_LRESULT main_window_proc(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam, OS_LPARAM lparam) {
   switch (message) {
     case WM_CLOSE: close_application(); break;
-    case WM_KEYDOWN: key_down(uint32_t(wparam)); break;
+    case WM_KEYDOWN:
+      key_down(uint32_t(wparam));
+      if (f.game && f.game->letters_end_chain && wparam >= 'A' && wparam <= 'Z') return 1;
+      break;
     case WM_COMMAND: command(window, uint32_t(wparam)); break;
     case WM_DESTROY: {
       // The window menu the display module loaded goes with the window.

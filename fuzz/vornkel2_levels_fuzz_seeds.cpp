@@ -1,0 +1,19 @@
+// Writes vornkel2_levels_fuzz's seeds into the folder given: the sample set's
+// files of both languages and files at their limits.
+#include <string>
+#include <vector>
+
+#include "fuzz/vornkel2_fuzz_seeds.h"
+#include "tools/mkdata/mk_vornkel2.h"
+
+int main(int argc, char** argv) {
+  vornkel2_fuzz::Seeds seeds;
+  for (int i = 0; i < 2; ++i) seeds.push_back({std::string("levels.") + mk::vornkel2_language(i), mk::vornkel2_levels(i)});
+  std::vector<std::string> full = {"LEVEL 0"}, bad = {"NAME first", "LEVEL 30", "NAME lost", "LEVEL 3", "LEVEL 3"};
+  for (int i = 0; i < 22; ++i) full.push_back("MESSAGE m%s%n " + std::to_string(i));
+  for (int i = 0; i < 22; ++i) full.push_back("CREDITS a#@b#c#d#e#f#g#h#i");
+  bad.insert(bad.end(), {"SOLID_RED 1O", "LEVEL=5", "SOLID_BLUE 99999999999999999", "CREDITS ##", "UNKNOWN 1"});
+  seeds.push_back({"full.eng", mk::crlf(full)});
+  seeds.push_back({"bad.eng", mk::crlf(bad)});
+  return vornkel2_fuzz::write_seeds(argc, argv, seeds);
+}
