@@ -8,6 +8,7 @@
 
 #include "os/os_menu_local.h"
 #include "os/os_surface.h"
+#include "os/os_window_local.h"
 
 
 namespace {
@@ -217,11 +218,20 @@ int os_menu_def_hook(OS_WINDOW* w, uint32_t msg, OS_WPARAM wp, OS_LPARAM lp, OS_
     if (result) *result = 0;
     return 1;
   }
+  const int x = int(int16_t(lp & 0xFFFF)), y = int(int16_t((lp >> 16) & 0xFFFF));
+  if (msg == WM_NCLBUTTONDOWN) {
+    // A press on the bar (window coordinates) opens the menu at that item.
+    if (!os_menu_is_open(w) && !os_menu_open(w)) return 0;
+    os_menu_mouse(w, x, y);
+    if (os_menu_is_open(w)) os_menu_redraw(w);
+    if (result) *result = 0;
+    return 1;
+  }
   if (!os_menu_is_open(w)) return 0;
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
     os_menu_key(w, int(wp));
   } else if (msg == WM_LBUTTONDOWN) {
-    os_menu_mouse(w, int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF)));
+    os_menu_mouse(w, x, y + os_window_top_rows(w));  // client to window coordinates
   } else {
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tools/mkdata/mk_flic.h"
+#include "tools/mkdata/mk_title.h"
 #include "tools/mkdata/mk_s3m.h"
 #include "tools/mkdata/mk_wav.h"
 
@@ -343,7 +344,7 @@ std::vector<SetFile> moltra_set() {
       {"SND\\3.s3m", tune("jxmoltra bonus", 170, 4), false},
       {"SND\\DEMOS.S3M", tune("jxmoltra demos", 125, 5), false},
       {"SND\\HISCORE.S3M", tune("jxmoltra high scores", 160, 4), false},
-      {"GFX\\INTRO.FLC", flic_sample(true, 160, 100, 25), false},
+      {"GFX\\INTRO.FLC", title_movie(TitleWorld::Moltra), false},
       {"DATA\\demos.dat", text_bytes(crlf({"; the attract sequence: level views, movies and recorded demos",
                                            "$300 level\\moltra", "@GFX\\INTRO.FLC", "#LEVEL\\LEVEL01.DEM"})),
        false},
@@ -357,7 +358,7 @@ std::vector<SetFile> moltra_set() {
   }
   const Palette palette = palette_spectrum();
   files.push_back({"DATA\\JXMOLTRA.PAL", Bytes(palette.begin(), palette.end()), true});
-  files.push_back({"GFX\\SPLASH.PCX", pcx_bytes(picture_checker(320, 200, 20, 144 + 4, 144 + 8), palette), true});
+  files.push_back({"GFX\\SPLASH.PCX", pcx_bytes(title_splash(TitleWorld::Moltra), palette), true});
   files.push_back({"data\\transp.tab", transp_tab(standard_tables(palette)), true});
   const Level level = moltra_level();
   files.push_back({"level\\moltra.def", text_bytes(level.def.text()), true});

@@ -143,7 +143,9 @@ struct Level {
 // data\font.dat: 224 glyphs of 7 rows (bits 4..0 left to right) in the
 // editor font's order (a-z, A-Z, 0-9, punctuation); 1568 bytes.
 Bytes editor_font();
-// A 12 x 16 sprite picture of a glyph of the font's art in `color`, shadowed.
+// The 3D text's sprite picture of a character (24 x 32, twice the 12 x 16
+// cell) in `color`, shadowed: drawn from DejaVu Sans Bold, or from the 5 x 7
+// art when that face is not installed.
 Picture glyph_picture(char art, uint8_t color);
 // A 24 x 40 world of 16-unit cells with a background picture: floors,
 // blocks with brick, fence (transparent), glass (blended), stretched and

@@ -82,16 +82,15 @@ Picture creature_picture(int t, bool right) {
   });
 }
 
-// A number drawn with the 5 x 7 glyph art (2 pixels a font pixel), for the
-// score texts.
+// A number drawn with the 3D text's glyphs, for the score texts.
 Picture number_picture(int value, uint8_t ink) {
   const std::string digits = std::to_string(value);
-  const int w = int(digits.size()) * 12;
-  Picture p = picture_fill(w, 16, 0);
+  const Picture one = glyph_picture('0', ink);
+  Picture p = picture_fill(int(digits.size()) * one.width, one.height, 0);
   for (size_t i = 0; i < digits.size(); i++) {
     const Picture g = glyph_picture(digits[i], ink);
-    for (int y = 0; y < 16; y++)
-      for (int x = 0; x < 12; x++) p.at(int(i) * 12 + x, y) = g.at(x, y);
+    for (int y = 0; y < g.height; y++)
+      for (int x = 0; x < g.width; x++) p.at(int(i) * g.width + x, y) = g.at(x, y);
   }
   return p;
 }
