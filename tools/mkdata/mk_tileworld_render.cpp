@@ -150,7 +150,7 @@ namespace {
 // glyph's ink stands in the middle 10 of the 24 columns: the games space
 // their letters a cell apart and a line of 12 cells reaches past the 160
 // units of the screen, so a letter keeps clear of its cell's sides.
-constexpr int kGlyphW = 36, kGlyphH = 48, kInkW = 19, kCapTop = 7, kBaseline = 40;
+constexpr int kGlyphW = 36, kGlyphH = 48, kInkW = 18, kCapTop = 7, kBaseline = 40;
 
 // DejaVu Sans Bold's characters, drawn large once and boxed down to the
 // glyph picture: coverage 0..1 a pixel, or empty when the face is missing.
@@ -236,17 +236,20 @@ Picture glyph_picture(char art, uint8_t color) {
       return 0;
     });
   }
-  // Ink in three steps of the colour's ramp by coverage, and a dark shadow
-  // one pixel right and below it that keeps the letter apart from what is
-  // behind.
+  // Ink in two steps of the colour's ramp by coverage, and round it a dark
+  // edge two pixels wide, thicker right and below as a shadow: blended or
+  // not, over any background, the letter keeps a dark rim apart from it.
   const std::vector<double>& c = it->second.coverage;
   auto at = [&c](int x, int y) { return x < 0 || y < 0 || x >= kGlyphW || y >= kGlyphH ? 0.0 : c[size_t(y * kGlyphW + x)]; };
   return picture_fn(kGlyphW, kGlyphH, [&at, color](int x, int y) -> uint8_t {
     const double a = at(x, y);
     if (a >= 0.55) return color;
     if (a >= 0.3) return uint8_t(color - 4);
-    const double shadow = std::max({at(x - 1, y - 1), at(x - 1, y), at(x, y - 1)});
-    if (shadow >= 0.3 || a >= 0.12) return uint8_t(color - 12);
+    double rim = 0;
+    for (int dy = -2; dy <= 3; dy++)
+      for (int dx = -2; dx <= 3; dx++)
+        if (dx * dx + dy * dy <= 5 || (dx > 0 && dy > 0 && dx + dy <= 4)) rim = std::max(rim, at(x - dx, y - dy));
+    if (rim >= 0.3 || a >= 0.12) return uint8_t(color - 12);
     return 0;
   });
 }

@@ -111,19 +111,33 @@ Picture zardek_scene(int frame) {
       for (int x = -6; x <= 6; x++)
         if (std::abs(x) + std::abs(y) <= 6) put(p, gx + x, gy + y, colour(8, 15 - (x + y + 12) / 3));
   }
-  // The dragon: a body, a head with an eye, a tail and wings that flap.
-  const int dx = 96 + frame % 8, dy = 70 + int(3 * std::sin(frame * 0.8));
-  const int wing = int(10 * std::sin(frame * 0.9));
-  for (int y = -30; y <= 30; y++)
-    for (int x = -40; x <= 40; x++) {
-      const double body = (x * x) / 400.0 + (y * y) / 100.0;
-      const double head = std::hypot(x - 26, y + 10);
-      const bool tail = x < -14 && x > -38 && std::abs(y - (x + 14) / -3) < 3;
-      const bool wings = y < 0 && y > -22 + wing && std::abs(x + 2) < 12 + y / 2 && std::abs(x + 2) < 12;
-      if (head < 9) put(p, dx + x, dy + y, head < 2.5 && x > 26 ? colour(0, 15) : colour(15, 11));
-      else if (body < 1) put(p, dx + x, dy + y, colour(15, 12 - int(body * 4)));
-      else if (tail) put(p, dx + x, dy + y, colour(15, 9));
-      else if (wings) put(p, dx + x, dy + y, colour(1, 10 + (y + 22) / 8));
+  // The dragon: a body, a neck and a head with an eye, a tail with its
+  // spike, legs, and a wing that flaps.
+  const int dx = 92 + frame % 8, dy = 78 + int(3 * std::sin(frame * 0.8));
+  const int tip = -34 + int(12 * std::sin(frame * 0.9));
+  auto inside = [](double px, double py, double ax, double ay, double bx, double by, double cx, double cy) {
+    const double d1 = (px - bx) * (ay - by) - (ax - bx) * (py - by), d2 = (px - cx) * (by - cy) - (bx - cx) * (py - cy),
+                 d3 = (px - ax) * (cy - ay) - (cx - ax) * (py - ay);
+    return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
+  };
+  for (int y = -40; y <= 24; y++)
+    for (int x = -50; x <= 48; x++) {
+      const double body = (x * x) / 484.0 + (y * y) / 121.0;
+      const double head = std::hypot(x - 28, y + 16), snout = (x - 38) * (x - 38) / 64.0 + (y + 14) * (y + 14) / 16.0;
+      const bool neck = inside(x, y, 12, -6, 18, 0, 28, -18) || inside(x, y, 12, -6, 24, -22, 28, -18);
+      const bool tail = inside(x, y, -18, -4, -18, 5, -44, -2) || inside(x, y, -44, -2, -50, -10, -38, -8);
+      const bool leg = (y > 6 && y < 18) && ((x > -12 && x < -6) || (x > 6 && x < 12));
+      const bool wing = inside(x, y, -10, -6, 10, -6, -2 + tip / 4, tip);
+      const bool eye = std::hypot(x - 30, y + 19) < 2.5;
+      uint8_t v = 0;
+      if (eye) v = colour(0, 15);
+      else if (head < 8 || snout < 1) v = colour(15, 12);
+      else if (wing) v = colour(1, 11 + (y - tip) / 12 + ((x + y) % 6 == 0 ? -2 : 0));
+      else if (body < 1) v = y > 4 ? colour(2, 13) : colour(15, 11 - int(body * 3));
+      else if (neck) v = colour(15, 11);
+      else if (tail) v = colour(15, 10);
+      else if (leg) v = colour(15, 8);
+      if (v) put(p, dx + x, dy + y, v);
     }
   return p;
 }
@@ -218,7 +232,7 @@ Bytes title_movie(TitleWorld world) {
     // The name comes in from the right after the fade-in and eases to the middle.
     if (f >= kFadeIn) {
       const double t = std::min(1.0, double(f - kFadeIn) / kSlide), ease = 1 - (1 - t) * (1 - t) * (1 - t);
-      draw_title_text(p, title_name(world), int(std::lround(160 + (1 - ease) * 330)), 30, 40, title_hue(world));
+      draw_title_text(p, title_name(world), int(std::lround(160 + (1 - ease) * 330)), 14, 36, title_hue(world));
     }
     const Frame frame(p.pixels.begin(), p.pixels.end());
     std::vector<Bytes> subs;
