@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "os/os_input_local.h"
 #include "os/os_menu_local.h"
 #include "os/os_surface.h"
 #include "os/os_window_local.h"
@@ -252,6 +253,7 @@ int os_menu_open(OS_WINDOW* w) {
   OS_MENU_LOOP& l = g.loops[w];
   l = OS_MENU_LOOP{};
   l.open = true;
+  os_input_keys_elsewhere(1);
   os_menu_redraw(w);
   return 1;
 }
@@ -260,6 +262,7 @@ void os_menu_close(OS_WINDOW* w) {
   auto it = g.loops.find(w);
   if (it == g.loops.end() || !it->second.open) return;
   g.loops.erase(it);
+  if (g.loops.empty()) os_input_keys_elsewhere(0);
   os_menu_redraw(w);
   send(w, WM_EXITMENULOOP);
 }

@@ -10,8 +10,9 @@
 // drop over the picture. In fullscreen the bar has no rows of its own: it shows
 // over the picture only while the menu is open. The default window procedure
 // opens it on Alt or F10 or a press on the bar (so an earlier procedure in the
-// chain can swallow those); the window then gets WM_ENTERMENULOOP, keys and
-// mouse move through it, choosing an item posts WM_COMMAND with the item's id.
+// chain can swallow those); the window then gets WM_ENTERMENULOOP, and keys
+// and mouse presses go to the menu alone (the window's procedure hears none
+// of them until it closes); choosing an item posts WM_COMMAND with its id.
 // Leaving it in any way (Escape, a click outside, a command, the focus going)
 // sends WM_EXITMENULOOP. Main thread only.
 #pragma once

@@ -611,9 +611,24 @@ OS_LRESULT os_def_window_proc(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM 
 
 // --- Queue --------------------------------------------------------------
 
+namespace {
+
+bool is_input(uint32_t m) {
+  return (m >= WM_KEYDOWN && m <= WM_SYSCHAR) || (m >= WM_MOUSEMOVE && m <= WM_MOUSEWHEEL) || m == WM_NCLBUTTONDOWN;
+}
+
+}  // namespace
+
 OS_LRESULT os_send_message(OS_WINDOW* h, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
   WindowRec* w = rec(h);
   if (!w) return 0;
+  // An open menu is modal: keys and the mouse are its own, the window's
+  // procedure hears none of them (Escape leaving the menu is not the game's).
+  if (is_input(m) && os_menu_is_open(h)) {
+    OS_LRESULT r = 0;
+    os_menu_def_hook(h, m, wp, lp, &r);
+    return r;
+  }
   return os_call_window_proc(w->proc, h, m, wp, lp);
 }
 
