@@ -132,11 +132,9 @@ void present(OS_SURFACE* s) {
     for (int y = 0; y < h; ++y) row_rgb(s, y, &client[size_t(y) * size_t(ww)], w, 1u << 16);
   }
   os_menu_draw_frame(s->window, g.frame, ww, wh);
-  if (!win) return;
-  // The system's plain framebuffer: SDL would otherwise draw the window's
-  // surface through an OpenGL texture, a costly detour for a software picture.
-  static const bool hinted = SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  (void)hinted;
+  // A hidden window shows nothing: the frame is kept for when it is shown
+  // (start-up draws under the splash before the window appears).
+  if (!win || (SDL_GetWindowFlags(win) & SDL_WINDOW_HIDDEN)) return;
   SDL_Surface* ws = SDL_GetWindowSurface(win);
   if (!ws) return;
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(g.frame.data(), ww, wh, 32, ww * 4, SDL_PIXELFORMAT_RGB888);

@@ -462,6 +462,11 @@ bool take(OS_MSG* msg, OS_WINDOW* filter, uint32_t flags) {
 
 bool ensure_video() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // Software pictures (surfaces, canvases) go to the system's plain
+  // framebuffer: SDL would otherwise put every window's surface through an
+  // OpenGL texture, a costly detour (and a driver's shader compiler at the
+  // first present) for a picture made on the processor.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // Keep the OpenGL library loaded for the whole run: SDL would unload it with
   // the last OpenGL window, and loading the driver again for every window
@@ -849,6 +854,8 @@ int os_show_window(OS_WINDOW* h, int command) {
         os_send_message(h, WM_SIZE, SIZE_RESTORED, make_lparam(w->client_w, w->client_h));
       }
       if (alive(h) && !w->minimized) activate(h);
+      // What was drawn while it was hidden shows now.
+      if (!was_visible && alive(h)) os_surface_present_again(h);
       break;
     }
   }
