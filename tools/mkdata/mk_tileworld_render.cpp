@@ -237,8 +237,9 @@ Picture glyph_picture(char art, uint8_t color) {
     });
   }
   // Ink in two steps of the colour's ramp by coverage, and round it a dark
-  // edge two pixels wide, thicker right and below as a shadow: blended or
-  // not, over any background, the letter keeps a dark rim apart from it.
+  // edge three pixels wide, thicker right and below as a shadow: blended or
+  // not, over any background (the title menu's other items are half
+  // transparent over the demo's bright sky), the letter keeps a dark rim.
   const std::vector<double>& c = it->second.coverage;
   auto at = [&c](int x, int y) { return x < 0 || y < 0 || x >= kGlyphW || y >= kGlyphH ? 0.0 : c[size_t(y * kGlyphW + x)]; };
   return picture_fn(kGlyphW, kGlyphH, [&at, color](int x, int y) -> uint8_t {
@@ -246,9 +247,9 @@ Picture glyph_picture(char art, uint8_t color) {
     if (a >= 0.55) return color;
     if (a >= 0.3) return uint8_t(color - 4);
     double rim = 0;
-    for (int dy = -2; dy <= 3; dy++)
-      for (int dx = -2; dx <= 3; dx++)
-        if (dx * dx + dy * dy <= 5 || (dx > 0 && dy > 0 && dx + dy <= 4)) rim = std::max(rim, at(x - dx, y - dy));
+    for (int dy = -3; dy <= 4; dy++)
+      for (int dx = -3; dx <= 4; dx++)
+        if (dx * dx + dy * dy <= 10 || (dx > 0 && dy > 0 && dx + dy <= 6)) rim = std::max(rim, at(x - dx, y - dy));
     if (rim >= 0.3 || a >= 0.12) return uint8_t(color - 12);
     return 0;
   });
