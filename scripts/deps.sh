@@ -36,6 +36,8 @@ install() {
   fi
   # Wait for another apt run (a parallel build on the same machine) instead of failing.
   local lock=(-o DPkg::Lock::Timeout=900)
+  # An earlier run stopped halfway (Ctrl+C) leaves packages unconfigured: finish them first.
+  if [ -n "$(dpkg --audit 2>/dev/null)" ]; then $sudo dpkg --configure -a; fi
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
