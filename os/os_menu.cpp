@@ -23,6 +23,7 @@ struct Resource {
 struct State {
   std::vector<Resource> resources;
   std::map<OS_WINDOW*, OS_MENU_LOOP> loops;
+  OS_WINDOW* alt_alone = nullptr;  // Alt went down there and no key since
 } g;
 
 bool same_name(const std::string& a, const char* b) {
@@ -211,7 +212,17 @@ void os_menu_redraw(OS_WINDOW* w) { os_surface_present_again(w); }
 void os_menu_install() { os_set_def_window_hook(os_menu_def_hook); }
 
 int os_menu_def_hook(OS_WINDOW* w, uint32_t msg, OS_WPARAM wp, OS_LPARAM lp, OS_LRESULT* result) {
-  if (msg == WM_SYSKEYDOWN && (wp == VK_MENU || wp == VK_F10)) {
+  // F10 goes to the bar at once; Alt when it comes up with no other key
+  // pressed meanwhile (Alt+Enter and Alt+F4 are keys of their own).
+  const bool alt_down = msg == WM_SYSKEYDOWN && wp == VK_MENU;
+  const bool toggle = (msg == WM_SYSKEYDOWN && wp == VK_F10) || (msg == WM_SYSKEYUP && wp == VK_MENU && g.alt_alone == w);
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) g.alt_alone = alt_down ? w : nullptr;
+  if (alt_down) {
+    if (result) *result = 0;
+    return 1;
+  }
+  if (toggle) {
+    g.alt_alone = nullptr;
     if (os_menu_is_open(w))
       os_menu_close(w);
     else

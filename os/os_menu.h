@@ -9,8 +9,8 @@
 // rows above the client area (the window is taller by the bar); open submenus
 // drop over the picture. In fullscreen the bar has no rows of its own: it shows
 // over the picture only while the menu is open. The default window procedure
-// opens it on Alt or F10 or a press on the bar (so an earlier procedure in the
-// chain can swallow those); the window then gets WM_ENTERMENULOOP, and keys
+// opens it on F10, on Alt let go with no other key pressed meanwhile, or on a
+// press on the bar (so an earlier procedure in the chain can swallow those); the window then gets WM_ENTERMENULOOP, and keys
 // and mouse presses go to the menu alone (the window's procedure hears none
 // of them until it closes); choosing an item posts WM_COMMAND with its id.
 // Leaving it in any way (Escape, a click outside, a command, the focus going)
@@ -83,8 +83,9 @@ int os_menu_bar_height(OS_WINDOW* window);  // rows of the bar, 0 without a menu
 // Installs os_menu_def_hook as the default window procedure's hook.
 void os_menu_install();
 
-// The menu's part of the default window procedure: Alt (VK_MENU) or F10 as
-// WM_SYSKEYDOWN opens the menu (or closes an open one); while it is open, keys
+// The menu's part of the default window procedure: F10 as WM_SYSKEYDOWN, or
+// Alt (VK_MENU) as WM_SYSKEYUP after its own WM_SYSKEYDOWN with no key
+// between, opens the menu (or closes an open one); while it is open, keys
 // and left clicks that reach the default procedure move through it. Returns 1
 // when it handled the message (result in *result).
 int os_menu_def_hook(OS_WINDOW* window, uint32_t msg, OS_WPARAM wparam, OS_LPARAM lparam, OS_LRESULT* result);

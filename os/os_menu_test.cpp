@@ -106,6 +106,11 @@ struct MenuLoop : testing::Test {
     return ids;
   }
   void key(uint32_t vk) { os_send_message(win, WM_KEYDOWN, vk, 0); }
+  // Alt pressed and let go alone.
+  void alt() {
+    os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+    os_send_message(win, WM_SYSKEYUP, VK_MENU, 0);
+  }
   // Gives the window the menu of `rows` and presents a picture of one colour.
   OS_SURFACE* show(const OS_MENU_DEF* rows, uint32_t rgb) {
     OS_MENU* old = os_menu_attached(win);
@@ -120,10 +125,16 @@ struct MenuLoop : testing::Test {
 
 TEST_F(MenuLoop, AltOpensTheMenuOnlyFromTheDefaultProcedureAndKeysChooseAnItem) {
   g_log.swallow_alt = true;
-  os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+  alt();
   EXPECT_FALSE(os_menu_is_open(win));
   g_log.swallow_alt = false;
+  // Alt with another key between is that key's (Alt+Enter): no menu.
   os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+  EXPECT_FALSE(os_menu_is_open(win));
+  os_send_message(win, WM_SYSKEYDOWN, VK_RETURN, 0);
+  os_send_message(win, WM_SYSKEYUP, VK_MENU, 0);
+  EXPECT_FALSE(os_menu_is_open(win));
+  alt();
   ASSERT_TRUE(os_menu_is_open(win));
   EXPECT_EQ(std::count(g_log.messages.begin(), g_log.messages.end(), WM_ENTERMENULOOP), 1);
   // View > Zoom > Out: right to View, down opens it, Return opens Zoom, down, Return.
@@ -282,7 +293,7 @@ TEST_F(MenuLoop, TheBarAndAnOpenMenuReadBackInTheBuiltInFont) {
   EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0x000000), (std::vector<std::string>{"FILE VIEW"}));
 
   // Alt, then Down: File opens with New lit.
-  os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+  alt();
   key(VK_DOWN);
   EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0xFFFFFF), (std::vector<std::string>{"FILE"}));
   EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0x000000), (std::vector<std::string>{"VIEW"}));
@@ -332,7 +343,7 @@ TEST_F(MenuLoop, GoldenFramesOfTheBarAndAnOpenMenu) {
   EXPECT_TRUE(jx_golden::match_rgb("os/menu_bar.tga", crop(frame, w, cw, bar + 4), cw, bar + 4, 3));
 
   auto open_recent = [&] {
-    os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+    alt();
     for (uint32_t vk : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) key(vk);  // New, Sound, (Load greyed) Recent
   };
   open_recent();

@@ -161,9 +161,9 @@ void activate(OS_WINDOW* w) {
   State& s = st();
   if (s.foreground == w) return;
   OS_WINDOW* old = s.foreground;
+  s.foreground = w;
   // Losing the focus ends an open menu's loop, as the system's menus do.
   if (old && os_menu_is_open(old)) os_menu_close(old);
-  s.foreground = w;
   if (old && alive(old)) {
     os_send_message(old, WM_ACTIVATE, WA_INACTIVE, 0);
     if (alive(old)) os_send_message(old, WM_KILLFOCUS, 0, 0);

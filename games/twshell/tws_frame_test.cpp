@@ -18,6 +18,7 @@
 #include "tileworld/tw_back.h"
 #include "tileworld/tw_render.h"
 #include "tileworld/tw_world.h"
+#include "tools/mkdata/mk_flic.h"
 #include "tools/mkdata/mk_tileworld.h"
 #include "tools/mkdata/mk_zardek.h"
 
@@ -196,8 +197,15 @@ TEST_F(Frame, AMissingHelpFileGivesItsBox) {
                                       "display the help file: JXZARDEK.HTM"}));
 }
 
-// A movie opened by the game's init: a key ends it at once, Alt does not, and
-// its end fades the palette first (6 frames of 40 ms, then the fade).
+// A short movie of the test's own (6 frames of 40 ms; the sample set's title
+// movie runs some 3.5 s), opened by the game's init.
+void open_short_movie() {
+  ASSERT_TRUE(mk::write_file("GFX/SHORT.FLC", mk::flic_sample(true, 160, 100, 25)));
+  EXPECT_EQ(twshell::movie_open("GFX\\SHORT.FLC"), 1);
+}
+
+// A key ends the movie at once (Alt is no key of its own), and its end
+// fades the palette first (6 frames of 40 ms, then the fade).
 struct MovieCase {
   int scan;
   bool alt;
@@ -207,7 +215,7 @@ class MovieEnd : public Frame, public testing::WithParamInterface<MovieCase> {};
 
 TEST_P(MovieEnd, OnAKeyWithoutFadingElseAfterItsFade) {
   const MovieCase c = GetParam();
-  seen.on_init = [] { EXPECT_EQ(twshell::movie_open("GFX\\INTRO.FLC"), 1); };
+  seen.on_init = open_short_movie;
   Script s;
   if (c.alt) s.key(95, h::KEY_ALT, true, true);
   if (c.scan) s.press(100, c.scan, 20, c.alt);
@@ -222,7 +230,8 @@ TEST_P(MovieEnd, OnAKeyWithoutFadingElseAfterItsFade) {
 
 INSTANTIATE_TEST_SUITE_P(Movies, MovieEnd,
                          testing::Values(MovieCase{h::KEY_SPACE, false, 100, 130},
-                                         MovieCase{h::KEY_ENTER, true, 450, 600},  // Alt+Enter: it plays on
+                                         // Alt held does not hide the key pressed with it.
+                                         MovieCase{h::KEY_ENTER, true, 100, 130},
                                          MovieCase{0, false, 450, 600}));
 
 // Display, Default size: the virtual screen goes back to the design size.
@@ -236,7 +245,7 @@ TEST_F(Frame, AResizeRedrawsAtOnceButWaitsForAMovie) {
   EXPECT_EQ(redraw->width, 320);
   EXPECT_EQ(seen.frames.back().width, 320);
 
-  seen.on_init = [] { twshell::movie_open("GFX\\INTRO.FLC"); };
+  seen.on_init = open_short_movie;
   r = tws_test::run(s, "fresh");  // the first run saved its window size
   ASSERT_EQ(r.exit_code, 0);
   redraw = std::find_if(seen.frames.begin(), seen.frames.end(), [](const auto& f) { return !f.in_pass; });
