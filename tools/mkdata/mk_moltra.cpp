@@ -310,14 +310,15 @@ Level moltra_level() {
     }
   add_glyph_bitmaps(l, "level\\");
   add_glyph_sprites(d, 16, 12);
-  // HUD: the picture at (word 0, word 1), then the text's x, y, height, width, advance.
+  // HUD: the picture at (word 0, word 1), then the text's x, y, height, width,
+  // advance: cells wider than the digits' ink, which keeps to their middle.
   const struct {
     int sprite;
     std::array<int, 8> words;
-  } kHud[] = {{298, {2, 2, 12, 3, 6, 5, 5, 0}},
-              {297, {128, 2, 146, 3, 6, 5, 5, 0}},
-              {296, {2, 110, 6, 111, 6, 5, 5, 0}},
-              {294, {150, 109, 122, 111, 6, 5, 5, 0}}};
+  } kHud[] = {{298, {2, 2, 12, 2, 8, 9, 6, 0}},
+              {297, {128, 2, 146, 2, 8, 9, 6, 0}},
+              {296, {2, 110, 12, 110, 8, 9, 6, 0}},
+              {294, {150, 109, 116, 110, 8, 9, 6, 0}}};
   for (const auto& h : kHud) {
     const std::string name = name_of("HUD", h.sprite);
     picture(l, name, disc(8, uint8_t(16 * (h.sprite - 290) + 12)));

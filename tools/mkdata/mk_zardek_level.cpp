@@ -279,11 +279,11 @@ Builder definition() {
   add_glyph_sprites(d, 16, 12);
   // The HUD: a picture at (word 0, word 1), a number at x word 2, y word 3,
   // characters word 4 high and word 5 wide, word 6 apart.
-  b.sprite(294, "HUDENEMY", 10, 10, 0, {60, 2, 72, 3, 8, 6, 5});
+  b.sprite(294, "HUDENEMY", 10, 10, 0, {60, 2, 72, 3, 8, 9, 6});
   b.sprite(295, "HUDLIFE", 10, 8);
-  b.sprite(296, "NULL", 10, 8, 0, {120, 2, 130, 3, 8, 6, 5});
+  b.sprite(296, "NULL", 10, 8, 0, {120, 2, 130, 3, 8, 9, 6});
   b.sprite(297, "HUDFIRE", 6, 10, 0, {4, 108});
-  b.sprite(298, "NULL", 10, 8, 0, {0, 0, 4, 3, 8, 6, 5});
+  b.sprite(298, "NULL", 10, 8, 0, {0, 0, 4, 3, 8, 9, 6});
   return b;
 }
 
