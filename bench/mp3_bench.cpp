@@ -1,14 +1,14 @@
-// Decodes a generated minute of 44.1 kHz stereo MP3 with mp3_render (16-bit
-// stereo out) and with mpg123's generic decoder in one run and prints the
-// CPU-time ratio (goal: at most 1.0, mp3_render no slower than mpg123).
+// Decodes a generated minute of stereo MP3 with mp3_render (16-bit stereo out
+// at the file's rate) and with mpg123's generic decoder in one run and prints
+// the CPU-time ratio (goal: at most 1.0, mp3_render no slower than mpg123).
 //
-// lame encodes the minute twice at 128 kbit/s: plain stereo and joint stereo.
-// Our time is the process CPU time of open, render in 100 ms blocks and close
-// (the whole file read into memory); mpg123's is the user time of the child, writing raw
+// lame encodes the minute three times: 44.1 kHz at 128 kbit/s as plain stereo
+// and as joint stereo, and 22.05 kHz joint stereo at 64 kbit/s. Our time is
+// the process CPU time of open, render in 100 ms blocks and close (the whole
+// file read into memory); mpg123's is the user time of the child, writing raw
 // 16-bit samples to a file. Each is the best of several runs. The outputs are
-// compared sample by sample: the stereo file must agree within 1 LSB;
-// joint-stereo granules may differ where the decoder drops what alias
-// reduction leaks above the subband limit, and are reported.
+// compared sample by sample: every granule of every file must agree within
+// 1 LSB.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,13 +48,14 @@ double child_user_seconds(std::vector<std::string> args) {
 
 // Decodes the whole file into out (when given) in blocks of 100 ms, as the
 // music stream renders; false when the file does not open.
-bool decode(const char* name, std::vector<int16_t>* out) {
-  mp3_stream* s = mp3_open(name, MP3_MODE_MEMORY, MP3_FORMAT{16, 2, 44100});
+bool decode(const char* name, int rate, std::vector<int16_t>* out) {
+  mp3_stream* s = mp3_open(name, MP3_MODE_MEMORY, MP3_FORMAT{16, 2, rate});
   if (!s) return false;
-  static int16_t block[2 * 4410];
+  static int16_t block[2 * 4800];
+  const int frames = rate / 10;
   for (;;) {
-    const int more = mp3_render(s, block, int32_t(sizeof block));
-    if (out) out->insert(out->end(), block, block + 2 * 4410);
+    const int more = mp3_render(s, block, int32_t(4 * frames));
+    if (out) out->insert(out->end(), block, block + 2 * frames);
     if (!more) break;
   }
   if (out) out->resize(size_t(s->pass_bytes) / 2);  // what the frames gave, without the silence after the end
@@ -80,13 +81,13 @@ struct Result {
   bool same_count = false;
 };
 
-Result run(const char* mp3, int runs) {
+Result run(const char* mp3, int rate, int runs) {
   Result r;
   std::vector<int16_t> ours;
-  if (!decode(mp3, &ours)) return Result{};
+  if (!decode(mp3, rate, &ours)) return Result{};
   for (int i = 0; i < runs; ++i) {
     const double t0 = cpu_seconds();
-    decode(mp3, nullptr);
+    decode(mp3, rate, nullptr);
     const double t = cpu_seconds() - t0;
     if (t < r.ours) r.ours = t;
     const double theirs = child_user_seconds({"mpg123", "-q", "--cpu", "generic", "--no-gapless", "-e", "s16", "-O", "bench_mpg123.raw", mp3});
@@ -114,40 +115,46 @@ Result run(const char* mp3, int runs) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? atoi(argv[1]) : 7;
-  const int rate = 44100;
-  if (!mk::write_file("bench.wav", mk::wav_file(mk::test_signal(rate, 2, 60 * rate, 1), 2, rate))) {
-    printf("cannot write bench.wav\n");
-    return 1;
+  for (const int rate : {44100, 22050}) {
+    const std::string wav = "bench_" + std::to_string(rate) + ".wav";
+    if (!mk::write_file(wav, mk::wav_file(mk::test_signal(rate, 2, 60 * rate, 1), 2, rate))) {
+      printf("cannot write %s\n", wav.c_str());
+      return 1;
+    }
   }
   struct File {
     const char* name;
     const char* mode;
-    bool exact;  // must agree within 1 LSB everywhere
+    const char* bitrate;
+    int rate;
   };
-  const File files[] = {{"bench_stereo.mp3", "s", true}, {"bench_joint.mp3", "j", false}};
+  const File files[] = {{"bench_stereo.mp3", "s", "128", 44100},
+                        {"bench_joint.mp3", "j", "128", 44100},
+                        {"bench_joint_22k.mp3", "j", "64", 22050}};
   double ours = 0, theirs = 0;
   int failures = 0;
-  printf("%-18s %9s %11s %7s  %s\n", "file", "jx ms", "mpg123 ms", "ratio", "output");
+  printf("%-20s %9s %11s %7s  %s\n", "file", "jx ms", "mpg123 ms", "ratio", "output");
   for (const File& f : files) {
-    if (child_user_seconds({"lame", "--quiet", "-t", "-b", "128", "-m", f.mode, "bench.wav", f.name}) < 0) {
+    const std::string wav = "bench_" + std::to_string(f.rate) + ".wav";
+    if (child_user_seconds({"lame", "--quiet", "-t", "-b", f.bitrate, "-m", f.mode, wav, f.name}) < 0) {
       printf("lame failed (is it installed?)\n");
       return 1;
     }
-    const Result r = run(f.name, runs);
+    const Result r = run(f.name, f.rate, runs);
     if (r.samples == 0) {
       printf("%s: decoding failed (is mpg123 installed?)\n", f.name);
       return 1;
     }
-    const bool ok = r.same_count && (!f.exact || r.max_diff <= 1);
+    const bool ok = r.same_count && r.max_diff <= 1;
     failures += !ok;
-    printf("%-18s %9.2f %11.2f %7.2f  %s%zu samples, %zu of %zu granules beyond 1 LSB (max %d)%s\n", f.name, r.ours * 1e3,
+    printf("%-20s %9.2f %11.2f %7.2f  %s%zu samples, %zu of %zu granules beyond 1 LSB (max %d)\n", f.name, r.ours * 1e3,
            r.theirs * 1e3, r.ours / r.theirs, r.same_count ? "" : "COUNTS DIFFER, ", r.samples, r.granules_off, r.granules,
-           r.max_diff, f.exact ? "" : ": alias leak above the subband limit");
+           r.max_diff);
     ours += r.ours;
     theirs += r.theirs;
     if (!getenv("BENCH_KEEP")) remove(f.name);
   }
-  if (!getenv("BENCH_KEEP")) remove("bench.wav"), remove("bench_mpg123.raw");
+  if (!getenv("BENCH_KEEP")) remove("bench_44100.wav"), remove("bench_22050.wav"), remove("bench_mpg123.raw");
   printf("total: jx %.2f ms, mpg123 %.2f ms, ratio %.2f (goal at most 1.0)\n", ours * 1e3, theirs * 1e3, ours / theirs);
   return failures ? 1 : 0;
 }

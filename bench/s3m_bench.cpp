@@ -1,5 +1,7 @@
 // Renders long S3M modules with mod_render and with xmp in one run and prints
-// the time ratio (goal: mod_render no slower than xmp).
+// the time ratio per interpolation mode, linear and nearest sample; the last
+// line is the slower mode's ratio (goal: mod_render no slower than xmp in
+// either mode).
 //
 // The modules are made at run time by the project's S3M writer: 16 channels
 // of notes, loops and effects, a few minutes each. Both render the whole song
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
     uint8_t format;
   };
   const Mode modes[] = {{"linear", 23}, {"nearest", 19}};
-  double ours_total = 0, theirs_total = 0;
+  double ours_total[2] = {}, theirs_total[2] = {};
   printf("%-16s %-8s %9s %9s %9s %7s\n", "module", "interp", "seconds", "jx ms", "xmp ms", "ratio");
   for (uint32_t seed = 0; seed < 2; ++seed) {
     const S3mSong song = mk::s3m_busy_song(seed, 24);
@@ -108,7 +110,8 @@ int main(int argc, char** argv) {
       printf("%s: cannot write\n", path.c_str());
       return 1;
     }
-    for (const Mode& mode : modes) {
+    for (int mi = 0; mi < 2; ++mi) {
+      const Mode& mode = modes[mi];
       double ours = 1e30, theirs = 1e30;
       uint64_t frames = 0;
       uint32_t check = 1;
@@ -126,14 +129,22 @@ int main(int argc, char** argv) {
       const double seconds = frames / 44100.0, xmp_seconds = file_size(out) / 4 / 44100.0;
       printf("%-16s %-8s %9.1f %9.1f %9.1f %7.2f%s\n", path.c_str(), mode.name, seconds, ours * 1000, theirs * 1000,
              ours / theirs, std::fabs(seconds - xmp_seconds) > 1 ? "  LENGTHS DIFFER" : "");
-      ours_total += ours;
-      theirs_total += theirs;
+      ours_total[mi] += ours;
+      theirs_total[mi] += theirs;
     }
     if (!getenv("BENCH_KEEP")) remove(path.c_str()), remove(out.c_str());
   }
   mod_arrays_free();
   mod_shutdown();
-  printf("total: jx %.1f ms, xmp %.1f ms\n", ours_total * 1000, theirs_total * 1000);
-  printf("ratio %.2f (goal at most 1.0)\n", ours_total / theirs_total);
+  double worst = 0;
+  int slower = 0;
+  for (int mi = 0; mi < 2; ++mi) {
+    const double ratio = ours_total[mi] / theirs_total[mi];
+    printf("%-8s total: jx %.1f ms, xmp %.1f ms, ratio %.2f\n", modes[mi].name, ours_total[mi] * 1000,
+           theirs_total[mi] * 1000, ratio);
+    if (ratio > worst) worst = ratio, slower = mi;
+  }
+  printf("slower mode: %s\n", modes[slower].name);
+  printf("ratio %.2f (goal at most 1.0)\n", worst);
   return 0;
 }

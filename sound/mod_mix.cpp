@@ -248,13 +248,28 @@ uint32_t play(uint32_t v, const Params& p, int32_t* acc, bool write, uint32_t n)
     call.volume[0] = m.current[0];
     call.volume[1] = m.current[1];
     if (ramping) {
-      // Frame by frame while the volume moves.
+      // Frame by frame while the volume moves, up to the sample's end; the
+      // position is settled once for the frames mixed.
+      const uint32_t limit = std::min(n - done, frames_to_end(v, p.step));
+      const int8_t* const start = call.sample;
+      uint64_t moved = 0;
+      uint32_t k = 0;
       call.frames = 1;
-      mod_mix_loops[frame](&call);
-      const bool moved = (uint64_t(call.fraction) + p.step) >> 16;
-      advance(v, p.step, 1);
-      if (moved) mod_mix_loops[MOD_HISTORY_SHIFT + mode + format](&call);
-      ramping = ramp_on(m);
+      while (ramping && k < limit) {
+        call.sample = start + moved;
+        call.acc = acc + 2 * size_t(done + k);
+        call.volume[0] = m.current[0];
+        call.volume[1] = m.current[1];
+        mod_mix_loops[frame](&call);
+        const uint64_t total = uint64_t(call.fraction) + p.step;
+        call.fraction = uint32_t(total & 0xFFFF);
+        moved += total >> 16;
+        if (total >> 16) mod_mix_loops[MOD_HISTORY_SHIFT + mode + format](&call);
+        ramping = ramp_on(m);
+        ++k;
+      }
+      advance(v, p.step, k);
+      call.frames = k;
     } else {
       call.frames = std::min(n - done, frames_to_end(v, p.step));
       mod_mix_loops[loops](&call);

@@ -19,6 +19,10 @@
 
 #include "sound/mod_local.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Adds with wrap-around: the sums of many loud voices wrap as the machine's
@@ -74,6 +78,11 @@ inline void put(int32_t* acc, int32_t left, int32_t right) {
 }
 
 // Nearest sample and whole steps: the position as one 48.16 count.
+//
+// With SSE2, four frames at a time: their samples go into one register and
+// each product s x v is a single 16-bit multiply-add, s x (v mod 2^15) +
+// (s x 128) x ((v >> 15) x 256), exact for volumes from 0 up to 2^22 (the
+// mixer's are at most 2^18). Other volumes take the plain loop.
 template <int Mode, bool Write>
 void nearest_block(MOD_LOOP* c) {
   if (!c->frames) return;
@@ -87,7 +96,38 @@ void nearest_block(MOD_LOOP* c) {
   int32_t* __restrict acc = c->acc;
   const uint32_t frames = c->frames;
   int32_t s0 = 0;
-  for (uint32_t k = 0; k < frames; ++k, acc += 2) {
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  if (uint32_t(vl) < (1u << 22) && uint32_t(vr) < (1u << 22)) {
+    const __m128i volume = _mm_setr_epi16(int16_t(vl & 0x7FFF), int16_t((vl >> 15) << 8), int16_t(vr & 0x7FFF),
+                                          int16_t((vr >> 15) << 8), int16_t(vl & 0x7FFF), int16_t((vl >> 15) << 8),
+                                          int16_t(vr & 0x7FFF), int16_t((vr >> 15) << 8));
+    for (; k + 4 <= frames; k += 4, acc += 8) {
+      const int32_t a = p[position >> 16];
+      position += step;
+      const int32_t b = p[position >> 16];
+      position += step;
+      const int32_t d = p[position >> 16];
+      position += step;
+      s0 = p[position >> 16];
+      position += step;
+      __m128i samples = _mm_cvtsi32_si128(a);
+      samples = _mm_insert_epi16(samples, b, 1);
+      samples = _mm_insert_epi16(samples, d, 2);
+      samples = _mm_insert_epi16(samples, s0, 3);
+      const __m128i pairs = _mm_unpacklo_epi16(samples, _mm_slli_epi16(samples, 7));
+      __m128i first = _mm_madd_epi16(_mm_unpacklo_epi32(pairs, pairs), volume);
+      __m128i second = _mm_madd_epi16(_mm_unpackhi_epi32(pairs, pairs), volume);
+      if constexpr (!Write) {
+        first = _mm_add_epi32(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc)));
+        second = _mm_add_epi32(second, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + 4)));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(acc), first);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + 4), second);
+    }
+  }
+#endif
+  for (; k < frames; ++k, acc += 2) {
     s0 = p[position >> 16];
     put<Write>(acc, s0 * vl, s0 * vr);
     position += step;

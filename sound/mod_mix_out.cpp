@@ -9,6 +9,10 @@
 
 #include "sound/mod_local.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The table index's format bits.
@@ -36,7 +40,20 @@ inline uint8_t* store(uint8_t* out, int32_t v) {
 
 template <uint8_t F>
 void convert(const int32_t* acc, uint32_t frames, uint8_t* out, uint8_t*) {
-  for (uint32_t k = 0; k < frames; ++k, acc += 2) {
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  // Signed 16-bit stereo, left first, low byte first (the games' format):
+  // four frames at a time. Shifting first and saturating to 16 bits gives
+  // the same values as clipping to 24 bits and shifting.
+  if constexpr (F == (MOD_FORMAT_STEREO | MOD_FORMAT_16BIT | MOD_FORMAT_SIGNED)) {
+    for (; k + 4 <= frames; k += 4, acc += 8, out += 16) {
+      const __m128i a = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(acc)), 8);
+      const __m128i b = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + 4)), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(a, b));
+    }
+  }
+#endif
+  for (; k < frames; ++k, acc += 2) {
     if constexpr (F & MOD_FORMAT_STEREO) {
       const bool swap = F & MOD_FORMAT_SWAP;
       out = store<F>(out, side(acc[swap ? 1 : 0]));

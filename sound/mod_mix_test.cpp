@@ -5,6 +5,7 @@
 // several sends, and positions that never leave the sample.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -129,6 +130,43 @@ TEST(ModMixLoops, SingleFramesWithHistoryShiftsEqualTheBlock) {
       }
       EXPECT_EQ(block, single);
       EXPECT_EQ(std::memcmp(a.tail, b.tail, sizeof a.tail), 0);
+    }
+  }
+}
+
+// Nearest sample and whole steps are s0 x volume exactly, whatever the
+// sample value and volume (up to four times full scale, and a negative one),
+// for any frame count, added or written.
+TEST(ModMixLoops, NearestProductsAreExactForEverySampleAndVolume) {
+  std::vector<int8_t> samples(1100);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = int8_t(i * 73 % 256 - 128);
+  const int32_t volumes[][2] = {{0, 0x40000}, {1, 0x7FFF}, {0x8000, 0xFFFF}, {0x10000, 0x3FFFF}, {0x12345, -300}};
+  for (uint8_t entry : {uint8_t(MOD_LOOPS_ADD + MOD_MODE_NEAREST), uint8_t(MOD_LOOPS_WRITE + MOD_MODE_NEAREST),
+                        uint8_t(MOD_LOOPS_ADD + MOD_MODE_WHOLE), uint8_t(MOD_LOOPS_WRITE + MOD_MODE_WHOLE)}) {
+    const uint32_t step = (entry & MOD_MODE_WHOLE) == MOD_MODE_WHOLE ? 0x1C123 : 0xC123;
+    for (const auto& volume : volumes) {
+      for (uint32_t frames : {1u, 3u, 4u, 259u}) {
+        SCOPED_TRACE(testing::Message() << "entry " << int(entry) << " volume " << volume[0] << "/" << volume[1]
+                                        << " frames " << frames);
+        MOD_MIX_VOICE m{};
+        m.mode = -1;
+        std::vector<int32_t> acc(2 * frames, 0x7FFFF000), expected(acc);
+        MOD_LOOP call{samples.data(), 0x4321, step, acc.data(), frames, {volume[0], volume[1]}, &m};
+        mod_mix_loops[entry](&call);
+        uint64_t position = 0x4321;
+        for (uint32_t k = 0; k < frames; ++k, position += step) {
+          const int32_t s0 = samples[position >> 16];
+          for (int side = 0; side < 2; ++side) {
+            const int32_t v = s0 * volume[side];
+            int32_t& e = expected[2 * k + size_t(side)];
+            e = entry >= MOD_LOOPS_WRITE ? v : int32_t(uint32_t(e) + uint32_t(v));
+          }
+        }
+        ASSERT_EQ(acc, expected);
+        const int32_t last = samples[(position - step) >> 16];
+        EXPECT_EQ(m.tail[0], last * volume[0]);
+        EXPECT_EQ(m.tail[1], last * volume[1]);
+      }
     }
   }
 }
@@ -307,6 +345,19 @@ TEST(ModMix, EveryOutputFormatWithItsClipping) {
     mod_mix_convert[mod_convert_index(k.format)](sums, 3, out.data(), nullptr);
     EXPECT_EQ(out, k.bytes);
   }
+  // A longer block of the games' format: each side clipped to 24 bits and
+  // shifted, at the clipping edges and in between.
+  const int32_t edges[] = {0x7FFFFF, 0x800000, -0x800000, -0x800001, INT32_MAX, INT32_MIN, 255, 256,
+                           -1,       -255,     -256,      -257,      786432,    -786433,   1,   0,
+                           0x123456, -0x654321, 0x7FFF00, 0x7FFEFF, -0x7FFF01, 0x10000000, 42, -43};
+  const uint32_t frames = sizeof edges / sizeof edges[0] / 2;
+  std::vector<int16_t> out(2 * frames + 1, 0x5A5A);
+  mod_mix_convert[mod_convert_index(kStereo16)](edges, frames, reinterpret_cast<uint8_t*>(out.data()), nullptr);
+  for (uint32_t i = 0; i < 2 * frames; ++i) {
+    const int32_t v = edges[i];
+    EXPECT_EQ(out[i], (v > 0x7FFFFF ? 0x7FFFFF : v < -0x800000 ? -0x800000 : v) >> 8) << i;
+  }
+  EXPECT_EQ(out[2 * frames], 0x5A5A) << "nothing past the block";
 }
 
 TEST(ModMix, SplitFormsWriteLeftAndRightOrMonoTwice) {

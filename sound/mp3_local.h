@@ -132,7 +132,6 @@ struct MP3_WORK {
   float gains[MP3_GRANULE];       // 2^(e/4) of each value being requantised
   float hx[2][MP3_GRANULE];       // requantised values in the order they were coded
   float xr[2][MP3_GRANULE];       // spectral values, subband order
-  int32_t limit[2];               // subbands that go through the IMDCT
   alignas(16) float time[2][32][20];  // IMDCT output: [channel][subband][slot], 2 spare slots
   alignas(16) float out[2][MP3_GRANULE];  // synthesis output per output channel, gain applied
   int16_t pcm[2 * MP3_GRANULE];   // one granule, interleaved for two output channels
@@ -224,11 +223,6 @@ int mp3_count1_signs(mp3_stream* s, int value, int32_t* out);
 void mp3_requantize(int gr, int ch, const MP3_SIDE_INFO* si, const mp3_stream* s);
 void mp3_stereo(int gr, const MP3_SIDE_INFO* si, const mp3_stream* s);
 void mp3_downmix(int gr, const MP3_SIDE_INFO* si, const mp3_stream* s);
-
-// Test hook: joint-stereo granules run the IMDCT over all 32 subbands, as a
-// standard decoder does (keeping what alias reduction leaks above the limit),
-// so that a comparison with one can be exact. Off: the decoder's own limit.
-extern bool mp3_test_full_limit;
 
 // Alias reduction, IMDCT, synthesis and output (mp3_synth.cpp).
 void mp3_antialias(int ch);

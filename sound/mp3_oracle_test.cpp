@@ -1,10 +1,10 @@
-// The decoder against mpg123 on files lame encodes at test time from the test
-// signal (chords, noise bursts, clicks, silence): every sample within 1 LSB of
-// mpg123's float output cut toward zero, RMS under 0.75 LSB, the same count.
-//
-// Joint-stereo granules with a subband limit drop what alias reduction leaks
-// above it, where mpg123 keeps it: those granules are reported, the others
-// must agree, and with the test hook that keeps the leak every granule must.
+// The decoder against mpg123's generic decoder on files lame encodes at test
+// time from the test signal (chords, noise bursts, clicks, silence): every
+// sample of the whole file within 1 LSB of mpg123's float output cut toward
+// zero, RMS under 0.75 LSB, the same count. Joint stereo (lame's choice per
+// frame, mid/side forced, MPEG-1 and MPEG-2 rates) is held to the same bound:
+// alias reduction spreads values above the last coded subband, and every one
+// of them goes through the IMDCT.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +17,7 @@ struct Case {
   const char* name;
   int rate, channels;
   const char* lame;  // options besides -t
-  bool joint;        // mid/side granules: the leak above the limit is reported
+  bool mid_side;     // lame codes some frames as mid/side
 };
 
 const Case kCases[] = {
@@ -27,14 +27,20 @@ const Case kCases[] = {
     {"mono_44100", 44100, 1, "-m m -b 64", false},
     {"dual_44100", 44100, 2, "-m d -b 160", false},
     {"stereo_32000", 32000, 2, "-m s -b 96", false},
+    {"joint_32000", 32000, 2, "-m j -b 96", true},
     {"joint_48000", 48000, 2, "-m j -b 160", true},
     {"stereo_16000_mpeg2", 16000, 2, "-m s -b 48", false},
+    {"joint_16000_mpeg2", 16000, 2, "-m j -b 32", true},
     {"joint_22050_mpeg2", 22050, 2, "-m j -b 64", true},
+    {"mid_side_22050_mpeg2", 22050, 2, "-m f -b 48", true},
+    {"joint_24000_mpeg2", 24000, 2, "-m j -b 64", true},
     {"mono_24000_mpeg2", 24000, 1, "-m m -b 48 --resample 24", false},
     {"crc_44100", 44100, 2, "-m s -b 128 -p", false},
+    {"crc_joint_44100", 44100, 2, "-m j -b 112 -p", true},
     {"no_reservoir_44100", 44100, 2, "-m s -b 128 --nores", false},
     {"vbr_44100", 44100, 2, "-m s -V 2", false},
     {"vbr_joint_44100", 44100, 2, "-V 5", true},
+    {"vbr_joint_22050_mpeg2", 22050, 2, "-V 7", true},
     {"id3v1_tag_44100", 44100, 2, "-m s -b 128 --id3v1-only --tt Title --ta Artist --tl Album", false},
 };
 
@@ -50,38 +56,18 @@ TEST_P(Mpg123, DecodesWithin1Lsb) {
   const std::vector<int16_t> theirs = mp3_test::mpg123(file);
   ASSERT_FALSE(theirs.empty());
   const MP3_FORMAT format{16, c.channels, c.rate};
-  const size_t granule = size_t(576 * c.channels);
-
-  // With the leak kept, as mpg123 decodes: every granule.
-  mp3_test_full_limit = true;
-  const std::vector<int16_t> standard = mp3_test::decode(file, format);
-  mp3_test_full_limit = false;
-  ASSERT_EQ(standard.size(), theirs.size());
-  const mp3_test::Comparison all = mp3_test::compare(standard, theirs, granule);
-  EXPECT_LE(all.max_diff, 1);
-  EXPECT_LT(all.rms, 0.75);
-  printf("[ figures ] %s: %zu samples, max %d LSB, RMS %.3f LSB from mpg123\n", c.name, standard.size(), all.max_diff,
-         all.rms);
-
-  // The decoder's own arithmetic: the granules the leak leaves alone agree
-  // with mpg123; the others are reported.
   const std::vector<int16_t> ours = mp3_test::decode(file, format);
   ASSERT_EQ(ours.size(), theirs.size());
-  const mp3_test::Comparison own = mp3_test::compare(ours, theirs, granule);
-  size_t unexplained = 0;
-  for (size_t g : own.off) {
-    const auto first = ptrdiff_t(g * granule), last = ptrdiff_t(std::min(ours.size(), (g + 1) * granule));
-    if (std::equal(ours.begin() + first, ours.begin() + last, standard.begin() + first)) ++unexplained;
+  const mp3_test::Comparison all = mp3_test::compare(ours, theirs, size_t(576 * c.channels));
+  EXPECT_LE(all.max_diff, 1) << all.off.size() << " of " << all.granules << " granules beyond 1 LSB";
+  EXPECT_LT(all.rms, 0.75);
+  const std::vector<int> codings = mp3_test::stereo_codings(file);
+  printf("[ figures ] %s: %zu samples, max %d LSB, RMS %.3f LSB from mpg123; frames plain %d, intensity %d, mid/side %d, "
+         "both %d\n",
+         c.name, ours.size(), all.max_diff, all.rms, codings[0], codings[1], codings[2], codings[3]);
+  if (c.mid_side) {
+    EXPECT_GT(codings[2] + codings[3], 0) << "no mid/side frame to compare";
   }
-  EXPECT_EQ(unexplained, 0u);
-  if (!c.joint) {
-    EXPECT_TRUE(own.off.empty()) << own.off.size() << " granules differ";
-  }
-  if (!own.off.empty())
-    printf("[ report ] %s: %zu of %zu granules beyond 1 LSB of mpg123 (max %d), all from the alias leak above the "
-           "joint-stereo subband limit\n",
-           c.name, own.off.size(), own.granules, own.max_diff);
-  RecordProperty("leak_granules", int(own.off.size()));
 
   if (std::string(c.name).find("id3v1") != std::string::npos) {
     mp3_stream* s = mp3_open(file.c_str(), MP3_MODE_MEMORY, format);

@@ -116,20 +116,6 @@ void reorder(const MP3_GRANULE_INFO* gi, const float* in, float* out) {
   }
 }
 
-// Subbands that cover count values: for short blocks, from the end of the
-// short band holding the last value.
-int32_t limit_of(const MP3_GRANULE_INFO* gi, int32_t count) {
-  int32_t lines = count;
-  if (short_block(gi) && !(gi->mixed && count <= 36) && count > 0) {
-    const int16_t* band = mp3_work.band_s;
-    int b = 0;
-    while (b < 12 && 3 * band[b + 1] <= count - 1) ++b;
-    lines = 3 * band[b + 1];
-  }
-  const int32_t sb = (lines + 17) / 18;
-  return sb < 1 ? 1 : sb > 32 ? 32 : sb;
-}
-
 // One stretch of coded values that shares a scale factor.
 struct Segment {
   int band, window;  // window -1 for a long band
@@ -212,8 +198,6 @@ int intensity_position(const Segment& seg, const Bound& bound, int gr, bool mpeg
 
 }  // namespace
 
-bool mp3_test_full_limit = false;
-
 void mp3_requant_init() {
   for (int n = 0; n < 8207; ++n) pow43[n] = float(pow(double(n), 4.0 / 3.0));
   for (int i = 0; i < 4; ++i) quarter[i] = float(pow(2.0, i / 4.0));
@@ -236,7 +220,6 @@ void mp3_requantize(int gr, int ch, const MP3_SIDE_INFO* si, const mp3_stream*) 
   } else {
     requant_coded(gr, ch, si, w.xr[ch]);
   }
-  w.limit[ch] = 32;
 }
 
 void mp3_stereo(int gr, const MP3_SIDE_INFO* si, const mp3_stream* s) {
@@ -272,19 +255,15 @@ void mp3_stereo(int gr, const MP3_SIDE_INFO* si, const mp3_stream* s) {
   });
   reorder(gi, l, w.xr[0]);
   reorder(&si->gr[gr][1], r, w.xr[1]);
-  const int32_t limit = limit_of(gi, intensity ? w.count[0] : end);
-  w.limit[0] = w.limit[1] = mp3_test_full_limit ? 32 : limit;
 }
 
 void mp3_downmix(int gr, const MP3_SIDE_INFO* si, const mp3_stream* s) {
   MP3_WORK& w = mp3_work;
   const MP3_GRANULE_INFO* gi = &si->gr[gr][0];
-  w.limit[0] = 32;
   if (s->header.mode != 1 || s->header.mode_ext == 0) {
     mp3_requantize(gr, 0, si, s);
     mp3_requantize(gr, 1, si, s);
     for (int i = 0; i < MP3_GRANULE; ++i) w.xr[0][i] = (w.xr[0][i] + w.xr[1][i]) * 0.5f;
-    w.limit[0] = 32;
     return;
   }
   const bool mpeg1 = s->header.version == 1, ms = s->header.mode_ext & 2, intensity = s->header.mode_ext & 1;

@@ -219,19 +219,17 @@ void mp3_synthesis(mp3_stream* s, int ch) {
 void mp3_channel_to_pcm(mp3_stream* s, const MP3_GRANULE_INFO* gi, int ch) {
   const int block_type = gi->window_switching ? gi->block_type : 0;
   if (block_type != 2) mp3_antialias(ch);
-  const int limit = mp3_work.limit[ch];
   const float* xr = mp3_work.xr[ch];
   for (int sb = 0; sb < 32; ++sb) {
-    // An all-zero subband transforms to zeros: the overlap alone, as above the limit.
-    bool silent = sb >= limit;
-    if (!silent) {
-      v4i bits[4];
-      memcpy(bits, xr + 18 * sb, sizeof bits);
-      uint32_t tail[2];
-      memcpy(tail, xr + 18 * sb + 16, sizeof tail);
-      const v4i any = (bits[0] | bits[1] | bits[2] | bits[3]) & 0x7FFFFFFF;
-      silent = ((any[0] | any[1] | any[2] | any[3]) | ((tail[0] | tail[1]) & 0x7FFFFFFFu)) == 0;
-    }
+    // Every subband goes through the IMDCT, including what alias reduction
+    // spread above the coded values; an all-zero one transforms to zeros, so
+    // its output is the overlap alone.
+    v4i bits[4];
+    memcpy(bits, xr + 18 * sb, sizeof bits);
+    uint32_t tail[2];
+    memcpy(tail, xr + 18 * sb + 16, sizeof tail);
+    const v4i any = (bits[0] | bits[1] | bits[2] | bits[3]) & 0x7FFFFFFF;
+    const bool silent = ((any[0] | any[1] | any[2] | any[3]) | ((tail[0] | tail[1]) & 0x7FFFFFFFu)) == 0;
     if (!silent) {
       mp3_imdct(s, gi->window_switching && gi->mixed && sb < 2 ? 0 : block_type, sb, ch);
       continue;

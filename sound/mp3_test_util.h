@@ -57,7 +57,7 @@ inline std::vector<int16_t> decode(const std::string& file, MP3_FORMAT format, i
 inline std::vector<int16_t> mpg123(const std::string& file, const std::string& options = "") {
   std::vector<int16_t> out;
   const std::string raw = file + ".f32";
-  if (jx_test::run("mpg123 -q --no-gapless -e f32 " + options + " -O " + raw + " " + file) != 0) return out;
+  if (jx_test::run("mpg123 -q --cpu generic --no-gapless -e f32 " + options + " -O " + raw + " " + file) != 0) return out;
   const std::vector<uint8_t> bytes = jx_test::read_bytes(raw);
   for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
     float f;
@@ -66,6 +66,30 @@ inline std::vector<int16_t> mpg123(const std::string& file, const std::string& o
     out.push_back(int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v));
   }
   return out;
+}
+
+// The frames of a file lame wrote (back to back from its first byte) counted
+// by stereo coding: [0] plain, [1] intensity only, [2] mid/side only, [3]
+// both; joint-stereo frames by their mode extension.
+inline std::vector<int> stereo_codings(const std::string& file) {
+  std::vector<int> count(4, 0);
+  const std::vector<uint8_t> bytes = jx_test::read_bytes(file);
+  size_t at = 0;
+  while (at + 4 <= bytes.size() && bytes[at] == 0xFF && (bytes[at + 1] & 0xE0) == 0xE0) {
+    MP3_HEADER h{};
+    h.version = (bytes[at + 1] >> 3) & 1;
+    h.layer = (bytes[at + 1] >> 1) & 3;
+    h.bitrate_index = bytes[at + 2] >> 4;
+    h.rate_index = (bytes[at + 2] >> 2) & 3;
+    h.padding = (bytes[at + 2] >> 1) & 1;
+    h.mode = bytes[at + 3] >> 6;
+    h.mode_ext = (bytes[at + 3] >> 4) & 3;
+    const int32_t n = mp3_frame_bytes(&h);
+    if (n <= 4) break;
+    ++count[h.mode == 1 ? size_t(h.mode_ext) : 0];
+    at += size_t(n);
+  }
+  return count;
 }
 
 // Two decodes side by side, granule by granule.

@@ -326,7 +326,6 @@ TEST_F(Mp3Unit, RequantisationOfLongShortAndMixedBlocks) {
   for (int b = 0; b < 22; ++b)
     for (int i = band[b]; i < band[b + 1]; ++i)
       ASSERT_FLOAT_EQ(mp3_work.xr[0][i], float((i % 2 ? -1 : 1) * std::pow(2.0, -2.0 * mp3_pretab[b] / 4))) << i;
-  EXPECT_EQ(mp3_work.limit[0], 32);
 
   // An exponent below -127 gives 0; values past the count are 0.
   g.global_gain = 0;
@@ -399,20 +398,19 @@ TEST_F(Mp3Unit, IntensityAndMidSideStereo) {
     const char* what;
     StereoSetup setup;
     float left, right;  // in band 10 for a left value v
-    int limit;
   };
   const double k4 = std::pow(2.0, -0.25), k2 = std::pow(2.0, -0.5);
   const double t2 = std::tan(2 * kPi / 12);
   const Case cases[] = {
-      {"MPEG-1 position 6: all left", {1, 1, 6, 0, 0}, v, 0.0f, 23},
-      {"MPEG-1 position 0: all right", {1, 1, 0, 0, 0}, 0.0f, v, 23},
-      {"MPEG-1 position 2", {1, 1, 2, 0, 0}, float(v * t2 / (1 + t2)), float(v / (1 + t2)), 23},
-      {"MPEG-1 position 7 is not intensity: mid/side", {1, 3, 7, 0, 0}, v * half, v * half, 23},
-      {"MPEG-1 position 9 is not intensity: left/right", {1, 1, 9, 0, 0}, v, 0.0f, 23},
-      {"MPEG-2 odd position 3", {0, 1, 3, 0, 3}, float(v * std::pow(k4, 2)), v, 23},
-      {"MPEG-2 even position 4, scale 1", {0, 1, 4, 1, 3}, v, float(v * std::pow(k2, 2)), 23},
-      {"MPEG-2 position 2^slen - 1 is not intensity", {0, 1, 7, 0, 3}, v, 0.0f, 23},
-      {"mid/side alone: the larger count", {1, 2, 0, 0, 0}, v * half, v * half, 23},
+      {"MPEG-1 position 6: all left", {1, 1, 6, 0, 0}, v, 0.0f},
+      {"MPEG-1 position 0: all right", {1, 1, 0, 0, 0}, 0.0f, v},
+      {"MPEG-1 position 2", {1, 1, 2, 0, 0}, float(v * t2 / (1 + t2)), float(v / (1 + t2))},
+      {"MPEG-1 position 7 is not intensity: mid/side", {1, 3, 7, 0, 0}, v * half, v * half},
+      {"MPEG-1 position 9 is not intensity: left/right", {1, 1, 9, 0, 0}, v, 0.0f},
+      {"MPEG-2 odd position 3", {0, 1, 3, 0, 3}, float(v * std::pow(k4, 2)), v},
+      {"MPEG-2 even position 4, scale 1", {0, 1, 4, 1, 3}, v, float(v * std::pow(k2, 2))},
+      {"MPEG-2 position 2^slen - 1 is not intensity", {0, 1, 7, 0, 3}, v, 0.0f},
+      {"mid/side alone: the larger count", {1, 2, 0, 0, 0}, v * half, v * half},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -435,31 +433,7 @@ TEST_F(Mp3Unit, IntensityAndMidSideStereo) {
       EXPECT_FLOAT_EQ(l, v);
       EXPECT_FLOAT_EQ(r, 1.0f);
     }
-    EXPECT_EQ(mp3_work.limit[0], c.limit);
-    EXPECT_EQ(mp3_work.limit[1], c.limit);
   }
-}
-
-TEST_F(Mp3Unit, StereoSubbandLimits) {
-  MemStream m({});
-  MP3_SIDE_INFO si{};
-  set_stereo(m.s, &si, {1, 2, 0, 0, 0});
-  mp3_work.count[0] = 37;
-  mp3_work.count[1] = 20;
-  mp3_stereo(0, &si, m.s);
-  EXPECT_EQ(mp3_work.limit[0], 3);  // mid/side: the larger count
-  set_stereo(m.s, &si, {1, 3, 0, 0, 0});
-  mp3_work.count[0] = 19;
-  mp3_work.count[1] = 300;
-  mp3_stereo(0, &si, m.s);
-  EXPECT_EQ(mp3_work.limit[0], 2);  // with intensity: the left channel's count
-  // Short blocks: from the end of the short band holding the last value.
-  set_stereo(m.s, &si, {1, 2, 0, 0, 0});
-  for (int ch = 0; ch < 2; ++ch) si.gr[0][ch].window_switching = 1, si.gr[0][ch].block_type = 2;
-  mp3_work.count[0] = 3 * 22 + 1;  // band 5 (lines 16..21 at 44.1 kHz)
-  mp3_work.count[1] = 0;
-  mp3_stereo(0, &si, m.s);
-  EXPECT_EQ(mp3_work.limit[0], 5);  // band 5 ends at line 30: five subbands
 }
 
 TEST_F(Mp3Unit, DownmixIsTheMeanOfTheChannelsAfterTheStereoStage) {
@@ -488,7 +462,6 @@ TEST_F(Mp3Unit, DownmixIsTheMeanOfTheChannelsAfterTheStereoStage) {
     m.s->header.mode = c.mode;
     mp3_downmix(0, &si, m.s);
     EXPECT_NEAR(mp3_work.xr[0][mp3_work.band_l[10] + 1], c.value, v * 1e-6);
-    EXPECT_EQ(mp3_work.limit[0], 32);
   }
 }
 
@@ -547,7 +520,6 @@ TEST_F(Mp3Unit, MixedBlocksTransformLongThenShortWithoutAliasReduction) {
   gi.window_switching = 1;
   gi.block_type = 2;
   gi.mixed = 1;
-  mp3_work.limit[0] = 32;
   std::mt19937 random(5);
   std::uniform_real_distribution<float> value(-500, 500);
   for (int i = 0; i < 576; ++i) mp3_work.xr[0][i] = value(random);
@@ -562,29 +534,26 @@ TEST_F(Mp3Unit, MixedBlocksTransformLongThenShortWithoutAliasReduction) {
   }
 }
 
-// Joint-stereo granules drop what alias reduction leaks above their subband
-// limit: the subband there gives its overlap alone. The test hook keeps it.
-TEST_F(Mp3Unit, AliasReductionLeakAboveTheJointStereoLimitIsDropped) {
-  for (bool keep : {false, true}) {
-    SCOPED_TRACE(keep);
-    memset(&mp3_work, 0, sizeof mp3_work);
-    use_rate(1, 0);
-    MemStream m({});
-    MP3_SIDE_INFO si{};
-    set_stereo(m.s, &si, {1, 2, 0, 0, 0});
-    for (int i = 0; i < 576; ++i) mp3_work.q[0][i] = mp3_work.q[1][i] = i < 54 ? 5 : 0;
-    mp3_work.count[0] = mp3_work.count[1] = 54;  // three subbands
-    mp3_test_full_limit = keep;
-    mp3_stereo(0, &si, m.s);
-    mp3_test_full_limit = false;
-    EXPECT_EQ(mp3_work.limit[0], keep ? 32 : 3);
-    mp3_channel_to_pcm(m.s, &si.gr[0][0], 0);
-    EXPECT_NE(mp3_work.xr[0][54], 0.0f) << "alias reduction reaches subband 3";
-    double energy = 0;
-    for (int i = 0; i < 18; ++i) energy += std::abs(mp3_work.time[0][3][i]) + std::abs(m.s->overlap[0][3][i]);
-    if (keep) EXPECT_GT(energy, 1.0);
-    else EXPECT_EQ(energy, 0.0);
+// A joint-stereo granule whose values end at subband 3: what alias reduction
+// spreads into subband 3 goes through the IMDCT like any other value.
+TEST_F(Mp3Unit, AliasReductionSpreadAboveJointStereoValuesIsTransformed) {
+  use_rate(1, 0);
+  MemStream m({});
+  MP3_SIDE_INFO si{};
+  set_stereo(m.s, &si, {1, 2, 0, 0, 0});
+  for (int i = 0; i < 576; ++i) mp3_work.q[0][i] = mp3_work.q[1][i] = i < 54 ? 5 - i % 11 : 0;
+  mp3_work.count[0] = mp3_work.count[1] = 54;  // three subbands
+  mp3_stereo(0, &si, m.s);
+  ASSERT_EQ(mp3_work.xr[0][54], 0.0f);
+  mp3_channel_to_pcm(m.s, &si.gr[0][0], 0);  // alias reduction in place, then the IMDCT
+  ASSERT_NE(mp3_work.xr[0][54], 0.0f) << "alias reduction reaches subband 3";
+  const std::vector<double> z = imdct_reference(mp3_work.xr[0] + 54, 0);
+  double energy = 0;
+  for (int i = 0; i < 18; ++i) {
+    EXPECT_NEAR(mp3_work.time[0][3][i], z[size_t(i)] * (i % 2 ? -1 : 1), 0.05) << i;
+    energy += std::abs(z[size_t(i)]);
   }
+  EXPECT_GT(energy, 1.0);
 }
 
 // The polyphase synthesis against the standard's matrixing and window, over

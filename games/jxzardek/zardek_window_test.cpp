@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "games/common/jx_frame.h"
 #include "games/jxzardek/zardek.h"
 #include "games/twshell/tws_local.h"
 #include "games/twshell/tws_test_util.h"
@@ -21,7 +22,7 @@
 namespace {
 
 namespace h = jx_harness;
-using twshell::tws;
+
 
 // The window and the virtual screen as the pass before the capture tick left them.
 struct Shot {
@@ -35,7 +36,7 @@ struct Shot {
 twshell::Game g_game;
 
 void frame() {
-  if (!g_shot.taken && tws.ticks_run >= g_shot.tick) {
+  if (!g_shot.taken && jxframe::ticks_run() >= g_shot.tick) {
     g_shot.window = os_display_test_frame(&g_shot.width, &g_shot.height);
     g_shot.bar = os_menu_bar_height(jx_dsp_window());
     g_shot.screen = tws_test::capture_screen();

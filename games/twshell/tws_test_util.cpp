@@ -20,6 +20,8 @@ namespace tws_test {
 Seen seen;
 std::string demo_list;
 bool outside_demos = false;
+jxframe::Flow flow;
+jxframe::DemoRecorder demo{twshell::DEMO_SIZES, twshell::DEMO_SERVICES};
 
 namespace {
 
@@ -30,11 +32,11 @@ const std::vector<const char*> kEffects = [] {
   for (const std::string& n : kEffectNames) v.push_back(n.c_str());
   return v;
 }();
-const uint8_t kDecayed[] = {77, 75, 72, 80};
+const uint8_t kDecayed[] = {OS_SCAN_RIGHT, OS_SCAN_LEFT, OS_SCAN_UP, OS_SCAN_DOWN};
 
-twshell::Preference g_preferences[] = {
-    {"Textured_Sky", &seen.textured, 1, 1},
-    {"Antialiasing", &seen.smooth, 0, 1},
+jxframe::Preference g_preferences[] = {
+    {"Textured_Sky", &seen.textured, 1, 1, 0, 1},
+    {"Antialiasing", &seen.smooth, 0, 0, 0, 1},
 };
 
 OS_WNDPROC g_next_proc = nullptr;
@@ -46,10 +48,10 @@ OS_LRESULT spy(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
 
 void init(int32_t, int32_t, int32_t) {
   seen.inits++;
-  twshell::read_preferences();
-  twshell::tws.key_map = static_cast<uint8_t*>(named_malloc(twshell::KEY_MAP_SIZE, "mapa_teclado"));
-  memset(twshell::tws.key_map, 0, twshell::KEY_MAP_SIZE);
-  twshell::alloc_demo_tables();
+  jxframe::read_preferences(twshell::tws.game->frame);
+  jxframe::attach_key_map(static_cast<uint8_t*>(named_malloc(jxframe::KEY_MAP_SIZE, "mapa_teclado")));
+  memset(jxframe::key_map(), 0, jxframe::KEY_MAP_SIZE);
+  tws_test::demo.allocate();
   g_next_proc = os_window_set_proc(jx_dsp_window(), spy);
   if (seen.on_init) seen.on_init();
 }
@@ -57,10 +59,10 @@ void init(int32_t, int32_t, int32_t) {
 void shutdown() {
   seen.shutdowns++;
   if (seen.on_shutdown) seen.on_shutdown();
-  twshell::write_preferences();
-  jx_mem_free(twshell::tws.key_map);
-  twshell::tws.key_map = nullptr;
-  twshell::free_demo_tables();
+  jxframe::write_preferences(twshell::tws.game->frame);
+  jx_mem_free(jxframe::key_map());
+  jxframe::attach_key_map(nullptr);
+  tws_test::demo.free();
   twshell::free_high_scores();
   twshell::free_credits();
   twshell::free_game_messages();
@@ -68,18 +70,18 @@ void shutdown() {
 
 void update() {
   Seen::Tick t{os_tick_count(), {}};
-  memcpy(t.keys.data(), twshell::tws.key_map, 256);
+  memcpy(t.keys.data(), jxframe::key_map(), 256);
   seen.ticks.push_back(t);
   seen.messages_seen.push_back(twshell::game_message(1));
   if (seen.on_tick) seen.on_tick();
 }
 
 void frame() {
-  seen.frames.push_back({os_tick_count(), twshell::tws.screen.line_width, twshell::tws.in_pass});
+  seen.frames.push_back({os_tick_count(), jxframe::screen().line_width, jxframe::in_pass()});
   if (outside_demos) {
-    twshell::tws.demo_playback = false;
-    twshell::tws.title_menu_open = false;
-    twshell::tws.paused = false;
+    tws_test::demo.playback = false;
+    tws_test::flow.menu_open = false;
+    tws_test::flow.paused = false;
   }
   if (seen.on_frame) seen.on_frame();
 }
@@ -97,41 +99,23 @@ void invulnerable() { seen.invulnerable++; }
 uint32_t hash() { return uint32_t(seen.ticks.size()); }
 
 const twshell::Game kGame = {
-    .resource = "TWSTEST",
-    .effect_files = kEffects.data(),
-    .effect_count = int32_t(kEffects.size()),
-    .preferences = g_preferences,
-    .preference_count = 2,
+    // The sample set's effects, two preferences, buttons as JXZARDEK binds them.
+    .frame = twshell::frame_rows({"TWSTEST", kEffects.data(), int32_t(kEffects.size()), g_preferences, 2, kDecayed, 4,
+                                  {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
+                                  {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER}, true},
+                                 &flow, setup, hash, nullptr),
+    .demo = &demo,
     .antialiasing = &seen.smooth,
-    .seed_from_ticks = true,
-    .button_keys = {57, 28, 57, 28},
-    .decayed_keys = kDecayed,
-    .decayed_count = 4,
     .init_game = init,
     .game_shutdown = shutdown,
     .update_game = update,
     .draw_frame = frame,
     .draw_level_view = level_view,
-    .setup_player = setup,
-    .key_down = nullptr,
     .toggle_invulnerable = invulnerable,
-    .state_hash = hash,
+    .samples = {3, 4, 5, 6, 7, 8},
+    .new_game_tick = true,
     .start_level = start_level,
 };
-
-// A menu with the parts the display and sound modules fill.
-const OS_MENU_DEF kMenu[] = {
-    {0, OS_MF_POPUP, 0, "&Game"},     {1, OS_MF_POPUP, 0, "&Language"}, {2, 0, 59999, "-"},
-    {1, 0, 40005, "E&xit"},           {0, OS_MF_POPUP, 0, "&Display"},  {1, 0, 50003, "&Fullscreen"},
-    {1, 0, 50001, "a"},               {1, 0, 50002, "b"},               {1, 0, 50004, "c"},
-    {1, 0, 50005, "d"},               {1, 0, 50006, "e"},               {1, 0, 50007, "f"},
-    {1, OS_MF_POPUP, 0, "&Size"},     {2, 0, 59999, "-"},               {0, OS_MF_POPUP, 0, "&Sound"},
-    {1, 0, 51001, "&Music"},          {1, 0, 51002, "&Effects"},        {1, OS_MF_SEPARATOR, 0, nullptr},
-    {1, OS_MF_POPUP, 0, "&Quality"},  {2, 0, 51003, "&Low"},            {2, 0, 51004, "&Medium"},
-    {2, 0, 51005, "&High"},           {0, OS_MF_POPUP, 0, "&Help"},     {1, 0, 41001, "&Help Topics"},
-    {1, 0, 41002, "&About"},          {-1, 0, 0, nullptr},
-};
-const OS_STRING_ENTRY kStrings[] = {{101, "RESOURCE.DAT"}, {0, nullptr}};
 
 }  // namespace
 
@@ -145,18 +129,8 @@ void write_sample(const std::string& folder) {
 
 jx_harness::Result run(const jx_harness::Script& script, const std::string& folder) {
   if (!std::filesystem::exists(folder)) write_sample(folder);
-  const Seen keep_hooks = seen;
-  seen = Seen{};
-  seen.on_init = keep_hooks.on_init;
-  seen.on_frame = keep_hooks.on_frame;
-  seen.on_tick = keep_hooks.on_tick;
-  seen.on_shutdown = keep_hooks.on_shutdown;
-  seen.on_setup = keep_hooks.on_setup;
-  seen.on_start_level = keep_hooks.on_start_level;
-  os_menu_resource_clear();
-  os_menu_resource_add("TWSTEST", 1025, kMenu);
-  os_menu_resource_add("TWSTEST", 2050, kMenu);
-  os_string_table_set(kStrings);
+  seen.clear_records();
+  frame_test::install_menu("TWSTEST");
   return run_game(kGame, script, folder);
 }
 
@@ -165,13 +139,13 @@ jx_harness::Result run_game(const twshell::Game& game, const jx_harness::Script&
   jx_profile_set(JX_PROFILE_TILEWORLD);
   jx_harness::Script guarded = script;
   guarded.close(close_ms);
-  return jx_harness::run_in_process([&game] { return twshell::run(game, twshell::RunOptions{true}, ""); }, folder,
+  return jx_harness::run_in_process([&game] { return twshell::run(game, jxframe::RunOptions{true}, ""); }, folder,
                                     guarded);
 }
 
 Screen capture_screen() {
   Screen s;
-  const PCX_BITMAP& b = twshell::tws.screen;
+  const PCX_BITMAP& b = jxframe::screen();
   if (!b.pixels || b.bits_per_pixel != 8 || b.line_width <= 0 || b.line_count <= 0) {
     ADD_FAILURE() << "no 8-bit virtual screen to capture";
     return s;
@@ -179,9 +153,9 @@ Screen capture_screen() {
   s.width = b.line_width;
   s.height = b.line_count;
   s.pixels.assign(b.pixels, b.pixels + size_t(s.width) * size_t(s.height));
-  const JX_PALETTE* p = twshell::tws.movie_state != twshell::MOVIE_NONE && twshell::tws.flic.palette
-                            ? twshell::tws.flic.palette
-                            : twshell::tws.palette;
+  const JX_PALETTE* p = jxframe::movie_state() != jxframe::MOVIE_NONE && jxframe::movie().palette
+                            ? jxframe::movie().palette
+                            : jxframe::palette();
   if (p) memcpy(s.palette, p->colors, sizeof s.palette);
   return s;
 }
@@ -191,12 +165,6 @@ testing::AssertionResult match_screen(const std::string& name, const Screen& scr
                                   screen.palette);
 }
 
-std::vector<int> keys_at(const Seen::Tick& tick) {
-  std::vector<int> out;
-  for (int i = 0; i < 256; ++i)
-    if (tick.keys[size_t(i)] && i != 72 && i != 75 && i != 77 && i != 80) out.push_back(i);
-  return out;
-}
 
 void quit_by_menu(jx_harness::Script& script, uint32_t at) {
   namespace h = jx_harness;

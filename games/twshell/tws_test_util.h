@@ -11,36 +11,34 @@
 #include <string>
 #include <vector>
 
+#include "games/common/jx_frame_test_util.h"
 #include "games/twshell/tws_shell.h"
 #include "tests/jx_harness.h"
 
 namespace tws_test {
 
-// What the test game's hooks saw.
-struct Seen {
-  struct Tick {
-    uint32_t at;  // os_tick_count
-    std::array<uint8_t, 256> keys;
-  };
-  std::vector<Tick> ticks;
-  struct Frame {
-    uint32_t at;
-    int16_t width;  // the virtual screen's line width
-    bool in_pass;   // drawn by a game pass (not by a resize)
-  };
-  std::vector<Frame> frames;
+// What the test game's hooks saw: the frame's fake game's record and more.
+struct Seen : frame_test::Seen {
   std::vector<uint32_t> level_views;
-  int inits = 0, shutdowns = 0, invulnerable = 0;
-  std::vector<uint32_t> window_messages;  // messages reaching the window (a spy in front of the chain)
+  int invulnerable = 0;
   std::vector<std::string> messages_seen;  // game message 1 at every tick
   int32_t textured = 1, smooth = 0;        // the test game's preferences
-
-  // Extra steps the test adds to the hooks.
-  std::function<void()> on_init, on_frame, on_tick, on_shutdown;
   std::function<void(JX_PLAYER*)> on_setup;
   std::function<void()> on_start_level;  // the test game's start_level
+
+  void clear_records() {
+    frame_test::Seen::clear_records();
+    level_views.clear();
+    invulnerable = 0;
+    messages_seen.clear();
+    textured = 1;
+    smooth = 0;
+  }
 };
 extern Seen seen;
+// The test game's flow record and demo recorder.
+extern jxframe::Flow flow;
+extern jxframe::DemoRecorder demo;
 
 // The test game: the sample set's 18 effects, two preferences, buttons as
 // JXZARDEK binds them, hooks that fill `seen`.
@@ -55,8 +53,6 @@ void write_sample(const std::string& folder);
 // Runs the test game in-process in `folder` (the sample written there first);
 // the window closes at 60 s of virtual time at the latest.
 jx_harness::Result run(const jx_harness::Script& script, const std::string& folder = "game");
-// The key-map entries other than the arrows that a tick saw set.
-std::vector<int> keys_at(const Seen::Tick& tick);
 
 // Runs `game` in-process in `folder` (sample set and program resources are
 // the caller's); the window closes at `close_ms` of virtual time at the latest.
