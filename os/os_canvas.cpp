@@ -5,6 +5,7 @@
 #include <map>
 
 #include "os/os_text_local.h"
+#include "os/os_window_local.h"
 #include "os/os_window.h"
 
 // The display window of a layer window (the window services).
@@ -83,7 +84,8 @@ int os_canvas_present(OS_WINDOW* window) {
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(c->pixels.data(), c->width, c->height, 32, c->width * 4,
                                                         SDL_PIXELFORMAT_RGB888);
   if (!src) return 0;
-  SDL_BlitSurface(src, nullptr, ws, nullptr);
+  SDL_Rect to{0, os_window_top_rows(window), c->width, c->height};  // below a menu bar
+  SDL_BlitSurface(src, nullptr, ws, &to);
   SDL_FreeSurface(src);
   SDL_UpdateWindowSurface(win);
   return 1;

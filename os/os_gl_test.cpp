@@ -28,9 +28,16 @@ TEST(Gl, ContextReportsItsBitsAndTheOverlayLeavesStateAsFound) {
   ASSERT_TRUE(os_register_class(&c));
   OS_WINDOW* win = os_create_window("gl-test", "t", WS_POPUP, 0, 0, 64, 48, nullptr);
   ASSERT_NE(win, nullptr);
+  // The menu first, as the games attach theirs: the drawable is made with the bar's rows.
+  OS_MENU* menu = os_menu_load(kRows);
+  os_menu_attach(win, menu);
   OS_GL_GRANTED granted{};
   OS_GL_CONTEXT* ctx = os_gl_create(win, 16, 16, 0, &granted);
-  if (!jx_test::need(ctx != nullptr, "an OpenGL context")) return;
+  if (!jx_test::need(ctx != nullptr, "an OpenGL context")) {
+    os_menu_attach(win, nullptr);
+    os_menu_destroy(menu);
+    return;
+  }
   EXPECT_GE(granted.color_bits, 15);
   EXPECT_EQ(os_gl_current(), ctx);
   EXPECT_NE(os_gl_proc_address("glVertexPointerEXT"), nullptr);
@@ -55,8 +62,6 @@ TEST(Gl, ContextReportsItsBitsAndTheOverlayLeavesStateAsFound) {
   glClearColor(0, 0, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 
-  OS_MENU* menu = os_menu_load(kRows);
-  os_menu_attach(win, menu);
   os_menu_draw_gl(win);
 
   GLint bound, src, dst, depth_func, mode, vp[4];

@@ -33,6 +33,10 @@ struct State {
   int cursor_shown = 1;
   Device dev[3];
   uint8_t keys[256] = {};
+  // Keys that went down while something else had the keys (the window menu):
+  // not the reader's until they come up again.
+  bool keys_elsewhere = false;
+  bool not_ours[256] = {};
   OS_MOUSE_STATE mouse = {};       // movement since the last read, buttons now
   int32_t joy_raw[2] = {};
   uint8_t joy_buttons[3] = {};
@@ -179,7 +183,7 @@ int32_t os_input_keyboard_read(uint8_t state[256]) {
   State& s = st();
   int32_t r = check_read(s.dev[OS_INPUT_KEYBOARD]);
   if (r != OS_INPUT_OK) return r;
-  memcpy(state, s.keys, 256);
+  for (int i = 0; i < 256; ++i) state[i] = s.not_ours[i] ? 0 : s.keys[i];
   return OS_INPUT_OK;
 }
 
@@ -289,7 +293,10 @@ void os_input_feed(const OS_INPUT_EVENT* e) {
   if (!e) return;
   switch (e->kind) {
     case OS_IE_KEY:
-      if (e->code > 0 && e->code < 256) s.keys[e->code] = e->value ? 0x80 : 0;
+      if (e->code > 0 && e->code < 256) {
+        s.keys[e->code] = e->value ? 0x80 : 0;
+        s.not_ours[e->code] = e->value && (s.keys_elsewhere || s.not_ours[e->code]);
+      }
       break;
     case OS_IE_MOUSE_MOVE: {
       // Summed in 64 bits and held to the int32 span, so a flood cannot wrap.
@@ -321,11 +328,14 @@ void os_input_feed(const OS_INPUT_EVENT* e) {
         for (Device& d : s.dev) lose(d);
         if (had_mouse) apply_mouse_capture(false);
         memset(s.keys, 0, sizeof s.keys);
+        memset(s.not_ours, 0, sizeof s.not_ours);
         memset(s.mouse.buttons, 0, sizeof s.mouse.buttons);
       }
       break;
   }
 }
+
+void os_input_keys_elsewhere(int on) { st().keys_elsewhere = on != 0; }
 
 int os_input_sdl_event(const SDL_Event* ev) {
   if (!ev) return 0;

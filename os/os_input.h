@@ -108,6 +108,8 @@ int32_t os_input_unacquire(OS_INPUT_DEVICE device);  // OS_INPUT_OK
 int os_input_acquired(OS_INPUT_DEVICE device);
 
 // Reads. Each returns OS_INPUT_OK or a DIERR_ code (the output left alone).
+// A key pressed while the window menu was open (the Escape or Enter that left
+// it) reads as up until it is let go and pressed again.
 int32_t os_input_keyboard_read(uint8_t state[256]);
 int32_t os_input_mouse_read(OS_MOUSE_STATE* state);  // movement since the last read
 int32_t os_input_joystick_poll();                    // DIERR_NOTACQUIRED / DIERR_INPUTLOST / OK

@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "os/os_input_local.h"
 #include "os/os_menu_local.h"
 #include "os/os_surface.h"
+#include "os/os_window_local.h"
 
 
 namespace {
@@ -21,6 +23,7 @@ struct Resource {
 struct State {
   std::vector<Resource> resources;
   std::map<OS_WINDOW*, OS_MENU_LOOP> loops;
+  OS_WINDOW* alt_alone = nullptr;  // Alt went down there and no key since
 } g;
 
 bool same_name(const std::string& a, const char* b) {
@@ -209,7 +212,17 @@ void os_menu_redraw(OS_WINDOW* w) { os_surface_present_again(w); }
 void os_menu_install() { os_set_def_window_hook(os_menu_def_hook); }
 
 int os_menu_def_hook(OS_WINDOW* w, uint32_t msg, OS_WPARAM wp, OS_LPARAM lp, OS_LRESULT* result) {
-  if (msg == WM_SYSKEYDOWN && (wp == VK_MENU || wp == VK_F10)) {
+  // F10 goes to the bar at once; Alt when it comes up with no other key
+  // pressed meanwhile (Alt+Enter and Alt+F4 are keys of their own).
+  const bool alt_down = msg == WM_SYSKEYDOWN && wp == VK_MENU;
+  const bool toggle = (msg == WM_SYSKEYDOWN && wp == VK_F10) || (msg == WM_SYSKEYUP && wp == VK_MENU && g.alt_alone == w);
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) g.alt_alone = alt_down ? w : nullptr;
+  if (alt_down) {
+    if (result) *result = 0;
+    return 1;
+  }
+  if (toggle) {
+    g.alt_alone = nullptr;
     if (os_menu_is_open(w))
       os_menu_close(w);
     else
@@ -217,11 +230,20 @@ int os_menu_def_hook(OS_WINDOW* w, uint32_t msg, OS_WPARAM wp, OS_LPARAM lp, OS_
     if (result) *result = 0;
     return 1;
   }
+  const int x = int(int16_t(lp & 0xFFFF)), y = int(int16_t((lp >> 16) & 0xFFFF));
+  if (msg == WM_NCLBUTTONDOWN) {
+    // A press on the bar (window coordinates) opens the menu at that item.
+    if (!os_menu_is_open(w) && !os_menu_open(w)) return 0;
+    os_menu_mouse(w, x, y);
+    if (os_menu_is_open(w)) os_menu_redraw(w);
+    if (result) *result = 0;
+    return 1;
+  }
   if (!os_menu_is_open(w)) return 0;
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
     os_menu_key(w, int(wp));
   } else if (msg == WM_LBUTTONDOWN) {
-    os_menu_mouse(w, int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF)));
+    os_menu_mouse(w, x, y + os_window_top_rows(w));  // client to window coordinates
   } else {
     return 0;
   }
@@ -242,6 +264,7 @@ int os_menu_open(OS_WINDOW* w) {
   OS_MENU_LOOP& l = g.loops[w];
   l = OS_MENU_LOOP{};
   l.open = true;
+  os_input_keys_elsewhere(1);
   os_menu_redraw(w);
   return 1;
 }
@@ -250,6 +273,7 @@ void os_menu_close(OS_WINDOW* w) {
   auto it = g.loops.find(w);
   if (it == g.loops.end() || !it->second.open) return;
   g.loops.erase(it);
+  if (g.loops.empty()) os_input_keys_elsewhere(0);
   os_menu_redraw(w);
   send(w, WM_EXITMENULOOP);
 }

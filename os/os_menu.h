@@ -5,12 +5,16 @@
 // it until it is attached to a window, which then owns it; a submenu belongs to
 // its menu and goes with it (removing or deleting a submenu item frees it).
 // Menus are made from templates kept in the program's resource table under
-// (name, language id). The layer draws a window's attached menu over the
-// presented picture (a bar at the top, open submenus below it). The default
-// window procedure opens it on Alt or F10 (so an earlier procedure in the chain
-// can swallow those keys); the window then gets WM_ENTERMENULOOP, keys and mouse
-// move through it, choosing an item posts WM_COMMAND with the item's id, and
-// closing sends WM_EXITMENULOOP. Main thread only.
+// (name, language id). The layer draws a window's attached menu in its own
+// rows above the client area (the window is taller by the bar); open submenus
+// drop over the picture. In fullscreen the bar has no rows of its own: it shows
+// over the picture only while the menu is open. The default window procedure
+// opens it on F10, on Alt let go with no other key pressed meanwhile, or on a
+// press on the bar (so an earlier procedure in the chain can swallow those); the window then gets WM_ENTERMENULOOP, and keys
+// and mouse presses go to the menu alone (the window's procedure hears none
+// of them until it closes); choosing an item posts WM_COMMAND with its id.
+// Leaving it in any way (Escape, a click outside, a command, the focus going)
+// sends WM_EXITMENULOOP. Main thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -75,12 +79,13 @@ OS_MENU* os_menu_load(const OS_MENU_DEF* rows);  // null on a malformed table
 int os_menu_attach(OS_WINDOW* window, OS_MENU* menu);
 OS_MENU* os_menu_attached(OS_WINDOW* window);
 void os_menu_redraw(OS_WINDOW* window);  // the bar is drawn again at the next present
-int os_menu_bar_height(OS_WINDOW* window);  // rows the bar covers, 0 without a menu
+int os_menu_bar_height(OS_WINDOW* window);  // rows of the bar, 0 without a menu
 // Installs os_menu_def_hook as the default window procedure's hook.
 void os_menu_install();
 
-// The menu's part of the default window procedure: Alt (VK_MENU) or F10 as
-// WM_SYSKEYDOWN opens the menu (or closes an open one); while it is open, keys
+// The menu's part of the default window procedure: F10 as WM_SYSKEYDOWN, or
+// Alt (VK_MENU) as WM_SYSKEYUP after its own WM_SYSKEYDOWN with no key
+// between, opens the menu (or closes an open one); while it is open, keys
 // and left clicks that reach the default procedure move through it. Returns 1
 // when it handled the message (result in *result).
 int os_menu_def_hook(OS_WINDOW* window, uint32_t msg, OS_WPARAM wparam, OS_LPARAM lparam, OS_LRESULT* result);
@@ -88,11 +93,13 @@ int os_menu_is_open(OS_WINDOW* window);
 int os_menu_open(OS_WINDOW* window);   // sends WM_ENTERMENULOOP; 0 without a menu
 void os_menu_close(OS_WINDOW* window);  // sends WM_EXITMENULOOP when open
 // Input while the menu is open: virtual-key codes (left, right, up, down,
-// return, escape) and mouse presses in frame coordinates. 1 when used.
+// return, escape) and mouse presses in window coordinates (the bar's top left
+// is 0,0). 1 when used.
 int os_menu_key(OS_WINDOW* window, int vk);
 int os_menu_mouse(OS_WINDOW* window, int x, int y);
 
-// Draws the overlay into a presented frame of 0xRRGGBB words.
+// Draws the bar and the open submenus into a presented frame of 0xRRGGBB
+// words: the whole window, the bar's rows at its top.
 void os_menu_draw_frame(OS_WINDOW* window, std::vector<uint32_t>& frame, int width, int height);
 // Draws the overlay with OpenGL over the current frame, leaving every piece of
 // state (texture binding, matrices, enables, blend and depth) as it was.

@@ -147,6 +147,7 @@ bool compose(OS_WINDOW* w, int width, int height, Overlay* o) {
   if (!bar || bar->items.empty() || width <= 0 || height <= 0) return false;
   const Metrics m = metrics(w);
   const OS_MENU_LOOP* l = os_menu_loop(w);
+  if (!l && os_window_top_rows(w) == 0) return false;  // fullscreen: the bar only while open
   int bottom = m.row_h;
   for (size_t d = 0; l && d < l->selection.size(); ++d) {
     const OS_MENU_BOX b = popup(bar, *l, d, m);

@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/os_gl.h"
@@ -11,6 +13,7 @@
 #include "os/os_test.h"
 #include "os/os_text_local.h"
 #include "os/os_text_test_util.h"
+#include "os/os_window_local.h"
 #include "tests/jx_golden.h"
 #include "tests/jx_test_util.h"
 
@@ -103,6 +106,11 @@ struct MenuLoop : testing::Test {
     return ids;
   }
   void key(uint32_t vk) { os_send_message(win, WM_KEYDOWN, vk, 0); }
+  // Alt pressed and let go alone.
+  void alt() {
+    os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+    os_send_message(win, WM_SYSKEYUP, VK_MENU, 0);
+  }
   // Gives the window the menu of `rows` and presents a picture of one colour.
   OS_SURFACE* show(const OS_MENU_DEF* rows, uint32_t rgb) {
     OS_MENU* old = os_menu_attached(win);
@@ -117,10 +125,16 @@ struct MenuLoop : testing::Test {
 
 TEST_F(MenuLoop, AltOpensTheMenuOnlyFromTheDefaultProcedureAndKeysChooseAnItem) {
   g_log.swallow_alt = true;
-  os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+  alt();
   EXPECT_FALSE(os_menu_is_open(win));
   g_log.swallow_alt = false;
+  // Alt with another key between is that key's (Alt+Enter): no menu.
   os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+  EXPECT_FALSE(os_menu_is_open(win));
+  os_send_message(win, WM_SYSKEYDOWN, VK_RETURN, 0);
+  os_send_message(win, WM_SYSKEYUP, VK_MENU, 0);
+  EXPECT_FALSE(os_menu_is_open(win));
+  alt();
   ASSERT_TRUE(os_menu_is_open(win));
   EXPECT_EQ(std::count(g_log.messages.begin(), g_log.messages.end(), WM_ENTERMENULOOP), 1);
   // View > Zoom > Out: right to View, down opens it, Return opens Zoom, down, Return.
@@ -138,25 +152,129 @@ TEST_F(MenuLoop, AltOpensTheMenuOnlyFromTheDefaultProcedureAndKeysChooseAnItem) 
   EXPECT_TRUE(commands().empty());
 }
 
-TEST_F(MenuLoop, MouseChoosesAndTheBarIsDrawnOverThePicture) {
+// The window is taller by the bar: the picture keeps its client area whole
+// below it; presses on the bar are the menu's, presses on the picture come
+// in client coordinates.
+TEST_F(MenuLoop, TheBarStandsAboveThePictureAndMousePressesComeInClientCoordinates) {
   OS_SURFACE* p = show(kRows, 0x102030);
+  const int bar = os_menu_bar_height(win);
+  ASSERT_GT(bar, 0);
+  OS_RECT client;
+  os_get_client_rect(win, &client);
   int w = 0, h = 0;
   const auto& frame = os_display_test_frame(&w, &h);
-  ASSERT_GT(w, 0);
-  EXPECT_EQ(frame[1 * w + 2], 0xF0F0F0u);  // the bar
-  EXPECT_EQ(frame[(os_menu_bar_height(win) + 2) * w + 2], 0x102030u);
+  EXPECT_EQ(std::pair(w, h), std::pair(int(client.right), int(client.bottom) + bar));
+  int sw = 0, sh = 0;
+  SDL_GetWindowSize(os_window_sdl_handle(win), &sw, &sh);
+  EXPECT_EQ(std::pair(sw, sh), std::pair(w, h));
+  EXPECT_EQ(frame[1 * w + 2], 0xF0F0F0u);          // the bar
+  EXPECT_EQ(frame[size_t(bar * w + 2)], 0x102030u);  // the picture's first row, right below it
+  int cw = 0, ch = 0;
+  os_surface_client_size(p, &cw, &ch);
+  EXPECT_EQ(std::pair(cw, ch), std::pair(int(client.right), int(client.bottom)));
 
-  ASSERT_TRUE(os_menu_open(win));
-  EXPECT_EQ(frame[1 * w + 2], 0x3466C0u);  // shown at once: the first bar item lit
-  auto click = [&](int x, int y) { os_send_message(win, WM_LBUTTONDOWN, 0, OS_LPARAM(y << 16 | x)); };
-  click(3, 3);                             // File
-  click(10, os_menu_bar_height(win) + 3);  // New, the first row
+  os_script_enable(1);
+  auto press = [&](int x, int y) {
+    OS_SCRIPT_EVENT e{};
+    e.kind = OS_SE_MOUSE_BUTTON;
+    e.window = win;
+    e.code = 0;
+    e.down = 1;
+    e.x = x, e.y = y;
+    os_script_push(os_script_now(), &e);
+    e.down = 0;
+    os_script_push(os_script_now(), &e);
+    std::vector<OS_MSG> got;
+    OS_MSG msg;
+    while (os_peek_message(&msg, nullptr, PM_REMOVE)) {
+      got.push_back(msg);
+      os_dispatch_message(&msg);
+    }
+    return got;
+  };
+  // On the picture: client coordinates, the menu shut.
+  std::vector<OS_MSG> got = press(30, bar + 40);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].message, uint32_t(WM_LBUTTONDOWN));
+  EXPECT_EQ(got[0].lparam, OS_LPARAM(40 << 16 | 30));
   EXPECT_FALSE(os_menu_is_open(win));
-  EXPECT_EQ(commands(), (std::vector<uintptr_t>{100}));
+  // On the bar: File opens; then New, the first row of its submenu.
+  press(3, 3);
+  ASSERT_TRUE(os_menu_is_open(win));
+  EXPECT_EQ(frame[1 * w + 2], 0x3466C0u);  // the first bar item lit at once
+  got = press(10, bar + 3);
+  EXPECT_FALSE(os_menu_is_open(win));
+  os_script_enable(0);
+  std::vector<uintptr_t> ids;
+  for (const OS_MSG& m : got)
+    if (m.message == WM_COMMAND) ids.push_back(m.wparam);
+  EXPECT_EQ(ids, (std::vector<uintptr_t>{100}));
+
+  // Without the menu the window loses the bar's rows, not its client area.
+  OS_MENU* m = os_menu_attached(win);
+  os_menu_attach(win, nullptr);
+  os_menu_destroy(m);
+  OS_RECT after;
+  os_get_client_rect(win, &after);
+  SDL_GetWindowSize(os_window_sdl_handle(win), &sw, &sh);
+  EXPECT_EQ(sh, int(after.bottom));
   os_surface_release(p);
   os_display_test_reset();
 }
 
+// Fullscreen: the bar has no rows of its own and shows over the picture only
+// while the menu is open.
+TEST_F(MenuLoop, InFullscreenTheBarShowsOnlyWhileTheMenuIsOpen) {
+  OS_MENU* old = os_menu_attached(win);
+  os_menu_attach(win, os_menu_load(kRows));
+  os_menu_destroy(old);
+  os_display_set_mode(win, 320, 200, 32, 1);
+  OS_SURFACE* p = os_surface_create(win, OS_SURFACE_PRIMARY, 0, 0);
+  os_surface_fill(p, nullptr, 0x102030);
+  OS_RECT client;
+  os_get_client_rect(win, &client);
+  int w = 0, h = 0;
+  const auto& frame = os_display_test_frame(&w, &h);
+  EXPECT_EQ(h, int(client.bottom));
+  const int middle = w / 2;  // the picture is scaled and centred
+  EXPECT_EQ(frame[size_t(middle)], 0x102030u);
+  ASSERT_TRUE(os_menu_open(win));
+  EXPECT_EQ(frame[2], 0x3466C0u);
+  os_menu_close(win);
+  EXPECT_EQ(frame[size_t(middle)], 0x102030u);
+  os_surface_release(p);
+  os_display_test_reset();
+}
+
+// However the menu is left, the window hears WM_EXITMENULOOP once: Escape, a
+// click outside it, a command, the focus going to another window.
+TEST_F(MenuLoop, LeavingTheMenuInAnyWayEndsItsLoop) {
+  OS_WINDOW* other = os_create_window("menu-test", "other", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr);
+  ASSERT_NE(other, nullptr);
+  const int bar = os_menu_bar_height(win);
+  const struct {
+    const char* how;
+    std::function<void()> leave;
+    std::vector<uintptr_t> commands;
+  } ways[] = {
+      {"Escape", [&] { key(VK_ESCAPE); }, {}},
+      {"a click on the picture", [&] { os_send_message(win, WM_LBUTTONDOWN, 0, OS_LPARAM((bar + 150) << 16 | 200)); }, {}},
+      {"a command", [&] { for (uint32_t vk : {VK_DOWN, VK_RETURN}) key(vk); }, {100}},
+      {"the focus going", [&] { os_set_foreground_window(other); }, {}},
+  };
+  for (const auto& way : ways) {
+    os_set_foreground_window(win);
+    commands();
+    g_log.messages.clear();
+    os_send_message(win, WM_SYSKEYDOWN, VK_F10, 0);
+    ASSERT_TRUE(os_menu_is_open(win)) << way.how;
+    way.leave();
+    EXPECT_FALSE(os_menu_is_open(win)) << way.how;
+    EXPECT_EQ(std::count(g_log.messages.begin(), g_log.messages.end(), WM_EXITMENULOOP), 1) << way.how;
+    EXPECT_EQ(commands(), way.commands) << way.how;
+  }
+  os_destroy_window(other);
+}
 
 // The menu's text reads back glyph by glyph in the built-in font: mnemonic
 // marks are not drawn, the accelerator stands apart from the item's name.
@@ -175,7 +293,7 @@ TEST_F(MenuLoop, TheBarAndAnOpenMenuReadBackInTheBuiltInFont) {
   EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0x000000), (std::vector<std::string>{"FILE VIEW"}));
 
   // Alt, then Down: File opens with New lit.
-  os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+  alt();
   key(VK_DOWN);
   EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0xFFFFFF), (std::vector<std::string>{"FILE"}));
   EXPECT_EQ(read_text(frame, w, 0, 0, w, bar, 0x000000), (std::vector<std::string>{"VIEW"}));
@@ -225,7 +343,7 @@ TEST_F(MenuLoop, GoldenFramesOfTheBarAndAnOpenMenu) {
   EXPECT_TRUE(jx_golden::match_rgb("os/menu_bar.tga", crop(frame, w, cw, bar + 4), cw, bar + 4, 3));
 
   auto open_recent = [&] {
-    os_send_message(win, WM_SYSKEYDOWN, VK_MENU, 0);
+    alt();
     for (uint32_t vk : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) key(vk);  // New, Sound, (Load greyed) Recent
   };
   open_recent();

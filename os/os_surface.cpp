@@ -104,36 +104,37 @@ void row_rgb(const OS_SURFACE* s, int y, uint32_t* out, int n, uint32_t step) {
   }
 }
 
-// Puts a primary on its window: fullscreen scaled with aspect kept onto the
-// window, windowed 1:1 its client-sized top-left part.
+// Puts a primary on its window's client area, below the window's menu bar:
+// fullscreen scaled with aspect kept, windowed 1:1 its client-sized top-left part.
 void present(OS_SURFACE* s) {
   if (s->front) s = s->front;
   if (!(s->flags & OS_SURFACE_PRIMARY) || s->lost) return;
   g.last = s;
   SDL_Window* win = s->window ? os_window_sdl_handle(s->window) : nullptr;
-  int ww = s->width, wh = s->height;
+  const int top = s->window ? os_window_top_rows(s->window) : 0;
+  int ww = s->width, wh = s->height + top;
   if (win) SDL_GetWindowSize(win, &ww, &wh);
-  if (ww <= 0 || wh <= 0) return;
+  const int ch = wh - top;  // the client area's rows
+  if (ww <= 0 || ch <= 0) return;
   g.frame.assign(size_t(ww) * size_t(wh), 0);
   g.frame_w = ww, g.frame_h = wh;
+  uint32_t* const client = &g.frame[size_t(top) * size_t(ww)];
   if (g.fullscreen) {
     // Largest size of the surface's aspect that fits, centred.
     int64_t dw = ww, dh = int64_t(ww) * s->height / std::max(1, s->width);
-    if (dh > wh) dh = wh, dw = int64_t(wh) * s->width / std::max(1, s->height);
-    const int64_t ox = (ww - dw) / 2, oy = (wh - dh) / 2;
+    if (dh > ch) dh = ch, dw = int64_t(ch) * s->width / std::max(1, s->height);
+    const int64_t ox = (ww - dw) / 2, oy = (ch - dh) / 2;
     const uint32_t step = uint32_t((int64_t(s->width) << 16) / std::max<int64_t>(1, dw));
     for (int64_t y = 0; y < dh; ++y)
-      row_rgb(s, int(y * s->height / dh), &g.frame[size_t((oy + y) * ww + ox)], int(dw), step);
+      row_rgb(s, int(y * s->height / dh), &client[size_t((oy + y) * ww + ox)], int(dw), step);
   } else {
-    const int w = std::min(ww, s->width), h = std::min(wh, s->height);
-    for (int y = 0; y < h; ++y) row_rgb(s, y, &g.frame[size_t(y) * size_t(ww)], w, 1u << 16);
+    const int w = std::min(ww, s->width), h = std::min(ch, s->height);
+    for (int y = 0; y < h; ++y) row_rgb(s, y, &client[size_t(y) * size_t(ww)], w, 1u << 16);
   }
   os_menu_draw_frame(s->window, g.frame, ww, wh);
-  if (!win) return;
-  // The system's plain framebuffer: SDL would otherwise draw the window's
-  // surface through an OpenGL texture, a costly detour for a software picture.
-  static const bool hinted = SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  (void)hinted;
+  // A hidden window shows nothing: the frame is kept for when it is shown
+  // (start-up draws under the splash before the window appears).
+  if (!win || (SDL_GetWindowFlags(win) & SDL_WINDOW_HIDDEN)) return;
   SDL_Surface* ws = SDL_GetWindowSurface(win);
   if (!ws) return;
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(g.frame.data(), ww, wh, 32, ww * 4, SDL_PIXELFORMAT_RGB888);
@@ -189,10 +190,12 @@ int os_display_set_mode(OS_WINDOW* window, int width, int height, int bits, int 
   if (int r = forced(width, height, bits)) return r;
   g.current = OS_DISPLAY_MODE{width, height, bits, 60, 0, 0, 0, 0};
   masks_for(bits, &g.current);
+  const bool was = g.fullscreen != 0;
   g.fullscreen = fullscreen != 0;
   // The window's geometry stays with the window services (the display sizes it
-  // to the mode); presenting scales the picture onto whatever it covers.
-  (void)window;
+  // to the mode); presenting scales the picture onto whatever it covers. Only
+  // the bar's own rows come and go with fullscreen.
+  if (window && was != (g.fullscreen != 0)) os_window_refit(window);
   return OS_DD_OK;
 }
 
@@ -204,8 +207,9 @@ int os_display_change_settings(OS_WINDOW* window, int width, int height, int ful
   const int bits = g.current.bits ? g.current.bits : 32;
   g.current = OS_DISPLAY_MODE{width, height, bits, 60, 0, 0, 0, 0};
   masks_for(bits, &g.current);
+  const bool was = g.fullscreen != 0;
   g.fullscreen = fullscreen != 0;
-  (void)window;
+  if (window && was != (g.fullscreen != 0)) os_window_refit(window);
   return OS_DISP_CHANGE_SUCCESSFUL;
 }
 
@@ -346,7 +350,10 @@ int os_surface_get_palette(OS_SURFACE* primary, uint8_t (*rgb)[3]) {
 void os_surface_client_size(OS_SURFACE* primary, int* width, int* height) {
   int w = primary ? primary->width : 0, h = primary ? primary->height : 0;
   SDL_Window* win = primary && primary->window ? os_window_sdl_handle(primary->window) : nullptr;
-  if (win) SDL_GetWindowSize(win, &w, &h);
+  if (win) {
+    SDL_GetWindowSize(win, &w, &h);
+    h = std::max(0, h - os_window_top_rows(primary->window));  // the bar is not the client's
+  }
   if (width) *width = w;
   if (height) *height = h;
 }

@@ -136,8 +136,8 @@ void os_display_test_fail_mode(int width, int height, int bits, int result);
 void os_surface_test_fail(int error, int count);
 // Marks a surface lost (the primary's back buffer with it).
 void os_surface_test_lose(OS_SURFACE* s);
-// The frame presented last, 0xRRGGBB words, and its size; the window size when
-// fullscreen, the client size windowed.
+// The frame presented last, 0xRRGGBB words, and its size: the whole window as
+// a player sees it, its menu bar above the client area's picture.
 const std::vector<uint32_t>& os_display_test_frame(int* width, int* height);
 // Resets every test hook and the current mode.
 void os_display_test_reset();

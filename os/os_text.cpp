@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_font.h"
 #include "os/os_test.h"
 #include "os/os_window.h"
 #include "os/os_window_local.h"
@@ -19,6 +20,7 @@ namespace {
 
 const char kFamily[] = "DejaVu Sans";
 const char kDebianPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kBoldDebianPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const int kBaseSize = 12;  // pixels at scale 1
 
 // 5 x 7 glyphs of ' ' to '_', one byte a row, bit 4 the leftmost column.
@@ -144,21 +146,24 @@ std::string utf8_of(const std::vector<uint32_t>& cps) {
   return s;
 }
 
-std::string fontconfig_match() {
+std::string fontconfig_match(bool bold = false) {
   if (!FcInit()) return "";
   g.fontconfig = true;
   std::string file;
-  FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
+  const std::string name = std::string(kFamily) + (bold ? ":bold" : "");
+  FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
   if (!want) return "";
   FcConfigSubstitute(nullptr, want, FcMatchPattern);
   FcDefaultSubstitute(want);
   FcResult result;
   FcPattern* got = FcFontMatch(nullptr, want, &result);
   FcChar8 *path = nullptr, *family = nullptr;
-  // fontconfig always names some font: only the family asked for will do.
+  int weight = 0;
+  // fontconfig always names some font: only the family (and weight) asked for will do.
   if (got && FcPatternGetString(got, FC_FILE, 0, &path) == FcResultMatch &&
       FcPatternGetString(got, FC_FAMILY, 0, &family) == FcResultMatch &&
-      strcmp(reinterpret_cast<const char*>(family), kFamily) == 0)
+      strcmp(reinterpret_cast<const char*>(family), kFamily) == 0 &&
+      (!bold || (FcPatternGetInteger(got, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_BOLD)))
     file = reinterpret_cast<const char*>(path);
   if (got) FcPatternDestroy(got);
   FcPatternDestroy(want);
@@ -252,6 +257,32 @@ const Mask& mask(int size, std::string_view text) {
 }
 
 }  // namespace
+
+bool os_font_bold_glyph(uint32_t code_point, int size, OS_FONT_GLYPH* out) {
+  static std::string file;
+  static std::map<int, TTF_Font*> faces;  // kept for the process, as the text faces are
+  static bool looked = false;
+  if (!out || size <= 0 || size > 1024) return false;
+  *out = OS_FONT_GLYPH{};
+  if (!looked) {
+    looked = true;
+    if (!TTF_WasInit() && TTF_Init() == 0) g.ttf = true;
+    for (const std::string& candidate : {fontconfig_match(true), std::string(kBoldDebianPath)})
+      if (!candidate.empty() && file.empty()) {
+        if (TTF_Font* f = TTF_OpenFont(candidate.c_str(), size)) file = candidate, faces[size] = f;
+      }
+  }
+  if (file.empty()) return false;
+  TTF_Font*& f = faces[size];
+  if (!f) f = TTF_OpenFont(file.c_str(), size);
+  if (!f || !TTF_GlyphIsProvided32(f, code_point)) return false;
+  TTF_SetFontHinting(f, TTF_HINTING_NONE);
+  const Mask m = outline_mask(f, {code_point}, TTF_FontHeight(f));
+  if (m.width <= 0) return false;
+  out->width = m.width, out->height = m.height, out->ascent = TTF_FontAscent(f);
+  out->coverage = m.coverage;
+  return true;
+}
 
 double os_text_scale(OS_WINDOW* window) {
   if (g.test_scale > 0) return g.test_scale;

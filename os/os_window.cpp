@@ -17,6 +17,8 @@
 #include "os/os_clock_local.h"
 #include "os/os_input.h"
 #include "os/os_input_local.h"
+#include "os/os_menu.h"
+#include "os/os_surface.h"
 #include "os/os_sys.h"
 #include "os/os_test.h"
 #include "os/os_window_local.h"
@@ -113,12 +115,21 @@ void client_origin(const WindowRec* w, int32_t* x, int32_t* y) {
   *y = w->rect.top + f.top;
 }
 
+// Rows the SDL window holds above the client area: the menu bar of a window
+// with a menu, outside the picture; none in fullscreen, where the bar shows
+// only over the picture while the menu is open.
+int32_t top_rows(const WindowRec* w) {
+  if (!w->menu || os_display_fullscreen()) return 0;
+  return os_menu_bar_height(w->handle);
+}
+
 void sync_sdl(WindowRec* w) {
   if (!w->sdl) return;
   int32_t x, y;
   client_origin(w, &x, &y);
-  SDL_SetWindowPosition(w->sdl, x, y);
-  SDL_SetWindowSize(w->sdl, std::max(1, w->client_w), std::max(1, w->client_h));
+  const int32_t top = top_rows(w);
+  SDL_SetWindowPosition(w->sdl, x, y - top);
+  SDL_SetWindowSize(w->sdl, std::max(1, w->client_w), std::max(1, w->client_h + top));
 }
 
 // Sets the outer rectangle (or keeps it) and recomputes the client area;
@@ -151,6 +162,8 @@ void activate(OS_WINDOW* w) {
   if (s.foreground == w) return;
   OS_WINDOW* old = s.foreground;
   s.foreground = w;
+  // Losing the focus ends an open menu's loop, as the system's menus do.
+  if (old && os_menu_is_open(old)) os_menu_close(old);
   if (old && alive(old)) {
     os_send_message(old, WM_ACTIVATE, WA_INACTIVE, 0);
     if (alive(old)) os_send_message(old, WM_KILLFOCUS, 0, 0);
@@ -241,17 +254,20 @@ void translate_window_event(OS_WINDOW* h, const SDL_WindowEvent& e, bool scripte
       if (st().foreground == h) activate(nullptr);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
-      if (w->minimized || (e.data1 == w->client_w && e.data2 == w->client_h)) break;
+      // The SDL window holds the bar rows too; the client area is below them.
+      const int32_t ch = std::max(0, e.data2 - top_rows(w));
+      if (w->minimized || (e.data1 == w->client_w && ch == w->client_h)) break;
       OS_RECT f = frame_of(w->style, w->menu != nullptr);
       OS_RECT r = w->rect;
       r.right = r.left + e.data1 + f.left + f.right;
-      r.bottom = r.top + e.data2 + f.top + f.bottom;
+      r.bottom = r.top + ch + f.top + f.bottom;
       apply_geometry(w, r, true);
       break;
     }
     case SDL_WINDOWEVENT_MOVED: {
       int32_t x, y;
       client_origin(w, &x, &y);
+      y -= top_rows(w);
       if (w->minimized || (e.data1 == x && e.data2 == y)) break;
       OS_RECT r = w->rect;
       const int32_t dx = e.data1 - x, dy = e.data2 - y;
@@ -302,19 +318,30 @@ void translate(const SDL_Event& e, OS_WINDOW* scripted_to = nullptr) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       w = window_of(e.button.windowID);
-      if (!w) break;
+      WindowRec* r = rec(w);
+      if (!r) break;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      // Positions are the client area's; a press on the bar above it is the menu's.
+      const int32_t y = e.button.y - top_rows(r);
+      if (y < 0) {
+        if (down && e.button.button == SDL_BUTTON_LEFT)
+          os_post_message(w, WM_NCLBUTTONDOWN, 0, make_lparam(e.button.x, e.button.y));
+        break;
+      }
       uint32_t m = 0;
       if (e.button.button == SDL_BUTTON_LEFT) m = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
       if (e.button.button == SDL_BUTTON_RIGHT) m = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
       if (e.button.button == SDL_BUTTON_MIDDLE) m = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-      if (m) os_post_message(w, m, mouse_keys(), make_lparam(e.button.x, e.button.y));
+      if (m) os_post_message(w, m, mouse_keys(), make_lparam(e.button.x, y));
       break;
     }
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
       w = window_of(e.motion.windowID);
-      if (w) os_post_message(w, WM_MOUSEMOVE, mouse_keys(), make_lparam(e.motion.x, e.motion.y));
+      WindowRec* r = rec(w);
+      const int32_t y = r ? e.motion.y - top_rows(r) : -1;
+      if (y >= 0) os_post_message(w, WM_MOUSEMOVE, mouse_keys(), make_lparam(e.motion.x, y));
       break;
+    }
     case SDL_MOUSEWHEEL:
       w = window_of(e.wheel.windowID);
       if (w) os_post_message(w, WM_MOUSEWHEEL, OS_WPARAM(uint32_t(int16_t(e.wheel.y * 120)) << 16), 0);
@@ -435,6 +462,11 @@ bool take(OS_MSG* msg, OS_WINDOW* filter, uint32_t flags) {
 
 bool ensure_video() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // Software pictures (surfaces, canvases) go to the system's plain
+  // framebuffer: SDL would otherwise put every window's surface through an
+  // OpenGL texture, a costly detour (and a driver's shader compiler at the
+  // first present) for a picture made on the processor.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // Keep the OpenGL library loaded for the whole run: SDL would unload it with
   // the last OpenGL window, and loading the driver again for every window
@@ -590,9 +622,24 @@ OS_LRESULT os_def_window_proc(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM 
 
 // --- Queue --------------------------------------------------------------
 
+namespace {
+
+bool is_input(uint32_t m) {
+  return (m >= WM_KEYDOWN && m <= WM_SYSCHAR) || (m >= WM_MOUSEMOVE && m <= WM_MOUSEWHEEL) || m == WM_NCLBUTTONDOWN;
+}
+
+}  // namespace
+
 OS_LRESULT os_send_message(OS_WINDOW* h, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
   WindowRec* w = rec(h);
   if (!w) return 0;
+  // An open menu is modal: keys and the mouse are its own, the window's
+  // procedure hears none of them (Escape leaving the menu is not the game's).
+  if (is_input(m) && os_menu_is_open(h)) {
+    OS_LRESULT r = 0;
+    os_menu_def_hook(h, m, wp, lp, &r);
+    return r;
+  }
   return os_call_window_proc(w->proc, h, m, wp, lp);
 }
 
@@ -813,6 +860,8 @@ int os_show_window(OS_WINDOW* h, int command) {
         os_send_message(h, WM_SIZE, SIZE_RESTORED, make_lparam(w->client_w, w->client_h));
       }
       if (alive(h) && !w->minimized) activate(h);
+      // What was drawn while it was hidden shows now.
+      if (!was_visible && alive(h)) os_surface_present_again(h);
       break;
     }
   }
@@ -899,7 +948,9 @@ int os_window_remake_sdl(OS_WINDOW* h) {
   int32_t x, y;
   client_origin(w, &x, &y);
   const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL;
-  SDL_Window* made = SDL_CreateWindow(w->title.c_str(), x, y, std::max(1, w->client_w), std::max(1, w->client_h), flags);
+  const int32_t top = top_rows(w);
+  SDL_Window* made =
+      SDL_CreateWindow(w->title.c_str(), x, y - top, std::max(1, w->client_w), std::max(1, w->client_h + top), flags);
   if (!made) return 0;
   const bool relative = SDL_GetRelativeMouseMode();
   if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -909,6 +960,15 @@ int os_window_remake_sdl(OS_WINDOW* h) {
   if (w->minimized) SDL_MinimizeWindow(made);
   if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
   return 1;
+}
+
+int os_window_top_rows(OS_WINDOW* h) {
+  WindowRec* w = rec(h);
+  return w ? top_rows(w) : 0;
+}
+
+void os_window_refit(OS_WINDOW* h) {
+  if (WindowRec* w = rec(h)) sync_sdl(w);
 }
 
 OS_WINDOW* os_window_from_sdl_id(uint32_t id) {

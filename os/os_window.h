@@ -4,9 +4,11 @@
 // A window has a class (registered with its window procedure), a title, a
 // style and an outer rectangle in screen coordinates; the client area is the
 // outer rectangle less the frame its style and menu need (os_adjust_window_rect).
-// One SDL window shows the client area. Messages are Windows-style numbers
-// (WM_*), kept as this layer's own constants: SDL events become posted
-// messages when os_peek_message pumps them; size, move and activation changes
+// One SDL window shows the client area, and above it the window's menu bar:
+// the bar never covers the picture. Mouse messages carry client coordinates;
+// a press on the bar comes as WM_NCLBUTTONDOWN and opens the menu. Messages
+// are Windows-style numbers (WM_*), kept as this layer's own constants: SDL
+// events become posted messages when os_peek_message pumps them; size, move and activation changes
 // made through this layer are sent at once to the window procedure, as the
 // games expect. A message posted to a destroyed window is dropped; handles are
 // never reused, so a destroyed window's handle never names a later window. The
@@ -67,6 +69,7 @@ enum : uint32_t {
   WM_TIMER = 0x0113,
   WM_INITMENU = 0x0116,
   WM_INITMENUPOPUP = 0x0117,
+  WM_NCLBUTTONDOWN = 0x00A1,  // a left press on the menu bar, lparam in window coordinates
   WM_MOUSEMOVE = 0x0200,
   WM_LBUTTONDOWN = 0x0201,
   WM_LBUTTONUP = 0x0202,

@@ -15,8 +15,14 @@ struct OS_KEY_ROW {
 const OS_KEY_ROW* os_key_row(SDL_Scancode sc);
 
 struct OS_WINDOW;
-// The SDL window showing a window's client area (null for none).
+// The SDL window showing a window's client area, and above it the window's
+// menu bar (null for none).
 SDL_Window* os_window_sdl_handle(OS_WINDOW* window);
+// Rows of the SDL window above the client area: the menu bar's height while
+// the window has a menu and the display is not fullscreen, else 0.
+int os_window_top_rows(OS_WINDOW* window);
+// Sizes and places the SDL window again (after going fullscreen or back).
+void os_window_refit(OS_WINDOW* window);
 OS_WINDOW* os_window_from_sdl_id(uint32_t sdl_window_id);
 
 // Answers the raise requests of later instances (called by the message pump).

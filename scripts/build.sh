@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # build.sh DIR [cmake options...]: configures (once) and builds the tree into DIR
-# (only the target $JX_TARGET when set).
+# (only the targets named in $JX_TARGET, separated by spaces, when set).
 set -eu
 cd "$(dirname "$0")/.."
 dir=$1; shift
@@ -11,4 +11,6 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 else
   cmake -S . -B "$dir" "$@" >/dev/null
 fi
-cmake --build "$dir" -j "${JX_JOBS:-$(nproc)}" ${JX_TARGET:+--target "$JX_TARGET"}
+targets=()
+[ -n "${JX_TARGET:-}" ] && read -r -a targets <<<"$JX_TARGET"
+cmake --build "$dir" -j "${JX_JOBS:-$(nproc)}" ${targets[@]+--target "${targets[@]}"}

@@ -39,6 +39,8 @@ install() {
   echo "deps.sh: installing ${missing[*]}"
   # Wait for another apt run (a parallel build on the same machine) instead of failing.
   local lock=(-o DPkg::Lock::Timeout=900)
+  # An earlier run stopped halfway (Ctrl+C) leaves packages unconfigured: finish them first.
+  if [ -n "$(dpkg --audit 2>/dev/null)" ]; then as_root "${missing[*]}" dpkg --configure -a; fi
   as_root "${missing[*]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq
   as_root "${missing[*]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }

@@ -26,6 +26,15 @@ void score_and_font() {
   draw_font_text("editor font: 0123 (a-z)?", 4, 186, 255);
 }
 void level_title() { draw_text("LEVEL 1", 40, 20, 3, 15, 0, 20, 16, 0, 0, 16); }
+// The 3D text's letters and digits at the title menu's sizes: a chosen item,
+// the others (shaded and blended) and a long line's narrower cells.
+void alphabet() {
+  draw_text("ABCDEFGHIJKLM", 2, 8, 0, 15, 0, 14, 14, 0, 0, 12);
+  draw_text("NOPQRSTUVWXYZ", 2, 26, 7, 15, 2, 14, 14, 0, 0, 12);
+  draw_text("0123456789", 20, 44, 0, 15, 0, 14, 14, 0, 0, 12);
+  draw_text("SOUND AND DISPLAY?!", 3, 62, 7, 15, 2, 14, 8, 0, 0, 6);
+  draw_text("PRESS A KEY TO PLAY", 3, 80, 0, 15, 0, 10, 10, 0, 0, 8);
+}
 
 // In the street toward the far wall; near the overhang with shading; by the
 // ramps tilted up; under the overhang; among the ghosts and arrows with edge
@@ -37,6 +46,8 @@ const GoldenFrame kFrames[] = {
     {"tileworld/under_overhang.pcx", 320, 200, 6.6, 20, 28.8, -1, 0, true, 0, 0, 0, false, false, nullptr},
     {"tileworld/smoothing_text.pcx", 320, 200, 12, 12, 36.4, -1, 0, true, 24, 100, 0, true, true, score_and_font},
     {"tileworld/game_view.pcx", 640, 480, 14.2, 26, 27.3, 6, 1.0, true, 14, 60, 0, false, false, level_title},
+    {"tileworld/alphabet.pcx", 320, 200, 11.5, 20, 38.5, -1, 0, true, 0, 0, 0, false, false, alphabet},
+    {"tileworld/alphabet_640.pcx", 640, 480, 11.5, 20, 38.5, -1, 0, true, 0, 0, 0, false, false, alphabet},
 };
 
 class TwRenderGolden : public TwRenderWorld, public testing::WithParamInterface<size_t> {};

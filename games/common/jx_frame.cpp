@@ -252,8 +252,14 @@ int strings_up() {
 
 int io_up() {
   g_io_init = JX_IO_INIT{0, f.archive_name, f.ini_file};
-  jx_io_init(&g_io_init);
-  return kStarted;
+  // A missing or damaged archive has had its box, naming the file.
+  return jx_io_init(&g_io_init) ? kStarted : kFailedStart;
+}
+
+// A start-up step that could not read its file says so before the exit.
+int cannot_read(const char* what) {
+  jx_dsp_message_box((std::string("Could not read ") + what).c_str(), nullptr, 0);
+  return kFailedStart;
 }
 
 // The texts file's names, the languages and the splash.
@@ -276,6 +282,8 @@ int texts_up() {
   read_application("Title", f.title);
   read_application("Class", f.class_name);
   read_application("HLPFile", f.hlp_file);
+  // Missing or empty, the texts file names no window class to start.
+  if (!f.class_name[0]) return cannot_read(TEXTS_FILE);
   return kStarted;
 }
 void texts_down() {
@@ -317,7 +325,8 @@ int display_up() { return jx_dsp_start(&f.display_start) ? kStarted : kFailedSta
 int palette_up() {
   read_application("PALFile", f.pal_file);
   f.palette = jx_pal_load(f.pal_file);
-  return f.palette ? kStarted : kFailedStart;
+  if (f.palette) return kStarted;
+  return cannot_read(f.pal_file[0] ? f.pal_file : "the palette (PALFile)");
 }
 void palette_down() {
   jx_flic_close(&f.flic);

@@ -13,6 +13,7 @@
 #include "os/os_test.h"
 #include "platform/dsp/jx_dsp_modes.h"
 #include "platform/input/jx_play.h"
+#include "tools/mkdata/mk_flic.h"
 
 namespace {
 
@@ -230,8 +231,15 @@ TEST_P(Frame, AMissingHelpFileGivesItsBox) {
                                       "display the help file: JXZARDEK.HTM"}));
 }
 
-// A movie opened by the game's init: a key ends it at once, Alt does not, and
-// its end fades the palette first (6 frames of 40 ms, then the fade).
+// A short movie of the test's own (6 frames of 40 ms; the sample set's title
+// movie runs some 3.5 s), opened by the game's init.
+void open_short_movie() {
+  ASSERT_TRUE(mk::write_file("GFX/SHORT.FLC", mk::flic_sample(true, 160, 100, 25)));
+  EXPECT_EQ(jxframe::movie_open("GFX\\SHORT.FLC"), 1);
+}
+
+// A key ends the movie at once (Alt is no key of its own), and its end
+// fades the palette first (6 frames of 40 ms, then the fade).
 struct MovieCase {
   int scan;
   bool alt;
@@ -241,7 +249,7 @@ class MovieEnd : public testing::TestWithParam<MovieCase> {};
 
 TEST_P(MovieEnd, OnAKeyWithoutFadingElseAfterItsFade) {
   const MovieCase c = GetParam();
-  seen.on_init = [] { EXPECT_EQ(jxframe::movie_open("GFX\\INTRO.FLC"), 1); };
+  seen.on_init = open_short_movie;
   Script s;
   if (c.alt) s.key(95, h::KEY_ALT, true, true);
   if (c.scan) s.press(100, c.scan, 20, c.alt);
@@ -263,7 +271,8 @@ TEST_P(MovieEnd, OnAKeyWithoutFadingElseAfterItsFade) {
 
 INSTANTIATE_TEST_SUITE_P(Movies, MovieEnd,
                          testing::Values(MovieCase{h::KEY_SPACE, false, 100, 130},
-                                         MovieCase{h::KEY_ENTER, true, 450, 600},  // Alt+Enter: it plays on
+                                         // Alt held does not hide the key pressed with it.
+                                         MovieCase{h::KEY_ENTER, true, 100, 130},
                                          MovieCase{0, false, 450, 600}));
 
 // Display, Default size: the virtual screen goes back to the design size.
@@ -277,7 +286,7 @@ TEST_P(Frame, AResizeRedrawsAtOnceButWaitsForAMovie) {
   EXPECT_EQ(redraw->width, 320);
   EXPECT_EQ(seen.frames.back().width, 320);
 
-  seen.on_init = [] { jxframe::movie_open("GFX\\INTRO.FLC"); };
+  seen.on_init = open_short_movie;
   r = frame_test::run(s, GetParam(), "fresh");  // the first run saved its window size
   ASSERT_EQ(r.exit_code, 0);
   redraw = std::find_if(seen.frames.begin(), seen.frames.end(), [](const auto& f) { return !f.in_pass; });

@@ -111,7 +111,7 @@ TEST_F(MoltraAttract, TheLevelViewThenTheMoviePlayBeforeTheRecordedDemo) {
   h::Script s;
   // Window moves while the movie should play: the spy reads its state.
   for (uint32_t at = 1300; at <= 3000; at += 50) s.line(std::to_string(at) + " move " + std::to_string(at % 200) + " 10");
-  const h::Result r = play(s.command(3500, 40005), {100});
+  const h::Result r = play(s.command(7000, 40005), {100});  // the movie runs some 3.5 s
   h::expect_clean_end(r, 0);
   EXPECT_TRUE(r.boxes.empty()) << h::box_texts(r).front();
 

@@ -242,7 +242,8 @@ TEST_F(MoltraGame, PlayedByKeysRecordedAndReplayed) {
   jx_test::write_file("replay/LEVEL/LEVEL01.DEM", dem);
   g_shots.clear();
   g_pilot.on = false;
-  const Played c = play("replay", h::Script().command(5000 + 10 * moves, 40005));
+  // The level view and the title movie (about 4 s) come before the demo.
+  const Played c = play("replay", h::Script().command(9000 + 10 * moves, 40005));
   const uint32_t recorded = step_tick(a.seen, "level 1 play"), replayed = step_tick(c.seen, "level 1 play");
   ASSERT_GT(moves, 500u);
   ASSERT_GT(replayed, 0u);

@@ -231,7 +231,7 @@ TEST(ZardekGame, PlayedByKeysFromTheMenuToTheHighScoreTable) {
   const uint32_t moves = uint8_t(dem[4]) | uint8_t(dem[5]) << 8;
   write_sample("replay");
   jx_test::write_file("replay/LEVEL/LEVEL01.DEM", dem);
-  const Played b = play("replay", h::Script().command(9000, 40005));
+  const Played b = play("replay", h::Script().command(12500, 40005));  // the title movie runs some 3.5 s
   EXPECT_EQ(b.result.exit_code, 0);
   EXPECT_TRUE(b.result.boxes.empty()) << h::box_texts(b.result).front();
   const uint32_t recorded = step_tick(a.seen, "level 1 flight end"), replayed = step_tick(b.seen, "level 1 flight end");

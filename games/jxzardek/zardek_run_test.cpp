@@ -91,7 +91,29 @@ TEST_P(ZardekBadStart, GivesItsBoxAndANonZeroExit) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ZardekBadStart,
     testing::Values(
-        BadStart{"NoPalette", [] { set_texts_line("PALFile=DATA\\JXZARDEK.PAL", "PALFile=DATA\\NONE.PAL"); }, {}, 1},
+        BadStart{"NoPalette", [] { set_texts_line("PALFile=DATA\\JXZARDEK.PAL", "PALFile=DATA\\NONE.PAL"); },
+                 {"Error: Could not read DATA\\NONE.PAL"}, 1},
+        BadStart{"EmptyPalette", [] { repack("DATA\\JXZARDEK.PAL", {}); },
+                 {"Error: Could not read DATA\\JXZARDEK.PAL"}, 1},
+        BadStart{"CutPalette", [] { repack("DATA\\JXZARDEK.PAL", mk::Bytes(300, 7)); },
+                 {"Error: Could not read DATA\\JXZARDEK.PAL"}, 1},
+        BadStart{"EmptyTextsFile", [] { jx_test::write_file("DATA/TEXTS.TXT", ""); },
+                 {"Error: Could not read DATA\\TEXTS.TXT"}, 1},
+        BadStart{"EmptyArchive", [] { jx_test::write_file("RESOURCE.DAT", ""); },
+                 {"Alert: In module File I/O \n\n Could not initialize the resource file\n\nRESOURCE.DAT"}, 1},
+        BadStart{"CutArchive",
+                 [] {
+                   const std::string a = jx_test::read_file("RESOURCE.DAT");
+                   jx_test::write_file("RESOURCE.DAT", a.substr(0, a.size() / 2));
+                 },
+                 {"Alert: In module File I/O \n\n Could not initialize the resource file\n\nRESOURCE.DAT"}, 1},
+        BadStart{"HugeArchiveCount",
+                 [] {
+                   std::string a = jx_test::read_file("RESOURCE.DAT");
+                   a.replace(a.size() - 5, 4, "\xff\xff\xff\x7f");  // the trailer's entry count
+                   jx_test::write_file("RESOURCE.DAT", a);
+                 },
+                 {"Alert: In module File I/O \n\n Could not initialize the resource file\n\nRESOURCE.DAT"}, 1},
         BadStart{"BadLevelsLine",
                  [] { jx_test::write_file("DATA/LEVELS.TXT", mk::crlf({"; one level", "!0", "}2"})); },
                  {"Error: Error: Level background should be 1 to 4!"},
@@ -131,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"Error: Error: You have to define a player start tile"}, 1},
         BadStart{"NoWaterBitmap", repack_without_water, {"Error: Error: Cant find floor bitmap 'water_original'"}, 1},
-        BadStart{"NoTextsFile", [] { std::filesystem::remove("DATA/TEXTS.TXT"); }, {}, 1},
+        BadStart{"NoTextsFile", [] { std::filesystem::remove("DATA/TEXTS.TXT"); },
+                 {"Error: Could not read DATA\\TEXTS.TXT"}, 1},
         BadStart{"NoArchive", [] { std::filesystem::remove("RESOURCE.DAT"); },
                  {"Alert: In module File I/O \n\n Could not open file\n\nRESOURCE.DAT"}, 1}),
     [](const testing::TestParamInfo<BadStart>& info) { return std::string(info.param.name); });

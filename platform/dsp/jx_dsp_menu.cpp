@@ -402,6 +402,14 @@ OS_LRESULT jx_dsp_window_proc(OS_WINDOW* w, uint32_t msg, OS_WPARAM wp, OS_LPARA
       jx_dsp_write_active(0);
       if (g_dsp.fullscreen && menu_entry_step(msg, wp, lp)) return 0;
       break;
+    case WM_EXITMENULOOP: {
+      // However the menu was left (Escape, a click outside, a command), the
+      // game goes on as after "Back to Game"; not when another window took
+      // the focus.
+      OS_WINDOW* focus = os_get_foreground_window();
+      if ((!focus || focus == w) && !g_dsp.minimized) jx_dsp_write_active(1);
+      break;
+    }
     case kWmPaletteChanged:
     case kWmQueryNewPalette:
       // The palette of an 8-bit primary lives with the surface: nothing to re-attach.

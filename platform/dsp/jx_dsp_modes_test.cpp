@@ -104,6 +104,11 @@ class Display : public JxDspRig {
     os_send_message(g_dsp.window, WM_COMMAND, id, 0);
     pump();
   }
+  // Alt pressed and let go alone: the window menu.
+  static void alt() {
+    os_send_message(g_dsp.window, WM_SYSKEYDOWN, VK_MENU, 0);
+    os_send_message(g_dsp.window, WM_SYSKEYUP, VK_MENU, 0);
+  }
   static const JX_VIDEO_MODE& mode() { return g_dsp.modes[g_dsp.current_mode]; }
   static std::vector<std::string> boxes() {
     std::vector<std::string> out;
@@ -569,11 +574,12 @@ TEST_F(Display, OpenGlOnMesaIsSoftwareAndTheMenuOpensOnAlt) {
   jx_dsp_message_box("shown", nullptr, 0);
   EXPECT_EQ(boxes(), (std::vector<std::string>{"shown"}));
 
-  os_send_message(g_dsp.window, WM_SYSKEYDOWN, VK_MENU, 0);
+  alt();
   EXPECT_TRUE(os_menu_is_open(g_dsp.window));
   EXPECT_EQ(active_, 0);  // the menu loop makes the game inactive
   os_send_message(g_dsp.window, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(os_menu_is_open(g_dsp.window));
+  EXPECT_EQ(active_, 1);  // and leaving it, by Escape too, active again
 
   // Fullscreen under OpenGL takes the menu off the window and keeps it.
   command(JX_CMD_FULLSCREEN);
@@ -622,7 +628,7 @@ TEST_F(Display, ALostPrimaryIsRestoredByTheWindowedPresent) {
 TEST_F(Display, TheWindowMenuDrivesTheDisplayFromTheKeyboard) {
   languages(kTwoLanguages);
   start();
-  os_send_message(g_dsp.window, WM_SYSKEYDOWN, VK_MENU, 0);
+  alt();
   ASSERT_TRUE(os_menu_is_open(g_dsp.window));
   EXPECT_EQ(active_, 0);
   // Display > Fullscreen: the third item of the second menu.

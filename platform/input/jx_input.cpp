@@ -284,6 +284,10 @@ int jx_input_window_hook(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam, 
     case WM_LBUTTONDOWN:
       os_post_message(window, JX_WM_INPUT_ACQUIRE, 0, 0);
       break;
+    case WM_EXITMENULOOP:
+      if (!os_get_foreground_window() || os_get_foreground_window() == window)
+        os_post_message(window, JX_WM_INPUT_ACQUIRE, 0, 0);
+      break;
     case WM_KILLFOCUS:
     case WM_ENTERMENULOOP:
     case kWmEnterSizeMove:

@@ -46,10 +46,14 @@ bool index_table(uint8_t* table, uint32_t size, uint32_t count, uint32_t table_o
   return true;
 }
 
-int invalid(FILE* s) {
+// A damaged archive (empty, cut short, counts past its size) is reported
+// whatever the error switch, naming the file, as a missing one is: the
+// program cannot start without it.
+int invalid(FILE* s, const char* name) {
   if (s) fclose(s);
   jx_io_archive_free();
-  jx_io_raise(JX_IO_ERR_ARCHIVE);
+  jx_error_set_detail("%s", name);
+  jx_io_raise_always(JX_IO_ERR_ARCHIVE);
   return 0;
 }
 
@@ -64,40 +68,40 @@ int jx_io_archive_load(const char* name) {
     jx_io_raise_always(JX_IO_ERR_OPEN);
     return 0;
   }
-  if (fseek(s, 0, SEEK_END) != 0) return invalid(s);
+  if (fseek(s, 0, SEEK_END) != 0) return invalid(s, name);
   long file_size = ftell(s);
   // The trailer needs 13 bytes and the table must start below it.
-  if (file_size <= JX_IO_TRAILER_SIZE || file_size > long(UINT32_MAX)) return invalid(s);
+  if (file_size <= JX_IO_TRAILER_SIZE || file_size > long(UINT32_MAX)) return invalid(s, name);
   uint32_t size = uint32_t(file_size);
   uint8_t trailer[JX_IO_TRAILER_SIZE];
   if (fseek(s, long(size - JX_IO_TRAILER_SIZE), SEEK_SET) != 0 || fread(trailer, 1, sizeof trailer, s) != sizeof trailer)
-    return invalid(s);
+    return invalid(s, name);
   uint32_t magic = le32(trailer), table_offset = le32(trailer + 4), count = le32(trailer + 8);
   uint8_t table_key = trailer[12];
-  if (magic != JX_IO_ARCHIVE_MAGIC || table_offset >= size - JX_IO_TRAILER_SIZE) return invalid(s);
+  if (magic != JX_IO_ARCHIVE_MAGIC || table_offset >= size - JX_IO_TRAILER_SIZE) return invalid(s, name);
   uint32_t table_size = size - table_offset - JX_IO_TRAILER_SIZE;
-  if (count > table_size / JX_IO_ENTRY_MIN || table_size >= uint32_t(INT32_MAX)) return invalid(s);
+  if (count > table_size / JX_IO_ENTRY_MIN || table_size >= uint32_t(INT32_MAX)) return invalid(s, name);
 
   g_io.table = static_cast<uint8_t*>(jx_mem_malloc(int32_t(table_size + 1)));
   if (!g_io.table) {
     jx_io_raise(JX_IO_ERR_ARCHIVE_MEMORY);
-    return invalid(s);
+    return invalid(s, name);
   }
   g_io.entries = static_cast<JX_IO_ENTRY*>(jx_mem_calloc(int32_t(count + 1), int32_t(sizeof(JX_IO_ENTRY))));
   if (!g_io.entries) {
     jx_io_raise(JX_IO_ERR_ARCHIVE_MEMORY);
-    return invalid(s);
+    return invalid(s, name);
   }
-  if (fseek(s, long(table_offset), SEEK_SET) != 0 || fread(g_io.table, 1, table_size, s) != table_size) return invalid(s);
+  if (fseek(s, long(table_offset), SEEK_SET) != 0 || fread(g_io.table, 1, table_size, s) != table_size) return invalid(s, name);
   for (uint32_t i = 0; i < table_size; ++i) g_io.table[i] ^= table_key;
-  if (!index_table(g_io.table, table_size, count, table_offset)) return invalid(s);
+  if (!index_table(g_io.table, table_size, count, table_offset)) return invalid(s, name);
   fclose(s);
   g_io.entry_count = int32_t(count);
   size_t len = strlen(name);
   g_io.archive_path = static_cast<char*>(jx_mem_malloc(int32_t(len + 1)));
   if (!g_io.archive_path) {
     jx_io_raise(JX_IO_ERR_ARCHIVE_MEMORY);
-    return invalid(nullptr);
+    return invalid(nullptr, name);
   }
   memcpy(g_io.archive_path, name, len + 1);
   return 1;

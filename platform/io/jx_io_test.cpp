@@ -183,10 +183,17 @@ TEST_F(IoTest, BadArchivesAreRefusedWhole) {
   EXPECT_EQ(start("RESOURCE.DAT"), 1);
 }
 
-TEST_F(IoTest, MissingArchiveIsReportedWhateverTheSwitch) {
+TEST_F(IoTest, MissingOrDamagedArchiveIsReportedWhateverTheSwitch) {
   EXPECT_EQ(start("NOPE.DAT", 0), 0);
   EXPECT_EQ(boxes("Could not open file"), 1);
   EXPECT_EQ(boxes("NOPE.DAT"), 1);
+  jx_io_deinit();
+  const std::string good = archive({{"A", "B", "data", 5}}, 0x77);
+  jx_test::write_file("CUT.DAT", good.substr(0, good.size() / 2));
+  os_msgbox_sink_clear();
+  EXPECT_EQ(start("CUT.DAT", 0), 0);
+  EXPECT_EQ(boxes("Could not initialize the resource file"), 1);
+  EXPECT_EQ(boxes("CUT.DAT"), 1);
 }
 
 TEST_F(IoTest, MembersOpenByEitherNameBeforeTheDisk) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tools/mkdata/mk_flic.h"
+#include "tools/mkdata/mk_title.h"
 #include "tools/mkdata/mk_s3m.h"
 #include "tools/mkdata/mk_wav.h"
 
@@ -307,14 +308,15 @@ Level moltra_level() {
     }
   add_glyph_bitmaps(l, "level\\");
   add_glyph_sprites(d, 16, 12);
-  // HUD: the picture at (word 0, word 1), then the text's x, y, height, width, advance.
+  // HUD: the picture at (word 0, word 1), then the text's x, y, height, width,
+  // advance: cells wider than the digits' ink, which keeps to their middle.
   const struct {
     int sprite;
     std::array<int, 8> words;
-  } kHud[] = {{298, {2, 2, 12, 3, 6, 5, 5, 0}},
-              {297, {128, 2, 146, 3, 6, 5, 5, 0}},
-              {296, {2, 110, 6, 111, 6, 5, 5, 0}},
-              {294, {150, 109, 122, 111, 6, 5, 5, 0}}};
+  } kHud[] = {{298, {2, 2, 12, 2, 8, 9, 6, 0}},
+              {297, {128, 2, 146, 2, 8, 9, 6, 0}},
+              {296, {2, 110, 12, 110, 8, 9, 6, 0}},
+              {294, {150, 109, 116, 110, 8, 9, 6, 0}}};
   for (const auto& h : kHud) {
     const std::string name = name_of("HUD", h.sprite);
     picture(l, name, disc(8, uint8_t(16 * (h.sprite - 290) + 12)));
@@ -341,7 +343,7 @@ std::vector<SetFile> moltra_set() {
       {"SND\\3.s3m", tune("jxmoltra bonus", 170, 4), false},
       {"SND\\DEMOS.S3M", tune("jxmoltra demos", 125, 5), false},
       {"SND\\HISCORE.S3M", tune("jxmoltra high scores", 160, 4), false},
-      {"GFX\\INTRO.FLC", flic_sample(true, 160, 100, 25), false},
+      {"GFX\\INTRO.FLC", title_movie(TitleWorld::Moltra), false},
       {"DATA\\demos.dat", text_bytes(crlf({"; the attract sequence: level views, movies and recorded demos",
                                            "$300 level\\moltra", "@GFX\\INTRO.FLC", "#LEVEL\\LEVEL01.DEM"})),
        false},
@@ -355,7 +357,7 @@ std::vector<SetFile> moltra_set() {
   }
   const Palette palette = palette_spectrum();
   files.push_back({"DATA\\JXMOLTRA.PAL", Bytes(palette.begin(), palette.end()), true});
-  files.push_back({"GFX\\SPLASH.PCX", pcx_bytes(picture_checker(320, 200, 20, 144 + 4, 144 + 8), palette), true});
+  files.push_back({"GFX\\SPLASH.PCX", pcx_bytes(title_splash(TitleWorld::Moltra), palette), true});
   files.push_back({"data\\transp.tab", transp_tab(standard_tables(palette)), true});
   const Level level = moltra_level();
   files.push_back({"level\\moltra.def", text_bytes(level.def.text()), true});

@@ -146,7 +146,9 @@ Bytes editor_font();
 // Row 0..6 of the font's art of a character (upper case, digits and marks;
 // bits 4..0 left to right); 0 for a character without art.
 uint8_t glyph_row(char art, int row);
-// A 12 x 16 sprite picture of a glyph of the font's art in `color`, shadowed.
+// The 3D text's sprite picture of a character (24 x 32, twice the 12 x 16
+// cell) in `color`, shadowed: drawn from DejaVu Sans Bold, or from the 5 x 7
+// art when that face is not installed.
 Picture glyph_picture(char art, uint8_t color);
 // A 24 x 40 world of 16-unit cells with a background picture: floors,
 // blocks with brick, fence (transparent), glass (blended), stretched and

@@ -1,7 +1,11 @@
 // The renderer's fixtures: the editor font file and a world with every kind
 // of face, wall and sprite, its 3D text glyphs and its transparency tables.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
+
+#include "os/os_font.h"
 
 #include "tools/mkdata/mk_tileworld.h"
 
@@ -141,14 +145,113 @@ Bytes editor_font() {
   return b;
 }
 
-Picture glyph_picture(char art, uint8_t color) {
-  // Each font pixel becomes 2 x 2 with a darker shadow right and below.
-  return picture_fn(12, 16, [art, color](int x, int y) -> uint8_t {
-    auto set = [art](int px, int py) {
-      return px >= 0 && py >= 0 && px < 5 && py < 7 && (glyph_row(art, py) & (0x10 >> px));
+namespace {
+
+// The 3D text's glyph pictures are twice the cell (12 x 16 world units). A
+// glyph's ink stands in the middle 10 of the 24 columns: the games space
+// their letters a cell apart and a line of 12 cells reaches past the 160
+// units of the screen, so a letter keeps clear of its cell's sides.
+constexpr int kGlyphW = 36, kGlyphH = 48, kInkW = 18, kCapTop = 7, kBaseline = 40;
+
+// DejaVu Sans Bold's characters, drawn large once and boxed down to the
+// glyph picture: coverage 0..1 a pixel, or empty when the face is missing.
+struct Outline {
+  std::vector<double> coverage;  // kGlyphW x kGlyphH
+};
+
+const std::map<char, Outline>& outlines() {
+  static const std::map<char, Outline> made = [] {
+    std::map<char, Outline> out;
+    constexpr int kSize = 96;
+    std::map<char, OS_FONT_GLYPH> big;
+    for (const auto& [c, art] : kGlyphArt) {
+      OS_FONT_GLYPH g;
+      if (!os_font_bold_glyph(uint8_t(c), kSize, &g)) return std::map<char, Outline>{};
+      big[c] = std::move(g);
+    }
+    // Ink extents: the cap height from H, the widest letter or digit.
+    auto ink_columns = [](const OS_FONT_GLYPH& g, int* first, int* last) {
+      *first = g.width, *last = -1;
+      for (int y = 0; y < g.height; y++)
+        for (int x = 0; x < g.width; x++)
+          if (g.coverage[size_t(y * g.width + x)] > 24) *first = std::min(*first, x), *last = std::max(*last, x);
     };
-    if (set(x / 2, y / 2)) return color;
-    if (set((x - 1) / 2, (y - 1) / 2) && x > 0 && y > 0) return uint8_t(color - 10);
+    int cap_top = big['H'].height;
+    for (int y = big['H'].height - 1; y >= 0; y--)
+      for (int x = 0; x < big['H'].width; x++)
+        if (big['H'].coverage[size_t(y * big['H'].width + x)] > 24) cap_top = y;
+    const double ascent = big['H'].ascent;
+    int widest = 1;
+    for (const auto& [c, g] : big) {
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) continue;
+      int first, last;
+      ink_columns(g, &first, &last);
+      widest = std::max(widest, last - first + 1);
+    }
+    const double sy = double(kBaseline - kCapTop) / (ascent - cap_top);  // picture rows a face row
+    const double sx = double(kInkW) / widest;
+    for (const auto& [c, g] : big) {
+      int first, last;
+      ink_columns(g, &first, &last);
+      Outline o;
+      o.coverage.assign(size_t(kGlyphW) * kGlyphH, 0);
+      if (last >= first) {
+        const double left = (kGlyphW - (last - first + 1) * sx) / 2;  // centred in the picture
+        // Each face pixel spreads over the picture pixels it covers (a box filter).
+        for (int y = 0; y < g.height; y++)
+          for (int x = first; x <= last; x++) {
+            const double a = g.coverage[size_t(y * g.width + x)] / 255.0;
+            if (a == 0) continue;
+            const double x0 = left + (x - first) * sx, y0 = kBaseline - (ascent - y) * sy;
+            for (int py = int(std::floor(y0)); py < int(std::ceil(y0 + sy)); py++)
+              for (int px = int(std::floor(x0)); px < int(std::ceil(x0 + sx)); px++) {
+                if (px < 0 || py < 0 || px >= kGlyphW || py >= kGlyphH) continue;
+                const double w = (std::min(x0 + sx, px + 1.0) - std::max(x0, double(px))) *
+                                 (std::min(y0 + sy, py + 1.0) - std::max(y0, double(py)));
+                if (w > 0) o.coverage[size_t(py * kGlyphW + px)] += a * w;
+              }
+          }
+      }
+      out[c] = std::move(o);
+    }
+    return out;
+  }();
+  return made;
+}
+
+}  // namespace
+
+Picture glyph_picture(char art, uint8_t color) {
+  const auto& faces = outlines();
+  const auto it = faces.find(art);
+  if (it == faces.end()) {
+    // No DejaVu Sans Bold: the 5 x 7 art, each of its pixels 2 x 3 in the
+    // ink's columns, shadowed right and below.
+    return picture_fn(kGlyphW, kGlyphH, [art, color](int x, int y) -> uint8_t {
+      auto set = [art](int px, int py) {
+        const int left = (kGlyphW - kInkW) / 2, gx = (px - left) / 2, gy = (py - kCapTop - 3) / 3;
+        return px >= left && py >= kCapTop + 3 && gx < 5 && gy < 7 && (glyph_row(art, gy) & (0x10 >> gx));
+      };
+      if (set(x, y)) return color;
+      if (set(x - 1, y - 1)) return uint8_t(color - 12);
+      return 0;
+    });
+  }
+  // Ink in two steps of the colour's ramp by coverage, and round it a dark
+  // edge three pixels wide, thicker right and below as a shadow: blended or
+  // not, over any background (the title menu's other items are half
+  // transparent over the demo's bright sky), the letter keeps a dark rim.
+  const std::vector<double>& c = it->second.coverage;
+  auto at = [&c](int x, int y) { return x < 0 || y < 0 || x >= kGlyphW || y >= kGlyphH ? 0.0 : c[size_t(y * kGlyphW + x)]; };
+  return picture_fn(kGlyphW, kGlyphH, [&at, color](int x, int y) -> uint8_t {
+    const double a = at(x, y);
+    if (a >= 0.55) return color;
+    if (a >= 0.3) return uint8_t(color - 4);
+    double rim = 0;
+    for (int dy = -3; dy <= 4; dy++)
+      for (int dx = -3; dx <= 4; dx++)
+        if (dx * dx + dy * dy <= 10 || (dx > 0 && dy > 0 && dx + dy <= 6)) rim = std::max(rim, at(x - dx, y - dy));
+    if (rim >= 0.3 || a >= 0.12) return uint8_t(color - 12);
     return 0;
   });
 }

@@ -7,6 +7,7 @@
 #include "platform/base/jx_base.h"
 #include "tools/jxpack/jxpack_lib.h"
 #include "tools/mkdata/mk_flic.h"
+#include "tools/mkdata/mk_title.h"
 #include "tools/mkdata/mk_s3m.h"
 #include "tools/mkdata/mk_tileworld.h"
 #include "tools/mkdata/mk_wav.h"
@@ -60,14 +61,6 @@ const struct {
     {"hitenemy", 200, 400, 120}, {"burenemy", 150, 50, 250},  {"fire", 90, 60, 200},      {"wings", 250, 300, 90},
     {"stopping", 500, 200, 150}, {"walking", 120, 120, 50},
 };
-
-// The splash: bands of the palette's hues behind a darker frame.
-Picture splash_picture() {
-  return picture_fn(320, 200, [](int x, int y) {
-    if (x < 8 || y < 8 || x >= 312 || y >= 192) return uint8_t(3);
-    return uint8_t(16 * (1 + (y / 24) % 15) + 8 + (x / 40) % 8);
-  });
-}
 
 const char kHelpPage[] =
     "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>JXZARDEK help</title></head><body>\r\n"
@@ -238,7 +231,7 @@ std::vector<SetFile> zardek_set() {
       {"SND\\2.s3m", s3m_demo_variant("jxzardek caves", 110, 6, true), false},
       {"SND\\DEMOS.S3M", s3m_demo_variant("jxzardek demos", 125, 5, false), false},
       {"SND\\HISCORE.S3M", s3m_demo_variant("jxzardek high scores", 160, 4, true), false},
-      {"GFX\\INTRO.FLC", flic_sample(true, 160, 100, 25), false},
+      {"GFX\\INTRO.FLC", title_movie(TitleWorld::Zardek), false},
       // Recordings stay on disk, where a new recording replaces them.
       {"DATA\\DEMOS.DAT", text_bytes(zardek_demos_dat()), false},
       {"LEVEL\\LEVEL01.DEM", zardek_level1_demo(), false},
@@ -249,7 +242,7 @@ std::vector<SetFile> zardek_set() {
   }
   const Palette palette = palette_spectrum();
   files.push_back({"DATA\\JXZARDEK.PAL", Bytes(palette.begin(), palette.end()), true});
-  files.push_back({"GFX\\SPLASH.PCX", pcx_bytes(splash_picture(), palette), true});
+  files.push_back({"GFX\\SPLASH.PCX", pcx_bytes(title_splash(TitleWorld::Zardek), palette), true});
   for (const auto& e : kEffects)
     files.push_back({std::string("SND\\") + e.name + ".WAV", sweep_wav(e.from_hz, e.to_hz, e.ms), true});
   files.push_back({"DATA\\FONT.DAT", editor_font(), true});

@@ -82,16 +82,15 @@ Picture creature_picture(int t, bool right) {
   });
 }
 
-// A number drawn with the 5 x 7 glyph art (2 pixels a font pixel), for the
-// score texts.
+// A number drawn with the 3D text's glyphs, for the score texts.
 Picture number_picture(int value, uint8_t ink) {
   const std::string digits = std::to_string(value);
-  const int w = int(digits.size()) * 12;
-  Picture p = picture_fill(w, 16, 0);
+  const Picture one = glyph_picture('0', ink);
+  Picture p = picture_fill(int(digits.size()) * one.width, one.height, 0);
   for (size_t i = 0; i < digits.size(); i++) {
     const Picture g = glyph_picture(digits[i], ink);
-    for (int y = 0; y < 16; y++)
-      for (int x = 0; x < 12; x++) p.at(int(i) * 12 + x, y) = g.at(x, y);
+    for (int y = 0; y < g.height; y++)
+      for (int x = 0; x < g.width; x++) p.at(int(i) * g.width + x, y) = g.at(x, y);
   }
   return p;
 }
@@ -280,11 +279,11 @@ Builder definition() {
   add_glyph_sprites(d, 16, 12);
   // The HUD: a picture at (word 0, word 1), a number at x word 2, y word 3,
   // characters word 4 high and word 5 wide, word 6 apart.
-  b.sprite(294, "HUDENEMY", 10, 10, 0, {60, 2, 72, 3, 8, 6, 5});
+  b.sprite(294, "HUDENEMY", 10, 10, 0, {60, 2, 72, 3, 8, 9, 6});
   b.sprite(295, "HUDLIFE", 10, 8);
-  b.sprite(296, "NULL", 10, 8, 0, {120, 2, 130, 3, 8, 6, 5});
+  b.sprite(296, "NULL", 10, 8, 0, {120, 2, 130, 3, 8, 9, 6});
   b.sprite(297, "HUDFIRE", 6, 10, 0, {4, 108});
-  b.sprite(298, "NULL", 10, 8, 0, {0, 0, 4, 3, 8, 6, 5});
+  b.sprite(298, "NULL", 10, 8, 0, {0, 0, 4, 3, 8, 9, 6});
   return b;
 }
 

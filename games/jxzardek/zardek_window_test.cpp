@@ -1,0 +1,99 @@
+// The game's window as a player sees it, menu bar included: the bar has rows
+// of its own above the picture, and the picture below it is the virtual
+// screen at its full size, at 640 x 480 and at 320 x 200.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "games/common/jx_frame.h"
+#include "games/jxzardek/zardek.h"
+#include "games/twshell/tws_local.h"
+#include "games/twshell/tws_test_util.h"
+#include "os/os_menu.h"
+#include "os/os_test.h"
+#include "os/os_window.h"
+#include "platform/dsp/jx_dsp.h"
+#include "tests/jx_golden.h"
+#include "tests/jx_test_util.h"
+#include "tools/mkdata/mk_zardek.h"
+
+namespace {
+
+namespace h = jx_harness;
+
+
+// The window and the virtual screen as the pass before the capture tick left them.
+struct Shot {
+  uint32_t tick = 0;
+  bool taken = false;
+  std::vector<uint32_t> window;
+  int width = 0, height = 0, bar = 0;
+  tws_test::Screen screen;
+} g_shot;
+
+twshell::Game g_game;
+
+void frame() {
+  if (!g_shot.taken && jxframe::ticks_run() >= g_shot.tick) {
+    g_shot.window = os_display_test_frame(&g_shot.width, &g_shot.height);
+    g_shot.bar = os_menu_bar_height(jx_dsp_window());
+    g_shot.screen = tws_test::capture_screen();
+    g_shot.taken = true;
+  }
+  zardek::draw_frame();
+}
+
+struct Size {
+  int width, height;
+  const char* golden;
+};
+
+class ZardekWindow : public testing::TestWithParam<Size> {};
+
+// The title menu over the attract demo (Space at 500 ms opens it).
+TEST_P(ZardekWindow, TheBarStandsAboveTheWholePicture) {
+  if (!jx_test::need(jx_test::run("fc-list | grep -q DejaVuSans.ttf") == 0, "DejaVu Sans")) return;
+  const Size& s = GetParam();
+  std::string error;
+  ASSERT_TRUE(mk::write_set_packed(mk::zardek_set(), "game", &error)) << error;
+  jx_test::write_file("game/JXZARDEK.INI", mk::crlf({"[Display]", "Fullscreen=0",
+                                                      "WindowPosition=64,48," + std::to_string(s.width) + "," +
+                                                          std::to_string(s.height)}));
+  g_shot = Shot{};
+  g_shot.tick = 120;
+  g_game = zardek::game();
+  g_game.draw_frame = frame;
+  zardek::install_resources();
+  const h::Result r = tws_test::run_game(g_game, h::Script().press(500, h::KEY_SPACE), "game", 1500);
+  EXPECT_TRUE(r.boxes.empty()) << h::box_texts(r).front();
+  ASSERT_TRUE(g_shot.taken);
+  const int bar = g_shot.bar;
+  ASSERT_GT(bar, 10);
+  // The window: the client area's width, taller by the bar.
+  EXPECT_EQ(g_shot.width, s.width);
+  EXPECT_EQ(g_shot.height, s.height + bar);
+  // Below the bar, row for row, the virtual screen in its palette: nothing
+  // of the picture is covered.
+  const tws_test::Screen& v = g_shot.screen;
+  ASSERT_EQ(std::pair(v.width, v.height), std::pair(s.width, s.height));
+  int differ = 0;
+  for (int y = 0; y < v.height; ++y)
+    for (int x = 0; x < v.width; ++x) {
+      const uint8_t* c = v.palette[v.pixels[size_t(y * v.width + x)]];
+      const uint32_t want = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+      differ += g_shot.window[size_t((y + bar) * g_shot.width + x)] != want;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_TRUE(jx_golden::match_rgb(s.golden, g_shot.window, g_shot.width, g_shot.height, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ZardekWindow,
+                         testing::Values(Size{640, 480, "jxzardek/window_640x480.tga"},
+                                         Size{320, 200, "jxzardek/window_320x200.tga"}),
+                         [](const testing::TestParamInfo<Size>& i) {
+                           return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
+                         });
+
+}  // namespace
