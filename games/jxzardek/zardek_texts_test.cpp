@@ -196,6 +196,20 @@ TEST_F(Texts, PreferencesAreReadAsTheirRangeAllowsAndWrittenBack) {
   jxframe::write_preferences(zardek::game().frame);
   EXPECT_EQ(os_file_test_replace_count() - replaces, 1);
   EXPECT_EQ(jx_test::read_file("settings.ini"), "[Preferences]\r\nTextured_Sky=1\r\nAntialiasing=0\r\n");
+  // A failed write keeps both old values, leaves no temporary file and shows
+  // one box naming the file.
+  zardek::textured_sky = 0;
+  zardek::antialiasing = 1;
+  os_msgbox_sink_clear();
+  os_file_test_fail_next_replace();
+  jxframe::write_preferences(zardek::game().frame);
+  EXPECT_EQ(jx_test::read_file("settings.ini"), "[Preferences]\r\nTextured_Sky=1\r\nAntialiasing=0\r\n");
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().rfind("settings.ini.", 0), std::string::npos) << e.path();
+  const std::vector<OS_MSGBOX_ENTRY> boxes = os_msgbox_sink_log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("In module File I/O \n\n Could not write to file\n\n", 0), 0u) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("settings.ini"), std::string::npos) << boxes[0].text;
 }
 
 }  // namespace

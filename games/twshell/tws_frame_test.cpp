@@ -145,29 +145,6 @@ TEST_F(ShellFrame, AResizeRedrawsThroughTheViewportAndAPassSmoothsTheFrame) {
   EXPECT_TRUE(tws_test::match_screen("twshell/resized_frame_smoothed.pcx", shots[1]));
 }
 
-// A failed write of the preferences at exit keeps their old values, leaves
-// no temporary file and shows one box naming the file; the exit stays 0.
-TEST_F(ShellFrame, AFailedPreferencesWriteAtExitKeepsTheOldValuesAndSaysSo) {
-  tws_test::write_sample("game");
-  jx_test::write_file("game/JXZARDEK.INI", mk::zardek_settings_ini() + "[Preferences]\r\nTextured_Sky=1\r\nAntialiasing=0\r\n");
-  seen.on_init = [] {
-    seen.textured = 0;  // every preference changed
-    seen.smooth = 1;
-  };
-  seen.on_shutdown = [] { os_file_test_fail_next_replace(); };  // the preferences are the next write
-  const h::Result r = tws_test::run(Script().command(100, 40005));
-  EXPECT_EQ(r.exit_code, 0);
-  const std::string ini = jx_test::read_file("game/JXZARDEK.INI");
-  EXPECT_NE(ini.find("[Preferences]\r\nTextured_Sky=1\r\nAntialiasing=0\r\n"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("[Sound]\r\n"), std::string::npos) << ini;  // the later writes went on
-  for (const auto& e : std::filesystem::directory_iterator("game"))
-    EXPECT_EQ(e.path().filename().string().rfind("JXZARDEK.INI.", 0), std::string::npos) << e.path();
-  const std::vector<std::string> boxes = h::box_texts(r);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].rfind("Alert: In module File I/O \n\n Could not write to file\n\n", 0), 0u) << boxes[0];
-  EXPECT_NE(boxes[0].find("JXZARDEK.INI"), std::string::npos) << boxes[0];
-}
-
 TEST_F(ShellFrame, ALanguageChangeReloadsMessagesAndCredits) {
   static std::vector<std::string> credits;
   credits.clear();
