@@ -138,8 +138,8 @@ int movie_step(JX_FLIC* flic, uint8_t movie_state) {
     return 1;
   }
   if (movie_state == MOVIE_PLAYS && flic->palette) {
-    const uint8_t black[3] = {0, 0, 0};
-    if (jx_pal_fade_to_color(flic->palette, 10, 236, black, 10) > 0) {
+    const uint8_t faded[3] = {0, 0, 0};  // black
+    if (jx_pal_fade_to_color(flic->palette, 10, 236, faded, 10) > 0) {
       jx_pal_set(flic->palette);
       jx_flic_to_bitmap(flic, &f.screen, 2);
       show_screen();
