@@ -170,6 +170,9 @@ void walker(Enemy& e, gen_obj_object* o, int movement) {
       }
     }
   } else if (e.state == 0) {
+    // Aimed again each tick: a walker turning toward a fixed bearing would
+    // pass beside its target and walk off the map.
+    e.target_angle = direction(e.x, e.z, e.target_x, e.target_z);
     gen_approach_angle(&e.yaw, e.target_angle, 0.04f);
     if (e.alerted) gen_approach_value(&e.yaw, e.target_angle, 0.02f);
     float speed = std::fabs(angle_near(e.yaw, e.target_angle) - e.target_angle) >= 0.1f ? 0.73f : 1.0f;

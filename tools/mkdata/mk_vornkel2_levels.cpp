@@ -318,7 +318,6 @@ std::string v2_def_text(int level, const std::vector<std::string>& extra) {
       level == 2 ? "LNDVAR_FOG_RED 0.75" : "LNDVAR_FOG_RED 0.55",
       level == 2 ? "LNDVAR_FOG_GREEN 0.6" : "LNDVAR_FOG_GREEN 0.7",
       level == 2 ? "LNDVAR_FOG_BLUE 0.45" : "LNDVAR_FOG_BLUE 0.9",
-      "LNDVAR_FOG_START 0.5",
       "LNDVAR_MEMORY_ZONE 1",
       "",
   };
@@ -531,7 +530,7 @@ std::vector<V2BadLevel> v2_bad_levels() {
   }
   {
     rows.push_back({"not_square", v2_def_text(1, {"LNDVAR_MAP_HEIGHT 24"}), base(),
-                    "map width is different than height, the map must be square!, file:LEVELS\\LEVEL1.DEF"});
+                    "map width is different than height, the map must be square!, file:BAD.DEF"});
   }
   {
     Map m = base();

@@ -52,7 +52,8 @@ std::vector<V2File> v2_briefing_pictures();
 // (0-9, -1 none), for briefings.
 Bytes v2_briefing_picture(int hue, int digit);
 
-// A level that must not load, with the message the rules report.
+// A level that must not load, with the message the rules report when its
+// files are BAD.DEF and BAD.MAP.
 struct V2BadLevel {
   std::string name;
   std::string def_text;
