@@ -105,6 +105,9 @@ class ModuleTest : public testing::Test {
   // The box texts shown since the last call.
   static std::vector<std::string> boxes();
   static void record_exit(int code) { exit_code_ref() = code; }
+  // Counts memory from here: after modules a test starts whose tables live
+  // until the error module goes (their registrations).
+  void rebase() { base_ = jx_mem_get_used(); }
   static int exit_code() { return exit_code_ref(); }
   static int& exit_code_ref() {
     static int code = 0;

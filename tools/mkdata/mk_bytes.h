@@ -31,6 +31,8 @@ inline void set32(Bytes& b, size_t at, uint32_t v) {
   set16(b, at, v & 0xFFFF);
   set16(b, at + 2, v >> 16);
 }
+// A text's bytes as they stand (the sample sets' text files).
+inline Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline void put_text(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
 // A fixed-size field: the text cut or padded with zero bytes.
 inline void put_fixed(Bytes& b, const std::string& s, size_t n) {

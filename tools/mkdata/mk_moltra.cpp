@@ -61,8 +61,6 @@ const struct {
 
 constexpr int kCell = 3, kColumns = 64, kRows = 40, kHeadingFrames = 16, kShipFrames = 17;
 
-Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 // A ship seen from above, its nose toward angle a (radians): a triangle of
 // the colour with a lighter nose.
 Picture ship_picture(uint8_t color, double a, int size) {

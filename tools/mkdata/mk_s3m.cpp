@@ -1,5 +1,6 @@
 #include "tools/mkdata/mk_s3m.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mk {
@@ -270,6 +271,19 @@ S3mSong s3m_busy_song(uint32_t seed, int orders) {
   }
   for (int o = 0; o < orders; ++o) s.orders.push_back(uint8_t((o * 3 + seed) % 8));
   return s;
+}
+
+Bytes s3m_demo_variant(const char* name, uint8_t tempo, uint8_t speed, bool reversed) {
+  S3mSong s = s3m_demo_song();
+  s.name = name;
+  s.tempo = tempo;
+  s.speed = speed;
+  if (reversed) {
+    auto end = s.orders.end();
+    while (end != s.orders.begin() && end[-1] == 255) --end;
+    std::reverse(s.orders.begin(), end);
+  }
+  return s3m_write(s);
 }
 
 }  // namespace mk

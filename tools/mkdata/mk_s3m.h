@@ -76,6 +76,9 @@ S3mInstrument s3m_tone(const std::string& name, uint32_t length, bool unsigned_f
 // The sample tune: three instruments (8-bit, 16-bit and an AdLib one) and a
 // few effects over three patterns, about 20 seconds.
 S3mSong s3m_demo_song();
+// The games' tunes: the sample tune renamed, at another tempo and speed,
+// its orders reversed (before the end marker) when asked; written as a file.
+Bytes s3m_demo_variant(const char* name, uint8_t tempo, uint8_t speed, bool reversed);
 
 // A sample instrument of one period of a wave (0 sine, 1 square, 2 saw, 3
 // decaying noise) over `length` samples; without a loop the sine repeats 40

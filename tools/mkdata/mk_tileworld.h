@@ -143,6 +143,9 @@ struct Level {
 // data\font.dat: 224 glyphs of 7 rows (bits 4..0 left to right) in the
 // editor font's order (a-z, A-Z, 0-9, punctuation); 1568 bytes.
 Bytes editor_font();
+// Row 0..6 of the font's art of a character (upper case, digits and marks;
+// bits 4..0 left to right); 0 for a character without art.
+uint8_t glyph_row(char art, int row);
 // A 12 x 16 sprite picture of a glyph of the font's art in `color`, shadowed.
 Picture glyph_picture(char art, uint8_t color);
 // A 24 x 40 world of 16-unit cells with a background picture: floors,

@@ -84,14 +84,6 @@ char art_of(uint8_t c) {
   return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : char(c);
 }
 
-uint8_t glyph_row(char art, int row) {
-  const auto g = kGlyphArt.find(art);
-  uint8_t bits = 0;
-  if (g != kGlyphArt.end())
-    for (int column = 0; column < 5; column++)
-      if (g->second[row * 5 + column] == '#') bits |= uint8_t(0x10 >> column);
-  return bits;
-}
 
 // The 3D text's sprites 200..265 and the characters they show.
 struct TextSprite {
@@ -110,6 +102,15 @@ std::vector<TextSprite> text_sprites() {
 }
 
 }  // namespace
+
+uint8_t glyph_row(char art, int row) {
+  const auto g = kGlyphArt.find(art);
+  uint8_t bits = 0;
+  if (g != kGlyphArt.end() && row >= 0 && row < 7)
+    for (int column = 0; column < 5; column++)
+      if (g->second[row * 5 + column] == '#') bits |= uint8_t(0x10 >> column);
+  return bits;
+}
 
 int add_glyph_bitmaps(Level& level, const std::string& folder) {
   int count = 0;

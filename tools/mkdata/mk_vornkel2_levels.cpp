@@ -21,8 +21,6 @@ std::string lines_crlf(const std::vector<std::string>& lines) {
   return s;
 }
 
-Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 // ---- Textures ----
 
 struct Picture {

@@ -108,4 +108,18 @@ Bytes wav_level(const WavSpec& s, int frames, double level) {
   return b;
 }
 
+Bytes sweep_wav(int from_hz, int to_hz, int ms) {
+  constexpr int kRate = 22050;
+  const int frames = kRate * ms / 1000;
+  std::vector<int16_t> samples(size_t(frames > 0 ? frames : 1));
+  uint32_t phase = 0;
+  for (int i = 0; i < frames; ++i) {
+    const int64_t hz = from_hz + int64_t(to_hz - from_hz) * i / frames;
+    phase += uint32_t(hz * 65536 * 65536 / kRate);
+    const int fade = 8000 * (frames - i) / frames;  // dies away to silence
+    samples[size_t(i)] = int16_t((phase & 0x80000000u) ? fade : -fade);
+  }
+  return wav_file(samples, 1, kRate);
+}
+
 }  // namespace mk

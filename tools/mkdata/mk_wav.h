@@ -28,6 +28,11 @@ struct WavSpec {
   int64_t declared_data = -1;     // the "data" size field; -1: the samples' size
 };
 
+// The games' sound effects: a mono 22,050 Hz square wave sweeping from one
+// pitch to another over `ms`, dying away (integer synthesis: the same bytes
+// everywhere).
+Bytes sweep_wav(int from_hz, int to_hz, int ms);
+
 // The whole file around the sample bytes.
 Bytes wav_bytes(const WavSpec& spec, const Bytes& samples);
 // `frames` frames of a sine of `hz` at `amplitude` (0..1 of full scale) in the

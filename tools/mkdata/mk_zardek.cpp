@@ -61,39 +61,6 @@ const struct {
     {"stopping", 500, 200, 150}, {"walking", 120, 120, 50},
 };
 
-constexpr int kRate = 22050;
-
-Bytes effect_wav(int from_hz, int to_hz, int ms) {
-  const int frames = kRate * ms / 1000;
-  std::vector<int16_t> samples(size_t(frames > 0 ? frames : 1));
-  uint32_t phase = 0;
-  for (int i = 0; i < frames; ++i) {
-    const int64_t hz = from_hz + int64_t(to_hz - from_hz) * i / frames;
-    phase += uint32_t(hz * 65536 * 65536 / kRate);
-    const int fade = 8000 * (frames - i) / frames;  // dies away to silence
-    samples[size_t(i)] = int16_t((phase & 0x80000000u) ? fade : -fade);
-  }
-  return wav_file(samples, 1, kRate);
-}
-
-Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// The level music, the demos' and the high scores' tunes: the demo song at
-// other speeds and in other orders.
-Bytes song(const char* name, uint8_t tempo, uint8_t speed, bool reversed) {
-  S3mSong s = s3m_demo_song();
-  s.name = name;
-  s.tempo = tempo;
-  s.speed = speed;
-  // Reversed before the end marker, which stays last.
-  if (reversed) {
-    auto end = s.orders.end();
-    while (end != s.orders.begin() && end[-1] == 255) --end;
-    std::reverse(s.orders.begin(), end);
-  }
-  return s3m_write(s);
-}
-
 // The splash: bands of the palette's hues behind a darker frame.
 Picture splash_picture() {
   return picture_fn(320, 200, [](int x, int y) {
@@ -267,10 +234,10 @@ std::vector<SetFile> zardek_set() {
       {"DATA\\LEVELS.TXT", text_bytes(zardek_levels_txt()), false},
       {"JXZARDEK.INI", text_bytes(zardek_settings_ini()), false},
       {"JXZARDEK.HTM", text_bytes(kHelpPage), false},
-      {"SND\\1.s3m", song("jxzardek gardens", 140, 6, false), false},
-      {"SND\\2.s3m", song("jxzardek caves", 110, 6, true), false},
-      {"SND\\DEMOS.S3M", song("jxzardek demos", 125, 5, false), false},
-      {"SND\\HISCORE.S3M", song("jxzardek high scores", 160, 4, true), false},
+      {"SND\\1.s3m", s3m_demo_variant("jxzardek gardens", 140, 6, false), false},
+      {"SND\\2.s3m", s3m_demo_variant("jxzardek caves", 110, 6, true), false},
+      {"SND\\DEMOS.S3M", s3m_demo_variant("jxzardek demos", 125, 5, false), false},
+      {"SND\\HISCORE.S3M", s3m_demo_variant("jxzardek high scores", 160, 4, true), false},
       {"GFX\\INTRO.FLC", flic_sample(true, 160, 100, 25), false},
       // Recordings stay on disk, where a new recording replaces them.
       {"DATA\\DEMOS.DAT", text_bytes(zardek_demos_dat()), false},
@@ -284,7 +251,7 @@ std::vector<SetFile> zardek_set() {
   files.push_back({"DATA\\JXZARDEK.PAL", Bytes(palette.begin(), palette.end()), true});
   files.push_back({"GFX\\SPLASH.PCX", pcx_bytes(splash_picture(), palette), true});
   for (const auto& e : kEffects)
-    files.push_back({std::string("SND\\") + e.name + ".WAV", effect_wav(e.from_hz, e.to_hz, e.ms), true});
+    files.push_back({std::string("SND\\") + e.name + ".WAV", sweep_wav(e.from_hz, e.to_hz, e.ms), true});
   files.push_back({"DATA\\FONT.DAT", editor_font(), true});
   files.push_back({"DATA\\TRANSP.TAB", transp_tab(zardek_tables(palette)), true});
   for (int n = 1; n <= 2; ++n) {

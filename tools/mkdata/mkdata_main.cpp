@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/mkdata/mk_moltra.h"
+#include "tools/mkdata/mk_vornkel2.h"
 #include "tools/mkdata/mk_zardek.h"
 
 namespace {
@@ -18,6 +19,7 @@ const struct {
 } kSets[] = {
     {"jxzardek", mk::zardek_set},
     {"jxmoltra", mk::moltra_set},
+    {"vornkel2", mk::vornkel2_set},
 };
 
 }  // namespace

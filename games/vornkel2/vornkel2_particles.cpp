@@ -1,5 +1,5 @@
 // PARTICLE: the main game's pool of 30 particles.
-#include "games/vornkel2/v2_local.h"
+#include "games/vornkel2/vornkel2_rules_local.h"
 
 namespace vornkel2 {
 

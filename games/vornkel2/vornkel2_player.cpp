@@ -8,7 +8,7 @@
 #include "engine3d/gen_obj.h"
 #include "engine3d/gen_tex.h"
 #include "engine3d/lnd_info.h"
-#include "games/vornkel2/v2_local.h"
+#include "games/vornkel2/vornkel2_rules_local.h"
 
 namespace vornkel2 {
 
@@ -44,7 +44,7 @@ void pickup(Player& p, gen_obj_object& o) {
     p.lives = o.type == 297 ? p.lives + 1 : 3;
     p.life_timer = 250;
     move_away(o);
-    sound(SND_LIFE);
+    sound(SND_LIFE_FOUND);
     return;
   }
   landshell::particles_ring(particles(), 17, float(o.x), ring_y, float(o.z), 5.0f, -0.02f, 0.6f, 0.0f);
@@ -52,10 +52,10 @@ void pickup(Player& p, gen_obj_object& o) {
   p.keys_left--;
   p.key_timer = 250;
   if (p.keys_left > 0) {
-    sound(SND_KEY);
+    sound(SND_KEY_FOUND);
   } else {
     hide_objects_of_types(70, 79);
-    sound(SND_ALL_KEYS);
+    sound(SND_LAST_KEY);
   }
 }
 
@@ -222,6 +222,20 @@ void fade_var(int32_t n, double step, double floor) {
 
 Player& player() { return g_player; }
 
+void player_view_sync() {
+  const Player& p = g_player;
+  PlayerView& v = state().player;
+  v.lives = p.lives;
+  v.keys_left = p.keys_left;
+  v.key_timer = p.key_timer;
+  v.life_timer = p.life_timer;
+  v.dying_timer = p.dying_timer;
+  v.dead = p.dead != 0;
+  v.restart_due = p.restart_due != 0;
+  v.ending = p.ending != 0;
+  v.won = p.won != 0;
+}
+
 float angle_normalised(float a) {
   if (!std::isfinite(a)) return 0.0f;
   a = std::fmod(a, 6.28f);
@@ -284,14 +298,17 @@ void player_reset() {
   p.idle_threshold = 1.0f;
   p.ground_height = -9999;
   p.ground_object = -1;
-  if (p.object < 0) return;  // no start point (reported): nothing to move
+  if (p.object < 0) {  // no start point (reported): nothing to move
+    player_view_sync();
+    return;
+  }
   p.y = height_at(float(sx), float(sz)) + 120.0f;
   p.camera_height = float(p.y);
   gen_obj_object o{};
   if (gen_obj_get(kFile, __LINE__, p.object, &o)) {
     p.height = 60.0f * o.scale_y;
     p.radius = 22.22f * o.scale_y;
-    o.type = int16_t(1 + state().gender);
+    o.type = int16_t(1 + state().preferences.gender);
     o.animation_phase = 0.5f;
     o.animation = 1;
     o.skill[0] = kPlayerTag;
@@ -301,7 +318,8 @@ void player_reset() {
     o.angle_y = p.model_angle;
     gen_obj_set(kFile, __LINE__, p.object, &o);
   }
-  sound(SND_GAME_START);
+  sound(SND_LEVEL_START);
+  player_view_sync();
 }
 
 void player_update() {
@@ -393,11 +411,11 @@ void player_update() {
   if (p.toggle_cooldown <= 0.0f) {
     p.toggle_cooldown = 0;
     if (key(SCAN_S)) {
-      s.sky = !s.sky;
+      s.preferences.sky = !s.preferences.sky;
       p.toggle_cooldown = 30;
     }
     if (key(SCAN_F)) {
-      s.fog = !s.fog;
+      s.preferences.fog = !s.preferences.fog;
       p.toggle_cooldown = 30;
     }
     if (gen_keyb_get(SCAN_SHIFT) && (key(SCAN_RIGHT_CTRL) || key(SCAN_CTRL)) && key(SCAN_I)) {
@@ -579,6 +597,7 @@ void player_update() {
   o.z = p.z;
   o.angle_y = p.model_angle;
   gen_obj_set(kFile, __LINE__, p.object, &o);
+  player_view_sync();
 }
 
 }  // namespace vornkel2

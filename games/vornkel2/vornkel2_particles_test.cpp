@@ -1,5 +1,5 @@
 // The particle pool: rings in a busy pool, delays, the inited guard.
-#include "games/vornkel2/v2_test_util.h"
+#include "games/vornkel2/vornkel2_rules_test_util.h"
 
 namespace {
 

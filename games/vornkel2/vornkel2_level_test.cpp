@@ -1,6 +1,6 @@
 // Level loading and the level flow: the sample levels, the levels that must
 // not load (each with its error.txt entry), the chain of levels.
-#include "games/vornkel2/v2_test_util.h"
+#include "games/vornkel2/vornkel2_rules_test_util.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST_F(V2Test, SampleLevelOneLoadsIntoItsBriefing) {
   EXPECT_NEAR(player().z, 1080, 1e-9);
   EXPECT_EQ(object(player().object).type, 1);
   EXPECT_EQ(object(player().object).skill[0], -9876.0f);
-  EXPECT_EQ(sounds(vornkel2::SND_GAME_START), 1);
+  EXPECT_EQ(sounds(vornkel2::SND_LEVEL_START), 1);
   // Every waypoint leaves the map; the path platform starts on the first.
   const int32_t w = find(190);
   ASSERT_GE(w, 0);
@@ -103,7 +103,7 @@ TEST_F(V2Test, NextLevelChainsTheLevelsAndRaisesTheLastMission) {
     define(c.level, mk::v2_def_path(1), mk::v2_map_path(1));
     if (c.next_defined) define(c.level + 1, mk::v2_def_path(1), mk::v2_map_path(1));
     state().current_level = c.level;
-    state().last_available_mission = c.last_before;
+    state().preferences.last_available_mission = c.last_before;
     vornkel2::start_game();
     vornkel2::set_game_active();
     player().won = 1;
@@ -114,7 +114,7 @@ TEST_F(V2Test, NextLevelChainsTheLevelsAndRaisesTheLastMission) {
     player().victory_timer = 0;
     vornkel2::next_level();
     EXPECT_EQ(v2_test::log().calls, c.calls);
-    EXPECT_EQ(state().last_available_mission, c.last_after);
+    EXPECT_EQ(state().preferences.last_available_mission, c.last_after);
     EXPECT_EQ(state().current_level, c.level + 1);
     EXPECT_EQ(state().level_loaded, c.next_defined ? 1 : 0);
     EXPECT_EQ(player().won, 0);

@@ -15,31 +15,11 @@
 #include <cstdint>
 
 #include "engine3d/gen_obj.h"
+#include "games/vornkel2/vornkel2.h"
 #include "engine3d/lnd_map.h"
 #include "games/landshell/lsh_particles.h"
 
 namespace vornkel2 {
-
-// Sound effects of the game's table.
-enum Sound {
-  SND_MENU_ENTER = 1,
-  SND_MENU_MOVE = 2,
-  SND_MENU_ESCAPE = 3,
-  SND_GAME_START = 4,
-  SND_PLAYER_HIT = 5,
-  SND_PLAYER_DIES = 6,
-  SND_JUMP = 7,
-  SND_FIGHTER_ATTACK = 8,
-  SND_FIGHTER_ALERT = 9,
-  SND_BEE = 10,
-  SND_KEY = 11,
-  SND_GOAL_CALLS = 12,
-  SND_PLANT = 13,
-  SND_CACTUS = 14,
-  SND_LEVEL_DONE = 15,
-  SND_ALL_KEYS = 16,
-  SND_LIFE = 17,
-};
 
 // Key bits of get_key.
 enum KeyBit { KEY_LEFT = 1, KEY_RIGHT = 2, KEY_UP = 4, KEY_DOWN = 8, KEY_JUMP = 16, KEY_ACTION = 32, KEY_V = 64, KEY_C = 128 };
@@ -62,7 +42,7 @@ enum Scan {
   SCAN_C = 46,
 };
 
-enum { LEVELS = 30, LAST_LEVEL = 29, ENEMIES = 120, ENEMY_STEPS = 20, PARTICLES = 30 };
+enum { ENEMIES = 120, ENEMY_STEPS = 20, PARTICLES = 30 };
 
 // One level record of the levels file, as the rules read it.
 struct LevelInfo {
@@ -86,34 +66,14 @@ struct Host {
   void (*demo_saving_start)();
   int (*input_key)(int scan);           // the input module's keyboard state
 };
-// The hooks in use (every one may be null: nothing happens).
+// The hooks in use (every one may be null: nothing happens); the game's own
+// until a test sets others.
 void set_host(const Host& host);
-
-// The game state words shared with the frame.
-struct State {
-  int32_t current_level = 0;
-  int32_t level_loaded = 0;
-  int32_t game_active = 0;
-  uint8_t briefing = 0;
-  int32_t playback = 0;
-  int32_t recording = 0;
-  // Preferences.
-  int32_t sky = 0, fog = 0, gender = 0, last_available_mission = 3, demo_save = 0;
-  uint8_t invisible = 0;
-  // The level's saved sky colour (engine variables 20-22 after its definition file).
-  double sky_colour[3] = {0, 0, 0};
-};
-State& state();
+Host game_host();
 
 // ---- Level flow (GENERAL) ----
 
 void level_load(const char* definition_file, const char* map_file);
-void level_free();
-void set_game_active();
-void start_game();
-void restart_level();
-void quit_to_main_menu();
-void next_level();
 lnd_map& level_map();
 
 // ---- Player (PLAYER, GENERAL) ----
@@ -152,7 +112,6 @@ struct Player {
 Player& player();
 
 void player_reset();
-void player_update();
 void player_damage(int32_t points);
 void level_complete();
 float terrain_slope(float x, float z, float angle, float distance);
@@ -195,7 +154,6 @@ void enemies_stop_pushes();
 
 landshell::ParticlePool& particles();
 void particles_init();
-void particles_update();
 
 // ---- Keys and random numbers ----
 

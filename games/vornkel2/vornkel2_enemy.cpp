@@ -9,7 +9,7 @@
 #include "engine3d/gen_mem.h"
 #include "engine3d/gen_obj.h"
 #include "engine3d/lnd_info.h"
-#include "games/vornkel2/v2_local.h"
+#include "games/vornkel2/vornkel2_rules_local.h"
 
 namespace vornkel2 {
 
@@ -124,8 +124,8 @@ void walker(Enemy& e, gen_obj_object* o, int movement) {
       e.target_angle = direction(e.x, e.z, e.target_x, e.target_z);
       if (!e.alerted) {
         e.alerted = 1;
-        if (fighter) sound(SND_FIGHTER_ALERT);
-        if (is_bee(type)) sound(SND_BEE);
+        if (fighter) sound(SND_FIGHTER_ALERTED);
+        if (is_bee(type)) sound(SND_BEE_ALERTED);
       }
     }
   }
@@ -218,7 +218,7 @@ void biting_plant(Enemy& e, gen_obj_object* o) {
       o->animation = int16_t(rand_mod(demo_rand(), 6));
       e.state = 0;
     } else {
-      sound(SND_PLANT);
+      sound(SND_BITING_PLANT);
       e.state = 1;
       o->animation = 6;
     }
@@ -247,7 +247,7 @@ void pushing_plant(Enemy& e, gen_obj_object* o) {
   if (flat_distance(e.x, e.z, p.x, p.z) < o->skill[2] + 2.0f && std::fabs(p.y - e.y) < 17.0) {
     player_damage(1);
     if (e.state != 1) {
-      sound(SND_CACTUS);
+      sound(SND_PUSHING_PLANT);
       e.state = 1;
       e.push_speed = 10;
       e.spin_end = e.target_angle + 12.56f;

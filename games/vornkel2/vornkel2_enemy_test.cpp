@@ -2,7 +2,7 @@
 // platform, the goal, the bouncer.
 #include <cmath>
 
-#include "games/vornkel2/v2_test_util.h"
+#include "games/vornkel2/vornkel2_rules_test_util.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(V2Enemy, ASquareWalkerSees60By60AndARoundOneNot85Away) {
     const Enemy* e = enemy_of(find(c.type));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->alerted, c.chases ? 1 : 0);
-    EXPECT_EQ(sounds(vornkel2::SND_FIGHTER_ALERT), c.chases ? 1 : 0);
+    EXPECT_EQ(sounds(vornkel2::SND_FIGHTER_ALERTED), c.chases ? 1 : 0);
     if (c.chases) {
       EXPECT_EQ(e->state, 0);
       EXPECT_NEAR(e->target_x, player().x, 1e-3);
@@ -128,7 +128,7 @@ TEST_F(V2Enemy, TheGoalEndsTheLevelOnceNoKeyIsLeft) {
   for (int i = 0; i < 400 && !player().won; i++) tick();
   ASSERT_EQ(player().won, 1);
   EXPECT_EQ(player().frozen, 1);
-  EXPECT_EQ(sounds(vornkel2::SND_LEVEL_DONE), 1);
+  EXPECT_EQ(sounds(vornkel2::SND_LEVEL_WON), 1);
   // Enemies and the goal are gone, their shadows too; the gates moved away.
   EXPECT_EQ(find(214), -1);
   EXPECT_EQ(find(200), -1);

@@ -4,13 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "engine3d/gen_gl.h"
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_keyb.h"
 #include "engine3d/gen_obj.h"
 #include "engine3d/lnd_load.h"
 #include "engine3d/lnd_map.h"
-#include "games/vornkel2/v2_local.h"
+#include "games/vornkel2/vornkel2_rules_local.h"
 #include "platform/base/jx_base.h"
+#include "platform/input/jx_input.h"
+#include "platform/menu/jx_menu.h"
 
 namespace vornkel2 {
 
@@ -18,15 +21,48 @@ namespace {
 
 const char* const kFile = "GENERAL.c";
 
-Host g_host{};
-State g_state;
 lnd_map g_map{};
 
 }  // namespace
 
+Host game_host() {
+  Host h{};
+  h.level = [](int32_t n) {
+    const landshell::LevelRecord* r = landshell::level_record(n);
+    if (!r) return LevelInfo{false, 0, nullptr, nullptr, nullptr};
+    return LevelInfo{true, r->level_type, r->area_def, r->area_map, r->music};
+  };
+  h.sound_play = [](int32_t id, int loop) { app_sound_play(id, loop != 0); };
+  h.music_load = app_s3m_load;
+  h.music_stop = app_s3m_stop;
+  h.write_preferences = app_write_preferences;
+  h.main_menu = [](int shown) {
+    landshell::MenuSet& m = state().menus;
+    if (shown) {
+      landshell::menu_open(m, MENU_MAIN);
+    } else {
+      jx_menu_activate(&m.menus[MENU_MAIN], 0);
+      m.current = MENU_MAIN;
+    }
+    app_set_key_map();
+  };
+  h.attract_activate = [](int on) { demo_list_activate(on); };
+  h.screen = [](int message) {
+    briefing_draw();
+    draw_message(message);
+    gen_gl_swap_buffers();
+  };
+  h.demo_saving_start = demo_saving_start;
+  h.input_key = [](int scan) { return int(jx_input_get_key(uint16_t(scan))); };
+  return h;
+}
+
+namespace {
+Host g_host = game_host();
+}  // namespace
+
 void set_host(const Host& host) { g_host = host; }
 const Host& host() { return g_host; }
-State& state() { return g_state; }
 lnd_map& level_map() { return g_map; }
 
 void sound(int32_t id) {
@@ -34,11 +70,11 @@ void sound(int32_t id) {
 }
 
 LevelInfo level_info(int32_t n) {
-  if (n < 0 || n > LAST_LEVEL || !g_host.level) return LevelInfo{false, 0, nullptr, nullptr, nullptr};
+  if (n < 0 || n > HELP_LEVEL || !g_host.level) return LevelInfo{false, 0, nullptr, nullptr, nullptr};
   return g_host.level(n);
 }
 
-int32_t level_type() { return level_info(g_state.current_level).type; }
+int32_t level_type() { return level_info(state().current_level).type; }
 
 // ---- Walking the objects inside another walk ----
 
@@ -60,7 +96,7 @@ bool object_live(int32_t n) {
 // ---- Level loading ----
 
 void level_load(const char* definition_file, const char* map_file) {
-  State& s = g_state;
+  State& s = state();
   if (!definition_file) definition_file = "";
   if (!map_file) map_file = "";
   if (g_host.screen) g_host.screen(1);  // the loading screen
@@ -72,9 +108,10 @@ void level_load(const char* definition_file, const char* map_file) {
     gen_fatal_error("level_load: cant allocate memory for map");
   else
     lnd_map_load(&g_map, map_file);
+  s.map = &g_map;
   if (g_map.width != g_map.height)
     gen_fatal_error("map width is different than height, the map must be square!, file:%s", definition_file);
-  if (s.demo_save && !s.playback && g_host.demo_saving_start) g_host.demo_saving_start();
+  if (s.preferences.demo_save_activated && !s.playback && g_host.demo_saving_start) g_host.demo_saving_start();
 
   Player& p = player();
   p.object = -1;
@@ -95,7 +132,7 @@ void level_load(const char* definition_file, const char* map_file) {
       p.start_angle = float(o.angle_y);
     } else if (o.type == 2 && !partner) {
       partner = true;
-      o.type = int16_t(2 - s.gender);
+      o.type = int16_t(2 - s.preferences.gender);
       gen_obj_set(kFile, __LINE__, n, &o);
       p.partner_x = o.x;
       p.partner_y = o.y;
@@ -122,12 +159,13 @@ void level_load(const char* definition_file, const char* map_file) {
 }
 
 void level_free() {
-  State& s = g_state;
+  State& s = state();
   if (!s.level_loaded) return;
   s.game_active = 0;
   enemies_free();
   gen_obj_destroy_all();
   lnd_map_free(&g_map);
+  s.map = nullptr;
   lnd_free_zone(-1);
   s.level_loaded = 0;
   s.recording = 0;
@@ -136,17 +174,16 @@ void level_free() {
   s.playback = 0;
   player().object = -1;
   player().shadow = -1;
+  player_view_sync();
 }
-
-void set_game_active() { g_state.game_active = 1; }
 
 void start_game() {
   level_free();
   if (g_host.attract_activate) g_host.attract_activate(0);
   if (g_host.main_menu) g_host.main_menu(0);
-  const LevelInfo level = level_info(g_state.current_level);
+  const LevelInfo level = level_info(state().current_level);
   if (!level.defined) {
-    gen_fatal_error("start game:level %i has not been defined", g_state.current_level);
+    gen_fatal_error("start game:level %i has not been defined", state().current_level);
     return;
   }
   level_load(level.area_def, level.area_map);
@@ -168,10 +205,10 @@ void next_level() {
   if (!p.won || p.victory_timer > 0.0f) return;
   p.won = 0;
   level_free();
-  State& s = g_state;
+  State& s = state();
   s.current_level++;
   if (s.current_level < LEVELS && level_info(s.current_level).defined) {
-    if (s.last_available_mission < s.current_level) s.last_available_mission = s.current_level;
+    if (s.preferences.last_available_mission < s.current_level) s.preferences.last_available_mission = s.current_level;
     if (g_host.write_preferences) g_host.write_preferences();
     start_game();
   } else {
@@ -183,7 +220,7 @@ void next_level() {
 
 void player_damage(int32_t points) {
   Player& p = player();
-  if (g_state.invisible || p.hurt_timer > 0.0f || p.dying_timer > 0.0f || p.won) return;
+  if (state().invisible || p.hurt_timer > 0.0f || p.dying_timer > 0.0f || p.won) return;
   p.lives -= points;
   if (p.lives > 0) {
     p.life_timer = 220;
@@ -195,6 +232,7 @@ void player_damage(int32_t points) {
     p.dying_progress = 0;
     sound(SND_PLAYER_DIES);
   }
+  player_view_sync();
 }
 
 void level_complete() {
@@ -208,7 +246,8 @@ void level_complete() {
     o.animation_phase = 0;
     gen_obj_set(kFile, __LINE__, p.object, &o);
   }
-  sound(SND_LEVEL_DONE);
+  sound(SND_LEVEL_WON);
+  player_view_sync();
   Enemy* table = enemies();
   for (int i = 0; table && i < ENEMIES; i++) {
     Enemy& e = table[i];

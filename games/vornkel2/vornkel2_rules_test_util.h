@@ -15,7 +15,7 @@
 #include "engine3d/gen_mem.h"
 #include "engine3d/gen_obj.h"
 #include "engine3d/lnd_load.h"
-#include "games/vornkel2/v2_rules.h"
+#include "games/vornkel2/vornkel2_rules.h"
 #include "platform/base/jx_base.h"
 #include "tests/jx_test_gl.h"
 #include "tests/jx_test_util.h"
@@ -64,7 +64,7 @@ inline vornkel2::Host test_host() {
   h.music_load = [](const char* f) { log().calls.push_back(std::string("music_load ") + f); };
   h.music_stop = [] { log().calls.push_back("music_stop"); };
   h.write_preferences = [] {
-    log().calls.push_back("write_preferences " + std::to_string(vornkel2::state().last_available_mission));
+    log().calls.push_back("write_preferences " + std::to_string(vornkel2::state().preferences.last_available_mission));
   };
   h.main_menu = [](int shown) { log().calls.push_back("main_menu " + std::to_string(shown)); };
   h.attract_activate = [](int on) { log().calls.push_back("attract " + std::to_string(on)); };
@@ -121,11 +121,16 @@ class V2Test : public JxGlTest {
     v2_test::write_files(files);
     for (int i = 0; i < vornkel2::LEVELS; i++) v2_test::records()[i] = v2_test::LevelRecord{};
     vornkel2::set_host(v2_test::test_host());
-    vornkel2::state() = vornkel2::State{};
+    vornkel2::State& s = vornkel2::state();
+    s.current_level = s.level_loaded = s.game_active = s.playback = s.recording = 0;
+    s.briefing = s.invisible = 0;
+    s.preferences = vornkel2::Preferences{};
+    s.player = vornkel2::PlayerView{};
     jx_rand_seed(1);
   }
   void TearDown() override {
     vornkel2::level_free();
+    vornkel2::set_host(vornkel2::game_host());
     gen_keyb_end();
     lnd_end();
     JxGlTest::TearDown();

@@ -2,7 +2,7 @@
 // the last life.
 #include <cmath>
 
-#include "games/vornkel2/v2_test_util.h"
+#include "games/vornkel2/vornkel2_rules_test_util.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST_F(V2Player, ALifePickupCountsOnlyBelowThreeLives) {
     const int32_t pickup = find(c.type);
     ASSERT_GE(pickup, 0);
     EXPECT_EQ(object(pickup).x == -100000.0, c.taken);
-    EXPECT_EQ(sounds(vornkel2::SND_LIFE), c.taken ? 1 : 0);
+    EXPECT_EQ(sounds(vornkel2::SND_LIFE_FOUND), c.taken ? 1 : 0);
     EXPECT_EQ(count(16) > 0, c.taken);
     vornkel2::level_free();
   }
@@ -85,15 +85,15 @@ TEST_F(V2Player, TheLastKeyOpensTheGatesWithItsOwnSound) {
   keys({});
   for (int i = 0; i < 200; i++) tick();
   EXPECT_EQ(player().keys_left, 1);
-  EXPECT_EQ(sounds(vornkel2::SND_KEY), 1);
-  EXPECT_EQ(sounds(vornkel2::SND_ALL_KEYS), 0);
+  EXPECT_EQ(sounds(vornkel2::SND_KEY_FOUND), 1);
+  EXPECT_EQ(sounds(vornkel2::SND_LAST_KEY), 0);
   EXPECT_NE(object(find(70)).x, -100000.0);
   // Walk north to the second.
   keys({vornkel2::SCAN_UP});
   for (int i = 0; i < 120; i++) tick();
   EXPECT_EQ(player().keys_left, 0);
-  EXPECT_EQ(sounds(vornkel2::SND_KEY), 1);
-  EXPECT_EQ(sounds(vornkel2::SND_ALL_KEYS), 1);
+  EXPECT_EQ(sounds(vornkel2::SND_KEY_FOUND), 1);
+  EXPECT_EQ(sounds(vornkel2::SND_LAST_KEY), 1);
   EXPECT_EQ(object(find(70)).x, -100000.0);
   EXPECT_EQ(count(17), 8);  // the first ring has faded out
   EXPECT_EQ(errors(), "");

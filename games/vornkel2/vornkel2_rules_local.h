@@ -2,7 +2,7 @@
 #pragma once
 #include <functional>
 
-#include "games/vornkel2/v2_rules.h"
+#include "games/vornkel2/vornkel2_rules.h"
 
 namespace vornkel2 {
 
@@ -20,5 +20,7 @@ int rand_mod(int value, int modulus);
 float angle_normalised(float a);
 // a brought within pi of b by whole turns.
 float angle_near(float a, float b);
+// Copies the player's values the frame reads into state().player.
+void player_view_sync();
 
 }  // namespace vornkel2

@@ -1,0 +1,46 @@
+// Test helpers of the landscape games: the module fixture with the engine's
+// report state, and the framed error.txt entries it checks.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine3d/gen_info.h"
+#include "tests/jx_harness.h"
+#include "tests/jx_test_util.h"
+
+namespace lsh_test {
+
+// The platform modules of jx_harness::ModuleTest, plus a fresh engine report
+// state: the close request counted, the exit hook recorded.
+class ShellTest : public jx_harness::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    gen_info_reset();
+    closes() = 0;
+    gen_set_close_request([] { closes()++; });
+    gen_set_exit_hook(record_exit);
+  }
+  void TearDown() override {
+    gen_set_close_request(nullptr);
+    gen_set_exit_hook(nullptr);
+    ModuleTest::TearDown();
+  }
+  static int& closes() {
+    static int n = 0;
+    return n;
+  }
+  // error.txt as text ("" when missing).
+  static std::string errors() { return jx_test::read_file("error.txt"); }
+  // The framed entries gen_fatal_error writes for these messages, in order.
+  static std::string entries(std::initializer_list<std::string> messages) {
+    const std::string dashes(63, '-');
+    std::string out;
+    for (const std::string& m : messages)
+      out += "* * * E R R O R ! * * *\r\n" + dashes + "\r\nError: " + m + "\r\n" + dashes + "\r\n";
+    return out;
+  }
+};
+
+}  // namespace lsh_test

@@ -1,0 +1,349 @@
+// The game's init, tick, frame and level view, its preferences and key map.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine3d/gen_gl.h"
+#include "engine3d/gen_info.h"
+#include "engine3d/gen_keyb.h"
+#include "engine3d/gen_obj.h"
+#include "engine3d/gen_tex.h"
+#include "engine3d/lnd_font.h"
+#include "engine3d/lnd_info.h"
+#include "engine3d/lnd_load.h"
+#include "engine3d/lnd_rend.h"
+#include "games/vornkel2/vornkel2.h"
+#include "platform/input/jx_input.h"
+#include "platform/input/jx_play.h"
+#include "platform/io/jx_io.h"
+#include "sound/jx_snd.h"
+
+namespace vornkel2 {
+
+namespace {
+
+State g_state;
+
+constexpr const char* kTexts = "DATA\\TEXTS.TXT";
+constexpr const char* kPreferences = "Preferences";
+
+// Scan codes the game reads.
+enum : int32_t { KEY_ESCAPE = 1, KEY_P = 25, KEY_SPACE = 57, KEY_ALT = 56, KEY_RIGHT_ALT = 184 };
+
+// One [Preferences] key: default by the video mode, clamped to its range.
+struct PreferenceRow {
+  const char* key;
+  int32_t Preferences::*value;
+  int32_t missing, missing_on_hardware_gl, lowest, highest;
+};
+const PreferenceRow kPreferenceRows[] = {
+    {"Sky", &Preferences::sky, 0, 1, 0, 1},
+    {"Fog", &Preferences::fog, 0, 1, 0, 1},
+    {"Mission Level", &Preferences::mission_level, 1, 1, 1, HELP_LEVEL},
+    {"Last_Avaliable_Mission", &Preferences::last_available_mission, 3, 3, 1, HELP_LEVEL},
+    {"Gender", &Preferences::gender, 0, 0, 0, 1},
+    // Read, then always 0: this game never starts recording on its own.
+    {"Demo_Save_Activated", &Preferences::demo_save_activated, 0, 0, 0, 0},
+};
+
+void draw_message_n(int32_t n) { draw_message(n); }
+
+// The life icons over the level: one object of type 52 a life.
+void draw_life_icons() {
+  const PlayerView& p = g_state.player;
+  for (int32_t i = 0; i < p.lives; ++i) {
+    gen_obj_object o{};
+    gen_obj_assign_type_to_object(52, &o);
+    float factor = 0.75f + 0.25f * std::sin(g_state.animation_phase);
+    if (p.life_timer < 50) factor *= 0.5f + 0.01f * p.life_timer;
+    o.scale_x *= factor;
+    o.scale_y *= factor;
+    o.scale_z *= factor;
+    o.x = -0.9 + i * double(o.scale_x);
+    o.y = 0.9;
+    o.z = 0;
+    gen_obj_draw(&o, 0, 0, 0, 0, 0, 0);
+  }
+}
+
+}  // namespace
+
+State& state() { return g_state; }
+
+// ---- Preferences ----
+
+void app_read_preferences(bool hardware_gl) {
+  const char* ini = jx_io_get_ini_path();
+  for (const PreferenceRow& r : kPreferenceRows) {
+    int v = hardware_gl ? r.missing_on_hardware_gl : r.missing;
+    int read = 0;
+    if (ini && jx_io_ini_read_int(kPreferences, r.key, &read, ini)) v = read;
+    if (v < r.lowest) v = r.lowest;
+    if (v > r.highest) v = r.highest;
+    g_state.preferences.*(r.value) = v;
+  }
+}
+
+void app_write_preferences() {
+  const char* ini = jx_io_get_ini_path();
+  if (!ini) return;
+  for (const PreferenceRow& r : kPreferenceRows)
+    jx_io_ini_write_int(kPreferences, r.key, g_state.preferences.*(r.value), ini);
+}
+
+// ---- Messages ----
+
+landshell::MessageValue message_value(int32_t n) {
+  landshell::MessageValue v;
+  switch (n) {
+    case MSG_LEVEL_NUMBER:
+      v.kind = landshell::MessageValue::INTEGER;
+      v.number = g_state.current_level;
+      break;
+    case MSG_KEYS_LEFT:
+      v.kind = landshell::MessageValue::INTEGER;
+      v.number = g_state.player.keys_left;
+      break;
+    case MSG_LEVEL_NAME: {
+      const landshell::LevelRecord* r = landshell::level_record(g_state.current_level);
+      v.kind = landshell::MessageValue::TEXT;
+      v.text = r && r->name ? r->name : "";
+      break;
+    }
+    default: break;
+  }
+  return v;
+}
+
+void draw_message(int32_t n) {
+  const landshell::MessageContext context{g_state.main_font, g_state.screen, menu_shown, message_value};
+  landshell::message_draw(g_state.messages, n, context);
+}
+
+// ---- Sounds ----
+
+void app_sounds_load() {
+  landshell::SoundTable& t = g_state.sounds;
+  t.files = EFFECT_FILES_TABLE;
+  t.file_count = EFFECT_FILES;
+  t.slot_count = SOUND_SLOTS;
+  t.effects_on = g_state.sound_effects;
+  t.stop_needs_effects = true;
+  landshell::app_sounds_load(t);
+}
+void app_sounds_free() { landshell::app_sounds_free(g_state.sounds); }
+bool app_sound_is_playing(int32_t id) { return landshell::app_sound_is_playing(g_state.sounds, id); }
+void app_sound_play(int32_t id, bool loop) { landshell::app_sound_play(g_state.sounds, id, loop); }
+void app_sound_stop(int32_t id) { landshell::app_sound_stop(g_state.sounds, id); }
+
+const char* const EFFECT_FILES_TABLE[EFFECT_FILES] = {
+    "snd\\menuentr.wav", "snd\\menumove.wav", "snd\\menuesc.wav",  "snd\\gamestar.wav", "snd\\p_suffer.wav",
+    "snd\\p_die.wav",    "snd\\p_jump.wav",   "snd\\m_scream.wav", "snd\\m_fight.wav",  "snd\\bee.wav",
+    "snd\\get_key.wav",  "snd\\help.wav",     "snd\\plant.wav",    "snd\\cactus.wav",   "snd\\lev_done.wav",
+    "snd\\get_all.wav",  "snd\\get_ener.wav",
+};
+
+// ---- Key map ----
+
+void app_set_key_map() {
+  if (!g_state.player_block) return;
+  if (menu_shown())
+    jx_play_setup(g_state.player_block, 1, 200, 208, 203, 205, 23, 24, 57, 28);
+  else
+    jx_play_setup(g_state.player_block, 1, 200, 208, 203, 205, 157, 24, 57, 29);
+}
+
+void set_game_active() { g_state.game_active = 1; }
+
+// ---- Init and shutdown ----
+
+void game_init(const PCX_BITMAP& screen, bool hardware_gl, int32_t texture_memory) {
+  char small_font[TEXT_BUFFER] = {};
+  jx_io_ini_read_string("Application", "SmallFont", small_font, TEXT_BUFFER, kTexts);
+  if (small_font[0]) jx_font_load(&g_state.small_font, small_font, 3);
+  gen_keyb_init();
+  app_sounds_load();
+  gen_gl_set_screen_buffer(screen.pixels);
+  gen_gl_set_screen_size(screen.line_width, screen.line_count);
+  gen_information info{};
+  info.hardware_opengl = hardware_gl ? 1 : 0;
+  info.texture_memory = texture_memory;
+  lnd_init(&info);
+  lnd_engine_font_load("GFX\\font.pcx");
+  demo_tables_init();
+  app_read_preferences(hardware_gl);
+  jx_menu_activate(&g_state.menus.menus[MENU_MAIN], 0);
+  g_state.menus.current = MENU_MAIN;
+  g_state.menus.was_shown = 0;
+  g_state.menus.help_screen = 0;
+  g_state.level_loaded = g_state.game_active = g_state.playback = 0;
+  g_state.invisible = g_state.briefing = g_state.pause_latch = g_state.pause = 0;
+}
+
+void game_deinit() {
+  level_free();
+  app_write_preferences();
+  gen_keyb_end();
+  app_sounds_free();
+  lnd_engine_font_free();
+  landshell::free_levels_information();
+  landshell::messages_free(g_state.messages);
+  g_state.messages = nullptr;
+  jx_font_free(&g_state.small_font);
+  lnd_end();
+  demo_tables_free();
+}
+
+// ---- Tick ----
+
+void game_tick() {
+  State& s = g_state;
+  if (menu_shown() || !s.game_active || s.briefing) return;
+  if (!jx_input_get_key(KEY_P)) {
+    s.pause_latch = 0;
+  } else if (!s.playback && !s.pause_latch) {
+    s.pause = !s.pause;
+    s.pause_latch = 1;
+  }
+  if (s.pause) return;
+  s.animation_phase += 0.1f;
+  lnd_step(1.0f);
+  gen_tex_animation_step(0.01f);
+  player_update();
+  particles_update();
+  get_next_key();
+  if (s.playback) landshell::credits_update();
+}
+
+// ---- Frame ----
+
+void game_render() {
+  State& s = g_state;
+  const Preferences& p = s.preferences;
+  if (p.fog) gen_enable(2);
+  else gen_disable(2);
+  const bool keep_sky = !(s.player.dying_timer > 0 || s.player.restart_due ||
+                          (s.menus.current == MENU_RESTART && menu_shown()));
+  const landshell::LevelRecord* level = landshell::level_record(s.current_level);
+  if (p.sky) {
+    gen_enable(1);
+    if (keep_sky)
+      for (int i = 0; i < 3; ++i) gen_global_var_set(LNDVAR_FOG_RED + i, s.sky_colour[i]);
+  } else {
+    gen_disable(1);
+    if (keep_sky && level) {
+      gen_global_var_set(LNDVAR_FOG_RED, level->solid_red * 0.01);
+      gen_global_var_set(LNDVAR_FOG_GREEN, level->solid_green * 0.01);
+      gen_global_var_set(LNDVAR_FOG_BLUE, level->solid_blue * 0.01);
+    }
+  }
+  lnd_render(s.map);
+  if (s.recording) lnd_engine_font_printf(LND_FONT_FIT, 0.9f, 0.05f, 0.05f, 0.05f, "%s", "SAVING_DEMO");
+  if (menu_shown()) {
+    demo_saving_stop_and_save();
+    return;
+  }
+  if (s.player.ending) {
+    draw_message_n(MSG_THE_END);
+    draw_message_n(MSG_BRIEFING);
+  }
+  if (!s.playback && !s.player.won && s.player.lives > 0) draw_life_icons();
+  if (!s.playback && s.player.key_timer > 0) {
+    if (s.player.keys_left == 0) draw_message_n(MSG_NO_KEY_LEFT);
+    else if (s.player.keys_left == 1) draw_message_n(MSG_ONE_KEY_LEFT);
+    else draw_message_n(MSG_KEYS_LEFT);
+  }
+  if (s.pause) draw_message_n(MSG_PAUSED);
+  if (s.playback && landshell::credits().on) landshell::credits_draw(s.main_font, s.screen);
+}
+
+void game_frame() {
+  State& s = g_state;
+  if (!gen_gl_is_inited()) return;
+  if (s.briefing) {
+    if (gen_keyb_get(KEY_SPACE)) {
+      s.briefing = 0;
+      const landshell::LevelRecord* level = landshell::level_record(s.current_level);
+      if (level && level->music) app_s3m_load(level->music);
+      set_game_active();
+      return;
+    }
+    briefing_draw();
+    draw_message_n(MSG_BRIEFING);
+    gen_gl_swap_buffers();
+    return;
+  }
+  if (demo_list_active()) {
+    demo_list_update();
+    if (s.level_loaded) game_render();
+  } else if (s.level_loaded) {
+    game_render();
+  } else {
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(500.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  if (s.playback || !s.game_active) {
+    draw_message_n(MSG_NOT_ACTIVE_1);
+    draw_message_n(MSG_NOT_ACTIVE_2);
+  }
+  // Menu input: one event a pass.
+  JX_MENU* menu = landshell::current_menu(s.menus);
+  const JX_PLAYER* pl = s.player_block;
+  int32_t event = JX_MENU_EVENT_TICK;
+  int32_t sound = 0;
+  const bool idle_key = (!s.game_active || s.playback) && !jx_input_get_key(KEY_ALT) &&
+                        !jx_input_get_key(KEY_RIGHT_ALT) && !menu_shown() && jx_input_any_pressed();
+  if (jx_input_get_key(KEY_ESCAPE) || idle_key) {
+    event = JX_MENU_EVENT_ESCAPE;
+    sound = SND_MENU_ESCAPE;
+  } else if (pl && (pl->button[3] || pl->button[2])) {
+    event = JX_MENU_EVENT_SELECT;
+    sound = SND_MENU_ENTER;
+  } else if (pl && pl->up) {
+    event = JX_MENU_EVENT_UP, sound = SND_MENU_MOVE;
+  } else if (pl && pl->down) {
+    event = JX_MENU_EVENT_DOWN, sound = SND_MENU_MOVE;
+  } else if (pl && pl->left) {
+    event = JX_MENU_EVENT_LEFT, sound = SND_MENU_MOVE;
+  } else if (pl && pl->right) {
+    event = JX_MENU_EVENT_RIGHT, sound = SND_MENU_MOVE;
+  }
+  if (menu && jx_menu_process(menu, event) && event != JX_MENU_EVENT_TICK) {
+    app_sound_play(sound, false);
+    if (event == JX_MENU_EVENT_ESCAPE) app_set_key_map();
+  }
+  menu = landshell::current_menu(s.menus);
+  if (menu) jx_menu_draw(menu, s.main_font, s.screen, nullptr, 0, 64);
+  if (s.menus.help_screen) help_screen_draw();
+  gen_gl_swap_buffers();
+}
+
+}  // namespace vornkel2
+
+namespace vornkel2 {
+
+// ---- Music ----
+
+void app_s3m_stop() {
+  State& s = g_state;
+  if (!s.music_loaded) return;
+  s.music_loaded = 0;
+  const int32_t music = s.music.exchange(0);
+  jx_snd_music_stop(music);
+  jx_snd_music_free(music);
+}
+
+void app_s3m_load(const char* file) {
+  app_s3m_stop();
+  if (!file || !*file) return;
+  const int32_t music = jx_snd_music_load(file);
+  if (!music) return;
+  g_state.music = music;
+  if (g_state.digital_music && *g_state.digital_music) jx_snd_music_play(music);
+  g_state.music_loaded = 1;
+}
+
+}  // namespace vornkel2
