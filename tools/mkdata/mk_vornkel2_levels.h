@@ -14,15 +14,9 @@
 #include <vector>
 
 #include "tools/mkdata/mk_map.h"
+#include "tools/mkdata/mk_vornkel2_files.h"
 
 namespace mk {
-
-// A file of the set: on disk, or a member of the resource archive.
-struct V2File {
-  std::string path;
-  Bytes bytes;
-  bool archived;
-};
 
 // An 8-bit PCX picture (the spectrum palette of the tile-world writers) of
 // palette indexes given per pixel.
@@ -43,11 +37,6 @@ Map v2_map(int level);
 // Names the levels file gives them.
 std::string v2_def_path(int level);  // "LEVELS\LEVEL1.DEF"
 std::string v2_map_path(int level);  // "LEVELS\LEVEL1.MAP"
-// Both levels: definition files, textures and models (archived), maps (disk).
-std::vector<V2File> v2_level_files();
-// The briefing pictures of levels 1-3, the default and the help picture:
-// 320 x 240 8-bit PCX files on disk ("GFX\BRIEF1.PCX" ...).
-std::vector<V2File> v2_briefing_pictures();
 // A 320 x 240 picture with a frame, a band of colour `hue` and a big digit
 // (0-9, -1 none), for briefings.
 Bytes v2_briefing_picture(int hue, int digit);
