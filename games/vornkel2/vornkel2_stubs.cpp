@@ -3,8 +3,6 @@
 
 namespace vornkel2 {
 
-void briefing_draw() {}
-void help_screen_draw() {}
 void demo_tables_init() {}
 void demo_tables_free() {}
 void get_next_key() {}
