@@ -1,6 +1,9 @@
 // Level loading and the level flow: the sample levels, the levels that must
 // not load (each with its error.txt entry), the chain of levels.
+#include <GL/gl.h>
+
 #include "games/vornkel2/vornkel2_rules_test_util.h"
+#include "tests/jx_golden.h"
 
 namespace {
 
@@ -135,6 +138,28 @@ TEST_F(V2Test, RestartAndQuitFreeTheLevelAndStopItsMusic) {
   EXPECT_EQ(v2_test::log().calls, (std::vector<std::string>{"music_stop", "main_menu 1", "attract 1"}));
   EXPECT_EQ(state().level_loaded, 0);
   EXPECT_EQ(gen_obj_count(), 0);
+  EXPECT_EQ(errors(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The level as the player sees it after walking a little: terrain, sky
+// colour, walls, the keys, enemies with their shadows, the player model.
+TEST_F(V2Test, LevelOneSeenFromBehindThePlayer) {
+  load_sample(1);
+  vornkel2::state().briefing = 0;
+  vornkel2::set_game_active();
+  keys({vornkel2::SCAN_UP});
+  tick(120);
+  keys({});
+  tick(10);
+  vornkel2::state().preferences.sky = 1;
+  vornkel2::state().preferences.fog = 1;
+  glViewport(0, 0, kWidth, kHeight);
+  vornkel2::game_render();
+  EXPECT_TRUE(jx_golden::match_rgb("vornkel2/level1_view.tga", read_frame(), kWidth, kHeight, 8));
   EXPECT_EQ(errors(), "");
 }
 
