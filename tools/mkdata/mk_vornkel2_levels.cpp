@@ -1,6 +1,7 @@
 #include "tools/mkdata/mk_vornkel2_levels.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 
@@ -299,6 +300,8 @@ void add(std::vector<std::string>& to, const std::vector<std::string>& lines) {
 }  // namespace
 
 float v2_altitude(int level, int x, int z) {
+  // The goal stands on flat ground: the player reaches it only within 2 of its height.
+  if (std::abs(x - 16) <= 3 && std::abs(z - (level == 2 ? 5 : 6)) <= 3) x = 16, z = level == 2 ? 5 : 6;
   if (level == 2) return 20.0f + 6.0f * std::sin(float(x) * 0.5f);  // a valley along z
   return 30.0f + 12.0f * std::sin(float(x) * 0.45f) * std::cos(float(z) * 0.35f);
 }
