@@ -75,7 +75,7 @@ void build_path(Enemy& e, gen_obj_object& o, const std::vector<int32_t>& objects
     if (best < 0) break;
     if (e.step_count >= ENEMY_STEPS) {
       // A 21st step is never stored.
-      gen_fatal_error("too many enemy movement steps -> %i", e.step_count);
+      rules_fatal("too many enemy movement steps -> %i", e.step_count);
       break;
     }
     if (first_type < 0) first_type = best_o.type;
@@ -84,7 +84,7 @@ void build_path(Enemy& e, gen_obj_object& o, const std::vector<int32_t>& objects
     z = best_o.z;
   }
   if (e.step_count == 0) {
-    gen_fatal_error("Cant find the step number %i for object type %i in position x:%f y:%f z:%f", 0, int(o.type), o.x,
+    rules_fatal("Cant find the step number %i for object type %i in position x:%f y:%f z:%f", 0, int(o.type), o.x,
                     o.y, o.z);
     return;
   }
@@ -97,7 +97,7 @@ Enemy* slot_of(const gen_obj_object* o, int32_t* index) {
   const int s = rounded(o->skill[7]);
   *index = s;
   if (s < 0 || s >= ENEMIES) {
-    gen_fatal_error("wrong enemy number -> %i", s);
+    rules_fatal("wrong enemy number -> %i", s);
     return nullptr;
   }
   if (!g_table || !g_table[s].in_use) return nullptr;
@@ -442,7 +442,7 @@ Enemy* enemies() { return g_table; }
 void enemies_init() {
   g_table = static_cast<Enemy*>(gen_mem_malloc(kFile, __LINE__, ENEMIES * int32_t(sizeof(Enemy)), "enemy table"));
   if (!g_table) {
-    gen_fatal_error("not enough memory for enemies");
+    rules_fatal("not enough memory for enemies");
     return;
   }
   for (int i = 0; i < ENEMIES; i++) g_table[i] = Enemy{};
@@ -467,7 +467,7 @@ void enemies_init() {
     int slot = 0;
     while (slot < ENEMIES && g_table[slot].in_use) slot++;
     if (slot == ENEMIES) {
-      gen_fatal_error("Too many enemies");
+      rules_fatal("Too many enemies");
       full = true;
       continue;
     }
@@ -485,7 +485,7 @@ void enemies_init() {
     e.shadow = -1;
     const int shadow_type = rounded(o.skill[7]);
     if (shadow_type == 0)
-      gen_fatal_error("shadow not defined for object type %i", int(o.type));
+      rules_fatal("shadow not defined for object type %i", int(o.type));
     else if (shadow_type != -1)
       e.shadow = gen_obj_create(kFile, __LINE__, shadow_type, kHidden, kHidden, kHidden);
     o.skill[7] = float(slot);
@@ -562,7 +562,7 @@ void enemy_update(int32_t object, gen_obj_object* o) {
     case 95: o->angle_y += o->skill[6]; e.yaw = float(o->angle_y); break;
     case 99: goal(e, o); break;
     default:
-      gen_fatal_error("wrong object movement type -> %i", movement);
+      rules_fatal("wrong object movement type -> %i", movement);
       return;
   }
   // The shadow.

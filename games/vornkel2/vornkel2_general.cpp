@@ -1,6 +1,8 @@
 // GENERAL: level loading, the level flow, hits and the level's end; the
 // live key and random sources; the state hash.
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +63,21 @@ namespace {
 Host g_host = game_host();
 }  // namespace
 
+bool& rules_halted() {
+  static bool halted = false;
+  return halted;
+}
+
+void rules_fatal(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  gen_fatal_error("%s", text);
+  rules_halted() = true;
+}
+
 void set_host(const Host& host) { g_host = host; }
 const Host& host() { return g_host; }
 lnd_map& level_map() { return g_map; }
@@ -97,6 +114,7 @@ bool object_live(int32_t n) {
 
 void level_load(const char* definition_file, const char* map_file) {
   State& s = state();
+  rules_halted() = false;
   if (!definition_file) definition_file = "";
   if (!map_file) map_file = "";
   if (g_host.screen) g_host.screen(1);  // the loading screen
@@ -105,12 +123,12 @@ void level_load(const char* definition_file, const char* map_file) {
   const int32_t width = int32_t(gen_global_var_get(LNDVAR_MAP_WIDTH));
   const int32_t height = int32_t(gen_global_var_get(LNDVAR_MAP_HEIGHT));
   if (lnd_map_allocate(&g_map, width, height, float(gen_global_var_get(LNDVAR_CELL_SIZE))) != 0)
-    gen_fatal_error("level_load: cant allocate memory for map");
+    rules_fatal("level_load: cant allocate memory for map");
   else
     lnd_map_load(&g_map, map_file);
   s.map = &g_map;
   if (g_map.width != g_map.height)
-    gen_fatal_error("map width is different than height, the map must be square!, file:%s", definition_file);
+    rules_fatal("map width is different than height, the map must be square!, file:%s", definition_file);
   if (s.preferences.demo_save_activated && !s.playback && g_host.demo_saving_start) g_host.demo_saving_start();
 
   Player& p = player();
@@ -122,7 +140,7 @@ void level_load(const char* definition_file, const char* map_file) {
     if (!gen_obj_get(kFile, __LINE__, n, &o)) continue;
     if (o.type == 1) {
       if (p.object >= 0) {
-        gen_fatal_error("There's more than one player start position in the map!");
+        rules_fatal("There's more than one player start position in the map!");
         continue;
       }
       p.object = n;
@@ -139,7 +157,7 @@ void level_load(const char* definition_file, const char* map_file) {
       p.partner_z = o.z;
     }
   }
-  if (p.object < 0) gen_fatal_error("There's no player start position in the map!");
+  if (p.object < 0) rules_fatal("There's no player start position in the map!");
   p.shadow = gen_obj_create(kFile, __LINE__, 5, -9999.0f, -9999.0f, -9999.0f);
   player_reset();
   enemies_init();

@@ -73,6 +73,7 @@ TEST_F(V2Test, BadLevelsStopWithTheirErrorAndStayMemorySafe) {
     vornkel2::set_game_active();
     tick(5);
     EXPECT_EQ(first_error(), row.error);
+    EXPECT_EQ(error_count(), 1) << errors();
     EXPECT_GE(v2_test::log().closes, 1);
     vornkel2::level_free();
     EXPECT_EQ(gen_obj_count(), 0);

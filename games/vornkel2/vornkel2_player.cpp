@@ -147,7 +147,7 @@ void box(Player& p, const gen_obj_object& o, int shape) {
 }
 
 void objects_pass(Player& p) {
-  for (int32_t n = gen_obj_search_first(); n != -1; n = gen_obj_search_next()) {
+  for (int32_t n = gen_obj_search_first(); n != -1 && !rules_halted(); n = gen_obj_search_next()) {
     gen_obj_object o{};
     if (!gen_obj_get(kFile, __LINE__, n, &o) || o.skill[0] == kPlayerTag) continue;
     o.animation_phase += 0.001f;
@@ -158,7 +158,7 @@ void objects_pass(Player& p) {
       case 1: wall(p, o); break;
       case 2:
       case 3: box(p, o, shape); break;
-      default: gen_fatal_error("wrong object shape -> %i", shape); break;
+      default: rules_fatal("wrong object shape -> %i", shape); break;
     }
     enemy_update(n, &o);
     // Only live objects go back: the level's end destroys some on the way.
@@ -210,7 +210,7 @@ void camera(Player& p) {
   gen_global_var_set(LNDVAR_CAMERA_ANGLE_X, 0.3 - std::asin(d / std::sqrt(d * d + 70.0 * 70.0)));
   if (y < ground + 10.0) y = ground + 10.0;
   gen_global_var_set(LNDVAR_CAMERA_Y, y);
-  if (p.camera_number != 0) gen_fatal_error("wrong camera number %i", p.camera_number);
+  if (p.camera_number != 0) rules_fatal("wrong camera number %i", p.camera_number);
 }
 
 void fade_var(int32_t n, double step, double floor) {
@@ -298,7 +298,7 @@ void player_reset() {
   p.idle_threshold = 1.0f;
   p.ground_height = -9999;
   p.ground_object = -1;
-  if (p.object < 0) {  // no start point (reported): nothing to move
+  if (p.object < 0 || rules_halted()) {  // a level that did not load (reported): nothing to move
     player_view_sync();
     return;
   }
@@ -324,7 +324,8 @@ void player_reset() {
 
 void player_update() {
   Player& p = g_player;
-  if (p.object < 0) return;  // after a fatal load error, until the close arrives
+  // After a fatal error of the rules, until the close arrives.
+  if (p.object < 0 || rules_halted()) return;
   State& s = state();
   p.ground_object = -1;
   p.ground_height = -9999;
@@ -438,7 +439,7 @@ void player_update() {
   // The pass may change the player object (the level's end): write and read it around.
   gen_obj_set(kFile, __LINE__, p.object, &o);
   objects_pass(p);
-  if (!gen_obj_get(kFile, __LINE__, p.object, &o)) return;
+  if (rules_halted() || !gen_obj_get(kFile, __LINE__, p.object, &o)) return;
 
   // Map bounds.
   const lnd_map& map = level_map();

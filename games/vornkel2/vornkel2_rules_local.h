@@ -20,6 +20,11 @@ int rand_mod(int value, int modulus);
 float angle_normalised(float a);
 // a brought within pi of b by whole turns.
 float angle_near(float a, float b);
+// Set by the rules' own fatal errors (a level that did not load, a bad shape
+// or movement type): the rules stand still until the posted close arrives.
+bool& rules_halted();
+// Reports a fatal error of the rules and halts them.
+void rules_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Copies the player's values the frame reads into state().player.
 void player_view_sync();
 
