@@ -100,6 +100,23 @@ TEST_F(V2Enemy, AFarSpawnerReleasesNothingAndKeepsCounting) {
   EXPECT_EQ(errors(), "");
 }
 
+// A spawner whose delay range (value 7) is 0 waits its fixed delay alone.
+TEST_F(V2Enemy, ASpawnerWithoutADelayRangeNeverDividesByZero) {
+  mk::Map m = flat_map();
+  m.objects.push_back(v2_test::object(m, 216, 600, 300));
+  load(m, 1,
+       {"OBJECT_TYPE 216", "CATEGORY 1", "VAR MARK", "SKILL 1 = 40", "SKILL 5 = 50", "SKILL 6 = 0", "SKILL 7 = -1"});
+  vornkel2::set_game_active();
+  keys({});
+  const Enemy* e = enemy_of(find(216));
+  ASSERT_NE(e, nullptr);
+  tick(1);
+  EXPECT_EQ(e->timer, 50.0f);  // released one at once, then the delay
+  tick(50);
+  EXPECT_EQ(e->timer, 50.0f);
+  EXPECT_EQ(errors(), "");
+}
+
 TEST_F(V2Enemy, AplatformOnItsPathCarriesAndTurnsThePlayer) {
   mk::Map m = flat_map();
   m.objects.push_back(v2_test::object(m, 210, 640, 640, 0, 10));
