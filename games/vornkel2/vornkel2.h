@@ -160,6 +160,8 @@ struct State {
   double sky_colour[3] = {0, 0, 0};
 };
 State& state();
+// Every state word back to its value at load (runs follow each other in one process).
+void reset_state();
 
 // ---- Init, tick, frame ----
 
@@ -189,6 +191,10 @@ int app_menu_action(int32_t value, int32_t event, JX_MENU_LINE* line);
 void app_menus_register(const char* file);
 void app_menus_free();
 void app_show_help_menu();
+// The language callback: the messages, menus (the current one shown again
+// as it was) and levels file of the language `abbreviation`; a missing
+// [Messages] or [Menus] key keeps the old ones.
+void app_change_language(const char* abbreviation);
 bool menu_shown();
 
 // ---- Messages ----

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "engine3d/gen_gl.h"
 #include "engine3d/gen_info.h"
@@ -70,6 +71,11 @@ void draw_life_icons() {
 }  // namespace
 
 State& state() { return g_state; }
+
+void reset_state() {
+  g_state.~State();
+  new (&g_state) State();
+}
 
 // ---- Preferences ----
 

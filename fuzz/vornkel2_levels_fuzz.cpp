@@ -1,0 +1,41 @@
+// Feeds arbitrary bytes to the main game's levels-file reader: read, each
+// level's NAME and MESSAGE lines and each credit drawn into an 8-bit bitmap
+// (as data, never as a format), freed, read again.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/vornkel2_fuzz_util.h"
+#include "games/landshell/lsh_shell.h"
+
+namespace {
+
+void draw_all(vornkel2_fuzz::Run& run) {
+  const landshell::Levels& l = landshell::levels();
+  const JX_RECT r = {0, 0, 160, 8};
+  for (int32_t i = 0; i < l.count && l.records; ++i) {
+    const landshell::LevelRecord& rec = l.records[i];
+    if (rec.name) jx_font_printf(&run.font, &run.screen, &r, 12, "%s", rec.name);
+    for (int32_t m = 0; m < rec.message_count && m < landshell::LEVEL_MESSAGES; ++m)
+      jx_font_printf(&run.font, &run.screen, &r, 68, "%s", rec.messages[m]);
+  }
+  landshell::credits().current = -2;
+  for (int32_t c = 0; c <= l.credit_count; ++c) {
+    landshell::credits().current = c;
+    landshell::credits_draw(&run.font, &run.screen);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 65536) return 0;
+  vornkel2_fuzz::Run run;
+  const std::string path = io_fuzz::path("levels.eng");
+  io_fuzz::write(path, data, size);
+  for (int pass = 0; pass < 2; ++pass) {
+    landshell::init_levels_information(landshell::main_levels_format(), path.c_str());
+    draw_all(run);
+    landshell::free_levels_information();
+  }
+  return 0;
+}
