@@ -318,27 +318,31 @@ void path_follower(Enemy& e, gen_obj_object* o, int32_t slot) {
 void bouncer(Enemy& e, gen_obj_object* o) {
   o->angle_y += o->skill[5];
   e.yaw = float(o->angle_y);
-  auto approach = [](float* v, float target, float step) { gen_approach_value(v, target, step); };
+  // The record is packed: its scales are approached as aligned copies.
+  float sx = o->scale_x, sy = o->scale_y, sz = o->scale_z;
   if (e.timer > 0.0f) {
     e.timer -= 1;
     const float period = e.squash_period;
-    approach(&o->scale_x, 2.0f * e.base_scale_x, e.base_scale_x / period);
-    approach(&o->scale_z, 2.0f * e.base_scale_z, e.base_scale_z / period);
-    approach(&o->scale_y, 0.5f * e.base_scale_y, e.base_scale_y / (0.5f * period));
+    gen_approach_value(&sx, 2.0f * e.base_scale_x, e.base_scale_x / period);
+    gen_approach_value(&sz, 2.0f * e.base_scale_z, e.base_scale_z / period);
+    gen_approach_value(&sy, 0.5f * e.base_scale_y, e.base_scale_y / (0.5f * period));
   } else {
     o->y += e.vertical_speed;
     e.vertical_speed -= 0.03f;
     if (e.squash_period > 0.0f) {
       const float period = e.squash_period;
-      approach(&o->scale_x, e.base_scale_x, e.base_scale_x / period * 0.5f);
-      approach(&o->scale_z, e.base_scale_z, e.base_scale_z / period * 0.5f);
-      approach(&o->scale_y, e.base_scale_y, e.base_scale_y / (period * 0.25f));
+      gen_approach_value(&sx, e.base_scale_x, e.base_scale_x / period * 0.5f);
+      gen_approach_value(&sz, e.base_scale_z, e.base_scale_z / period * 0.5f);
+      gen_approach_value(&sy, e.base_scale_y, e.base_scale_y / (period * 0.25f));
     } else {
-      o->scale_x = e.base_scale_x;
-      o->scale_y = e.base_scale_y;
-      o->scale_z = e.base_scale_z;
+      sx = e.base_scale_x;
+      sy = e.base_scale_y;
+      sz = e.base_scale_z;
     }
   }
+  o->scale_x = sx;
+  o->scale_y = sy;
+  o->scale_z = sz;
   const float ground = height_at(o->x, o->z) + 1.0f;
   if (o->y < ground) {
     o->y = ground;
