@@ -9,6 +9,7 @@ namespace {
 using v2_test::flat_map;
 using vornkel2::Enemy;
 using vornkel2::player;
+using vornkel2::state;
 
 Enemy* enemy_of(int32_t object) {
   for (int i = 0; i < vornkel2::ENEMIES; i++)
@@ -157,6 +158,31 @@ TEST_F(V2Enemy, TheGoalEndsTheLevelOnceNoKeyIsLeft) {
   EXPECT_EQ(player().victory_timer, timer - 100);
   EXPECT_GT(count(18), 0);  // fireworks
   EXPECT_EQ(errors(), "");
+}
+
+// On the last level (no next record) the victory waits at 150 with the
+// ending shown until Space; then the main menu.
+TEST_F(V2Enemy, TheLastLevelWaitsForSpaceAfterItsEnd) {
+  mk::Map m = flat_map();
+  m.objects.push_back(v2_test::object(m, 214, 660, 640));
+  start(m);
+  for (int i = 0; i < 400 && !player().won; i++) tick();
+  ASSERT_EQ(player().won, 1);
+  tick(700);
+  EXPECT_EQ(player().victory_timer, 150);
+  EXPECT_EQ(player().ending, 1);
+  EXPECT_TRUE(state().player.ending);
+  vornkel2::next_level();
+  EXPECT_EQ(state().level_loaded, 1);
+  keys({vornkel2::SCAN_SPACE});
+  tick();
+  keys({});
+  tick();
+  EXPECT_EQ(player().victory_timer, 0);
+  v2_test::log().calls.clear();
+  vornkel2::next_level();
+  EXPECT_EQ(v2_test::log().calls, (std::vector<std::string>{"main_menu 1", "attract 1"}));
+  EXPECT_EQ(state().level_loaded, 0);
 }
 
 TEST_F(V2Enemy, TheBouncerSquashesOnLanding) {

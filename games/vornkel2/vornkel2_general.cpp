@@ -134,7 +134,6 @@ void level_load(const char* definition_file, const char* map_file) {
   Player& p = player();
   p.object = -1;
   p.shadow = -1;
-  bool partner = false;
   for (int32_t n = gen_obj_search_first(); n != -1; n = gen_obj_search_next()) {
     gen_obj_object o{};
     if (!gen_obj_get(kFile, __LINE__, n, &o)) continue;
@@ -148,8 +147,7 @@ void level_load(const char* definition_file, const char* map_file) {
       p.start_y = o.y;
       p.start_z = o.z;
       p.start_angle = float(o.angle_y);
-    } else if (o.type == 2 && !partner) {
-      partner = true;
+    } else if (o.type == 2) {
       o.type = int16_t(2 - s.preferences.gender);
       gen_obj_set(kFile, __LINE__, n, &o);
       p.partner_x = o.x;

@@ -569,8 +569,10 @@ void player_update() {
 
   // Victory.
   if (p.won) {
+    const float before = p.victory_timer;
     p.victory_timer -= 1;
-    if (!level_info(s.current_level + 1).defined && p.victory_timer < 150.0f) {
+    // The last level holds at 150 (not again once Space has set 1).
+    if (!level_info(s.current_level + 1).defined && before >= 150.0f && p.victory_timer < 150.0f) {
       p.victory_timer = 150;
       p.ending = 1;
       if (get_key(KEY_JUMP)) p.victory_timer = 1;

@@ -152,6 +152,14 @@ TEST_F(V2Player, LavaTakesALifeEachHurtTimeToTheRestartMenu) {
   EXPECT_EQ(player().restart_due, 0);
   tick();
   EXPECT_EQ(player().restart_due, 1);
+  EXPECT_TRUE(state().player.restart_due);
+  // Restart (the Restart menu's 11004): the level again, three lives, its briefing.
+  vornkel2::restart_level();
+  EXPECT_EQ(state().level_loaded, 1);
+  EXPECT_EQ(state().briefing, 1);
+  EXPECT_EQ(player().lives, 3);
+  EXPECT_EQ(player().dead, 0);
+  EXPECT_FALSE(state().player.restart_due);
   EXPECT_EQ(errors(), "");
 }
 
