@@ -69,8 +69,8 @@ TEST_F(V2Enemy, APathFollowsTheTypeOfItsNearestFirstWaypoint) {
     EXPECT_EQ(e->steps[i].z, expected[i][1]);
   }
   // It starts on the first step; the waypoints leave the map.
-  EXPECT_EQ(object(e->object).x, 410.0);
-  EXPECT_EQ(object(find(191)).x, -999999.0);
+  EXPECT_EQ(+object(e->object).x, 410.0);
+  EXPECT_EQ(+object(find(191)).x, -999999.0);
   // Round the path: back at the first step after its length / 0.7 ticks and the turns.
   tick(2000);
   EXPECT_EQ(errors(), "");
@@ -151,8 +151,8 @@ TEST_F(V2Enemy, TheGoalEndsTheLevelOnceNoKeyIsLeft) {
   EXPECT_EQ(find(214), -1);
   EXPECT_EQ(find(200), -1);
   EXPECT_EQ(count(6), 0);
-  EXPECT_EQ(object(find(70)).x, -100000.0);
-  EXPECT_EQ(object(player().object).animation, 4);
+  EXPECT_EQ(+object(find(70)).x, -100000.0);
+  EXPECT_EQ(+object(player().object).animation, 4);
   const float timer = player().victory_timer;
   tick(100);
   EXPECT_EQ(player().victory_timer, timer - 100);
@@ -202,12 +202,12 @@ TEST_F(V2Enemy, TheBouncerSquashesOnLanding) {
   EXPECT_EQ(e->squash_period, 15);
   EXPECT_LT(e->bounce_speed, 0);
   tick(7);
-  EXPECT_LT(object(n).scale_y, base_y);
-  EXPECT_GT(object(n).scale_x, base_x);
-  EXPECT_NEAR(object(n).y, 11.0, 1e-3);
+  EXPECT_LT(+object(n).scale_y, base_y);
+  EXPECT_GT(+object(n).scale_x, base_x);
+  EXPECT_NEAR(+object(n).y, 11.0, 1e-3);
   // It goes up again with the speed it came down.
   tick(20);
-  EXPECT_GT(object(n).y, 11.0);
+  EXPECT_GT(+object(n).y, 11.0);
 }
 
 }  // namespace

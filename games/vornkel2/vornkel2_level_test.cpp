@@ -23,13 +23,13 @@ TEST_F(V2Test, SampleLevelOneLoadsIntoItsBriefing) {
   EXPECT_EQ(player().lives, 3);
   EXPECT_NEAR(player().x, 640, 1e-9);
   EXPECT_NEAR(player().z, 1080, 1e-9);
-  EXPECT_EQ(object(player().object).type, 1);
-  EXPECT_EQ(object(player().object).skill[0], -9876.0f);
+  EXPECT_EQ(+object(player().object).type, 1);
+  EXPECT_EQ(+object(player().object).skill[0], -9876.0f);
   EXPECT_EQ(sounds(vornkel2::SND_LEVEL_START), 1);
   // Every waypoint leaves the map; the path platform starts on the first.
   const int32_t w = find(190);
   ASSERT_GE(w, 0);
-  EXPECT_EQ(object(w).x, -999999.0);
+  EXPECT_EQ(+object(w).x, -999999.0);
   int enemies = 0;
   for (int i = 0; i < vornkel2::ENEMIES; i++) enemies += vornkel2::enemies()[i].in_use;
   EXPECT_EQ(enemies, 10);  // 2 walkers, bee, 2 plants, 2 platforms, bouncer, spinner, goal

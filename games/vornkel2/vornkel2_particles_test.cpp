@@ -36,11 +36,11 @@ TEST_F(V2Test, ADelayedParticleWaitsHiddenThenMovesAndFades) {
   const int32_t n = pool.slots[0].object;
   for (int i = 0; i < 6; i++) {
     vornkel2::particles_update();
-    EXPECT_EQ(object(n).x, -9999.0) << i;
+    EXPECT_EQ(+object(n).x, -9999.0) << i;
   }
   vornkel2::particles_update();
-  EXPECT_EQ(object(n).x, 101.0);
-  EXPECT_EQ(object(n).alpha_factor, 0.75f);
+  EXPECT_EQ(+object(n).x, 101.0);
+  EXPECT_EQ(+object(n).alpha_factor, 0.75f);
   // Four steps of 0.25 fade it out: the slot frees and the object goes.
   for (int i = 0; i < 3; i++) vornkel2::particles_update();
   EXPECT_EQ(pool.slots[0].in_use, 0);

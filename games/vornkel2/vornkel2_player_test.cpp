@@ -41,7 +41,7 @@ TEST_F(V2Player, AJumpStartsAt2Point0833AndLandsWithDust) {
   tick();
   EXPECT_NEAR(player().y - ground, 2.5 * 0.8333, 1e-4);
   EXPECT_EQ(sounds(vornkel2::SND_JUMP), 1);
-  EXPECT_EQ(object(player().object).animation, 1);
+  EXPECT_EQ(+object(player().object).animation, 1);
   // Holding Space does not jump again on landing.
   for (int i = 0; i < 200; i++) tick();
   EXPECT_EQ(sounds(vornkel2::SND_JUMP), 1);
@@ -66,7 +66,7 @@ TEST_F(V2Player, ALifePickupCountsOnlyBelowThreeLives) {
     EXPECT_EQ(player().lives, c.lives_after);
     const int32_t pickup = find(c.type);
     ASSERT_GE(pickup, 0);
-    EXPECT_EQ(object(pickup).x == -100000.0, c.taken);
+    EXPECT_EQ(+object(pickup).x == -100000.0, c.taken);
     EXPECT_EQ(sounds(vornkel2::SND_LIFE_FOUND), c.taken ? 1 : 0);
     EXPECT_EQ(count(16) > 0, c.taken);
     vornkel2::level_free();
@@ -87,14 +87,14 @@ TEST_F(V2Player, TheLastKeyOpensTheGatesWithItsOwnSound) {
   EXPECT_EQ(player().keys_left, 1);
   EXPECT_EQ(sounds(vornkel2::SND_KEY_FOUND), 1);
   EXPECT_EQ(sounds(vornkel2::SND_LAST_KEY), 0);
-  EXPECT_NE(object(find(70)).x, -100000.0);
+  EXPECT_NE(+object(find(70)).x, -100000.0);
   // Walk north to the second.
   keys({vornkel2::SCAN_UP});
   for (int i = 0; i < 120; i++) tick();
   EXPECT_EQ(player().keys_left, 0);
   EXPECT_EQ(sounds(vornkel2::SND_KEY_FOUND), 1);
   EXPECT_EQ(sounds(vornkel2::SND_LAST_KEY), 1);
-  EXPECT_EQ(object(find(70)).x, -100000.0);
+  EXPECT_EQ(+object(find(70)).x, -100000.0);
   EXPECT_EQ(count(17), 8);  // the first ring has faded out
   EXPECT_EQ(errors(), "");
 }
@@ -115,7 +115,7 @@ TEST_F(V2Player, HitsWaitForTheHurtTimeAndMissTheInvisible) {
   v2_test::log().input_keys = {vornkel2::SCAN_CTRL, vornkel2::SCAN_I};
   tick();
   EXPECT_EQ(state().invisible, 1);
-  EXPECT_EQ(object(player().object).red_factor, 0.0f);
+  EXPECT_EQ(+object(player().object).red_factor, 0.0f);
   tick(10);  // the cool-down holds the toggle
   EXPECT_EQ(state().invisible, 1);
   v2_test::log().input_keys.clear();
