@@ -13,17 +13,14 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/gl_bench_util.h"
 #include "engine3d/gen_gl.h"
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_keyb.h"
 #include "engine3d/lnd_load.h"
 #include "games/vornkel2/vornkel2.h"
 #include "games/vornkel2/vornkel2_rules.h"
-#include "os/os_menu.h"
-#include "os/os_test.h"
-#include "os/os_window.h"
 #include "platform/dsp/jx_dsp.h"
-#include "platform/dsp/jx_dsp_modes.h"
 #include "platform/io/jx_io.h"
 #include "tools/mkdata/mk_vornkel2_files.h"
 
@@ -31,36 +28,7 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480, kFrames = 120;
 
-OS_LRESULT game_proc(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) { return jx_dsp_window_proc(w, m, wp, lp); }
-
-JX_RESOLUTION g_resolutions[] = {{kWidth, kHeight, JX_RES_HIGHRES}, {0, 0, 0}};
-const OS_MENU_DEF kMenu[] = {{0, OS_MF_POPUP, 0, "Game"}, {1, 0, 40000, "Quit"}, {-1, 0, 0, nullptr}};
-
-int32_t g_active, g_ready, g_fullscreen, g_lowres, g_highres;
-JX_VIDEO_MODE g_mode;
-PCX_BITMAP g_screen;
-
-bool start_display(JX_DISPLAY_CONFIG* config) {
-  OS_RECT work{0, 0, 1024, 738};
-  os_screen_set_test_geometry(1024, 768, &work);
-  config->class_name = "JXVORNKEL2BENCH";
-  config->title = "vornkel2 frame bench";
-  config->menu_name = "MENU";
-  config->resolutions = g_resolutions;
-  config->window_x = config->window_y = -1;
-  config->design_width = config->min_width = kWidth;
-  config->design_height = config->min_height = kHeight;
-  config->active = &g_active;
-  config->display_ready = &g_ready;
-  config->fullscreen = &g_fullscreen;
-  config->lowres = &g_lowres;
-  config->highres = &g_highres;
-  config->window_proc = game_proc;
-  static JX_DISPLAY_START start{0, &g_mode, &g_screen, nullptr, 1, 1, 8};
-  gen_platform_ties_install();
-  os_menu_resource_add("MENU", 0, kMenu);
-  return jx_dsp_window_init(config) == 1 && jx_dsp_start(&start) == 1 && gen_gl_is_inited();
-}
+gl_bench::Display g_display;
 
 // The key script: walk, turn while walking, jump, in a loop of 400 ticks.
 void keys_for(int tick) {
@@ -73,17 +41,7 @@ void keys_for(int tick) {
 
 template <typename F>
 double fps(F frame) {
-  for (int i = 0; i < 20; i++) frame();
-  glFinish();
-  double best = 0.0;
-  for (int run = 0; run < 3; run++) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kFrames; i++) frame();
-    glFinish();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    best = std::max(best, double(kFrames) / s);
-  }
-  return best;
+  return gl_bench::fps(kFrames, frame);
 }
 
 }  // namespace
@@ -101,8 +59,7 @@ int main() {
   }
   JX_IO_INIT io{0, nullptr, "bench_settings.ini"};
   jx_io_init(&io);
-  JX_DISPLAY_CONFIG config{};
-  if (!start_display(&config)) {
+  if (!gl_bench::start_display(g_display, "JXVORNKEL2BENCH", "vornkel2 frame bench", kWidth, kHeight)) {
     fprintf(stderr, "vornkel2_frame_bench: no OpenGL display\n");
     return 1;
   }
@@ -111,7 +68,7 @@ int main() {
   lnd_init(&info);
   gen_keyb_init();
   vornkel2::State& s = vornkel2::state();
-  s.screen = &g_screen;
+  s.screen = &g_display.screen;
   s.preferences.sky = s.preferences.fog = 1;
   vornkel2::Host host{};
   host.level = [](int32_t n) {
