@@ -43,11 +43,11 @@ double seconds() { return std::chrono::duration<double>(std::chrono::steady_cloc
 
 // The keys of tick i: right, then flying, left, the flame now and then.
 void keys(uint8_t* k, int i) {
-  memset(k, 0, twshell::KEY_MAP_SIZE);
+  memset(k, 0, jxframe::KEY_MAP_SIZE);
   const int phase = (i / 200) % 4;
-  k[phase == 2 ? 75 : 77] = 32;
-  if (phase == 1 || i % 90 < 20) k[72] = 32;
-  if (i % 150 == 0) k[57] = 1;
+  k[phase == 2 ? OS_SCAN_LEFT : OS_SCAN_RIGHT] = 32;
+  if (phase == 1 || i % 90 < 20) k[OS_SCAN_UP] = 32;
+  if (i % 150 == 0) k[OS_SCAN_SPACE] = 1;
 }
 
 // A temporary folder holding the packed set, made the working folder; "" on failure.
@@ -89,8 +89,8 @@ double moltra_frames(int frames, uint32_t* check) {
   }
   position_object(moltra::play.ship, moltra::field.mx, -10, moltra::field.zb + 2.5);
   tw_view.shift = moltra::camera.tilt * -22 / 50;
-  twshell::tws.lives = 3;
-  twshell::tws.score = 123450;
+  moltra::flow.lives = 3;
+  moltra::flow.score = 123450;
   moltra::player.weapon = 2;
   moltra::player.ammunition = 80;
   double best = 1e30;
@@ -130,17 +130,17 @@ int main(int argc, char** argv) {
   static JX_IO_INIT io{0, "RESOURCE.DAT", nullptr};
   jx_io_init(&io);
   std::vector<uint8_t> screen(size_t(kWidth) * kHeight);
-  std::vector<uint8_t> key_map(twshell::KEY_MAP_SIZE);
+  std::vector<uint8_t> key_map(jxframe::KEY_MAP_SIZE);
   tw_view.screen = screen.data();
   tw_view.max_x = kWidth - 1;
   tw_view.max_y = kHeight - 1;
-  twshell::tws.key_map = key_map.data();
-  twshell::tws.time_step = 0.3;
-  twshell::tws.lives = 3;
+  jxframe::attach_key_map(key_map.data());
+  jxframe::set_time_step(0.3);
+  zardek::flow.lives = 3;
   jx_rand_seed(1);
   zardek::Levels_Init();
   zardek::textured_sky = 1;
-  twshell::tws.level = 1;
+  zardek::flow.level = 1;
   if (!zardek::start_level()) {
     printf("cannot start level 1 of the sample set\n");
     return 1;
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < frames; i++) {
       keys(key_map.data(), i);
       zardek::update_game();
-      if (twshell::tws.dying || twshell::tws.life_lost) {
-        twshell::tws.dying = twshell::tws.life_lost = false;
+      if (zardek::flow.dying || zardek::flow.life_lost) {
+        zardek::flow.dying = zardek::flow.life_lost = false;
         zardek::place_player();
       }
     }

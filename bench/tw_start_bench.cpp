@@ -64,7 +64,7 @@ double game_run(const twshell::Game& record, void (*install_resources)()) {
   std::string error;
   if (!os_script_load_text("200 close\n", &error)) return -1;
   g_start = now_ms();
-  twshell::run(game, twshell::RunOptions{true}, "");
+  twshell::run(game, jxframe::RunOptions{true}, "");
   return os_msgbox_sink_log().empty() ? g_first_frame : -1;
 }
 

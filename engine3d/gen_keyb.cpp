@@ -42,3 +42,5 @@ void gen_keyb_set(int32_t code, uint8_t state) {
 }
 
 uint8_t gen_keyb_get(int32_t code) { return gen_keyb_check(code) ? g_keys[code] : 0; }
+
+uint8_t* gen_keyb_vector() { return g_inited ? g_keys : nullptr; }

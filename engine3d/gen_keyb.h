@@ -11,3 +11,6 @@ void gen_keyb_end();
 int gen_keyb_check(int32_t code);  // 1 when the vector exists and code is 0..255
 void gen_keyb_set(int32_t code, uint8_t state);
 uint8_t gen_keyb_get(int32_t code);
+// The vector itself (256 entries) for a frame that writes keys by scan code;
+// null before init and after end. No report.
+uint8_t* gen_keyb_vector();

@@ -128,7 +128,13 @@ using GenKeyb = GenTest;
 TEST_F(GenKeyb, InitSetGetEnd) {
   gen_keyb_set(5, 1);
   EXPECT_EQ(errors(), entry("gen_keyboard hasnt been inited!"));
+  EXPECT_EQ(gen_keyb_vector(), nullptr);
   gen_keyb_init();
+  // The vector a frame writes is the one gen_keyb_get reads.
+  ASSERT_NE(gen_keyb_vector(), nullptr);
+  gen_keyb_vector()[77] = 28;
+  EXPECT_EQ(gen_keyb_get(77), 28);
+  gen_keyb_vector()[77] = 0;
   EXPECT_EQ(gen_keyb_get(255), 0);
   gen_keyb_set(0x39, 1);
   gen_keyb_set(200, 64);
@@ -141,5 +147,6 @@ TEST_F(GenKeyb, InitSetGetEnd) {
   EXPECT_TRUE(has_error("wrong keyboard value : -1"));
   gen_keyb_end();
   EXPECT_EQ(gen_keyb_get(0x39), 0);
+  EXPECT_EQ(gen_keyb_vector(), nullptr);
   EXPECT_EQ(error_count(), 4);
 }

@@ -51,10 +51,10 @@ inline void small_screen() {
 // lost life restarts as the flow restarts it.
 inline void play(const uint8_t* data, size_t size, int ticks) {
   using twshell::tws;
-  static uint8_t keys[twshell::KEY_MAP_SIZE];
+  static uint8_t keys[jxframe::KEY_MAP_SIZE];
   static const uint8_t kEntries[] = {77, 75, 57, 28, 64, 63, 78};
-  uint8_t* before = tws.key_map;
-  tws.key_map = keys;
+  uint8_t* before = jxframe::key_map();
+  jxframe::attach_key_map(keys);
   const size_t script = size < 32 ? size : 32;
   for (int tick = 0; tick < ticks && moltra::play.created && os_msgbox_sink_log().empty(); ++tick) {
     memset(keys, 0, sizeof keys);
@@ -63,10 +63,10 @@ inline void play(const uint8_t* data, size_t size, int ticks) {
       if (move & (1 << bit)) keys[kEntries[bit]] = bit < 2 ? 32 : 1;
     if (tick % 40 == 39 && moltra::player.entry) moltra::camera.x = moltra::camera.reference_x - 0.01;
     moltra::update_game();
-    if (tws.life_lost) moltra::restart_life();
-    tws.paused = false;
+    if (moltra::flow.life_lost) moltra::restart_life();
+    moltra::flow.paused = false;
   }
-  tws.key_map = before;
+  jxframe::attach_key_map(before);
 }
 
 // The demo list's entries from Demo_Init on, `tick` once a tick, until a
@@ -75,24 +75,24 @@ inline void play(const uint8_t* data, size_t size, int ticks) {
 template <typename Tick>
 inline void run_demos(Tick tick) {
   using twshell::tws;
-  uint8_t keys[twshell::KEY_MAP_SIZE] = {};
-  tws.key_map = keys;
-  twshell::alloc_demo_tables();
-  tws.title_menu_open = true;
+  uint8_t keys[jxframe::KEY_MAP_SIZE] = {};
+  jxframe::attach_key_map(keys);
+  moltra::demo.allocate();
+  moltra::flow.menu_open = true;
   twshell::Demo_Init();
-  for (int n = 0; n < 3000 && !tws.demo_finished && os_msgbox_sink_log().empty(); ++n) tick();
-  if (tws.demo_finished && os_msgbox_sink_log().empty()) twshell::Demo_Init();
-  twshell::free_demo_tables();
-  tws.key_map = nullptr;
+  for (int n = 0; n < 3000 && !moltra::demo.finished && os_msgbox_sink_log().empty(); ++n) tick();
+  if (moltra::demo.finished && os_msgbox_sink_log().empty()) twshell::Demo_Init();
+  moltra::demo.free();
+  jxframe::attach_key_map(nullptr);
 }
 
 // A game's first values, as a new game has them.
 inline void new_game(int32_t level) {
   using twshell::tws;
-  tws.level = level;
-  tws.score = 0;
-  tws.lives = 3;
-  tws.life_lost = tws.demo_playback = tws.paused = tws.recording = false;
+  moltra::flow.level = level;
+  moltra::flow.score = 0;
+  moltra::flow.lives = 3;
+  moltra::flow.life_lost = moltra::demo.playback = moltra::flow.paused = moltra::demo.recording = false;
   moltra::player = moltra::Player{};
   moltra::enemies = moltra::Enemies{};
   moltra::bonus = moltra::Bonus{};

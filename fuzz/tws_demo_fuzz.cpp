@@ -37,7 +37,7 @@ void moltra_replay(const std::vector<std::pair<std::string, std::vector<uint8_t>
   tws.game = &moltra::game();
   moltra_fuzz::run_demos([] {
     if (!tws.level_view) moltra::update_game();
-    if (tws.life_lost) moltra::restart_life();
+    if (moltra::flow.life_lost) moltra::restart_life();
   });
   tws_fuzz::stop();
 }
@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {"D.DEM", std::vector<uint8_t>(data + 1 + list, data + size)}};
   tws_fuzz::start(files);
   moltra_fuzz::run_demos([] {
-    volatile uint32_t mixed = twshell::demo_movement(0);
-    mixed = mixed + uint32_t(twshell::demo_rand());
-    twshell::demo_step();
+    volatile uint32_t mixed = moltra::demo.movement(0);
+    mixed = mixed + uint32_t(moltra::demo.rand());
+    moltra::demo.step();
   });
   tws_fuzz::stop();
   moltra_replay(files);

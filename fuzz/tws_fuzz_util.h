@@ -18,7 +18,14 @@ namespace tws_fuzz {
 
 // The game record the flow runs with: no level, no menu hooks.
 inline const twshell::Game& game() {
-  static const twshell::Game g{};
+  static jxframe::Flow flow;
+  static jxframe::DemoRecorder demo{twshell::DEMO_SIZES, twshell::DEMO_SERVICES};
+  static const twshell::Game g = [] {
+    twshell::Game r{};
+    r.frame.flow = &flow;
+    r.demo = &demo;
+    return r;
+  }();
   return g;
 }
 
@@ -42,6 +49,8 @@ inline void start(const std::vector<std::pair<std::string, std::vector<uint8_t>>
   twshell::tws.~State();
   new (&twshell::tws) twshell::State();
   twshell::tws.game = &game();
+  *game().frame.flow = jxframe::Flow{};
+  game().demo->reset();
 }
 
 inline void stop() {

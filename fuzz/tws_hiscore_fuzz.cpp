@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   remove("highscor.dat");
   tws_fuzz::start({{"HIGHSCOR.DAT", std::vector<uint8_t>(data, data + size)}});
   using twshell::tws;
-  uint8_t keys[twshell::KEY_MAP_SIZE] = {};
-  tws.key_map = keys;
+  uint8_t keys[jxframe::KEY_MAP_SIZE] = {};
+  jxframe::attach_key_map(keys);
   // Up, Down, Left, Right or Space by the bytes, then Enter until saved.
   const uint8_t kKeys[] = {72, 80, 75, 77, 57};
-  tws.score = 1000000;
+  twshell::flow().score = 1000000;
   bool saved = false;
   if (twshell::start_name_entry()) {
     for (size_t i = 0; i < size + 8 && !saved; ++i) {
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (twshell::high_score(i) != scores[i] || strcmp(twshell::high_score_name(i), names[i]) != 0) abort();
   }
   twshell::free_high_scores();
-  tws.key_map = nullptr;
+  jxframe::attach_key_map(nullptr);
   tws_fuzz::stop();
   if (chdir(home) != 0) abort();
   return 0;

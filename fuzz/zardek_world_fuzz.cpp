@@ -46,7 +46,7 @@ bool zk_ok() { return zardek::zk.level_loaded && objects && zardek::zk.player >=
 // tilt), a frame drawn every tenth tick.
 void play(const uint8_t* data, size_t size) {
   using twshell::tws;
-  static uint8_t keys[twshell::KEY_MAP_SIZE];
+  static uint8_t keys[jxframe::KEY_MAP_SIZE];
   static const uint8_t kEntries[] = {77, 75, 72, 57, 63, 78};
   zardek::LevelTable& t = zardek::level_table;
   t.sky[1] = 1;
@@ -56,11 +56,11 @@ void play(const uint8_t* data, size_t size) {
   t.sky_height[1] = 33;
   t.sky_scroll_x[1] = 10;
   zardek::level_count = 2;
-  tws.key_map = keys;
-  tws.level = 1;
-  tws.lives = 3;
-  tws.score = 0;
-  tws.dying = tws.life_lost = tws.demo_playback = tws.paused = tws.fatal = false;
+  jxframe::attach_key_map(keys);
+  zardek::flow.level = 1;
+  zardek::flow.lives = 3;
+  zardek::flow.score = 0;
+  zardek::flow.dying = zardek::flow.life_lost = zardek::demo.playback = zardek::flow.paused = false;
   tws.end_countdown = -1;
   const size_t script = size < 32 ? size : 32;
   for (int tick = 0; tick < 400 && zk_ok(); tick++) {
@@ -70,9 +70,9 @@ void play(const uint8_t* data, size_t size) {
       if (move & (1 << bit)) keys[kEntries[bit]] = bit < 3 ? 32 : 1;
     zardek::update_game();
     if (tick % 10 == 0 && zk_ok()) zardek::draw_frame();
-    if (tws.life_lost) zardek::place_player();
+    if (zardek::flow.life_lost) zardek::place_player();
   }
-  tws.key_map = nullptr;
+  jxframe::attach_key_map(nullptr);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   io_fuzz::write(def, data + (size < 2 ? size : 2), def_size);
   io_fuzz::write(map, data + (size < 2 ? size : 2) + def_size, size - (size < 2 ? size : 2) - def_size);
   zk = zardek::State{};
-  twshell::tws.time_step = 0.3;
+  jxframe::set_time_step(0.3);
   jx_rand_seed(7);
   if (zardek::load_level_files(def.c_str(), map.c_str()) && zardek::place_player()) {
     for (zardek::DoorKind& k : zk.doors) k.moving = 1;

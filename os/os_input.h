@@ -23,6 +23,54 @@
 #pragma once
 #include <cstdint>
 
+// Set-1 scan codes by name: the keyboard state's indexes and the games' key
+// maps' entries (a key map keeps the arrows and the page keys at their codes
+// without the extension; the keyboard state has the cursor block at +128).
+enum OS_SCAN : uint8_t {
+  OS_SCAN_ESCAPE = 1,
+  OS_SCAN_MINUS = 12,   // - of the main keyboard
+  OS_SCAN_EQUALS = 13,  // = of the main keyboard
+  OS_SCAN_TAB = 15,
+  OS_SCAN_I = 23,
+  OS_SCAN_O = 24,
+  OS_SCAN_P = 25,
+  OS_SCAN_ENTER = 28,
+  OS_SCAN_CTRL = 29,
+  OS_SCAN_A = 30,
+  OS_SCAN_S = 31,
+  OS_SCAN_H = 35,
+  OS_SCAN_L = 38,
+  OS_SCAN_SHIFT = 42,
+  OS_SCAN_B = 48,
+  OS_SCAN_ALT = 56,
+  OS_SCAN_SPACE = 57,
+  OS_SCAN_F1 = 59,
+  OS_SCAN_F2 = 60,
+  OS_SCAN_F3 = 61,
+  OS_SCAN_F4 = 62,
+  OS_SCAN_F5 = 63,
+  OS_SCAN_F6 = 64,
+  OS_SCAN_F7 = 65,
+  OS_SCAN_F8 = 66,
+  OS_SCAN_F9 = 67,
+  OS_SCAN_F10 = 68,
+  OS_SCAN_UP = 72,
+  OS_SCAN_PAGE_UP = 73,
+  OS_SCAN_PAD_MINUS = 74,
+  OS_SCAN_LEFT = 75,
+  OS_SCAN_RIGHT = 77,
+  OS_SCAN_PAD_PLUS = 78,
+  OS_SCAN_DOWN = 80,
+  OS_SCAN_PAGE_DOWN = 81,
+  OS_SCAN_EXTENDED = 128,  // added to a key of the cursor block or the right-hand Ctrl and Alt
+  OS_SCAN_RIGHT_CTRL = 157,
+  OS_SCAN_RIGHT_ALT = 184,
+  OS_SCAN_CURSOR_UP = 200,
+  OS_SCAN_CURSOR_LEFT = 203,
+  OS_SCAN_CURSOR_RIGHT = 205,
+  OS_SCAN_CURSOR_DOWN = 208,
+};
+
 // Results of the device calls.
 enum : int32_t {
   OS_INPUT_OK = 0,

@@ -511,7 +511,13 @@ void os_destroy_window(OS_WINDOW* h) {
     for (auto q = s.queue.begin(); q != s.queue.end();) q = q->window == h ? s.queue.erase(q) : q + 1;
   }
   const bool last_of_class = os_find_window(w->class_name.c_str(), nullptr) == nullptr;
+  // Destroying another window (the splash) may leave no OpenGL context
+  // current on some drivers (EGL): the one current before stays current.
+  SDL_Window* gl_window = SDL_GL_GetCurrentWindow();
+  SDL_GLContext gl_context = SDL_GL_GetCurrentContext();
   if (w->sdl) SDL_DestroyWindow(w->sdl);
+  if (gl_context && gl_window && gl_window != w->sdl && SDL_GL_GetCurrentContext() != gl_context)
+    SDL_GL_MakeCurrent(gl_window, gl_context);
   if (last_of_class) {
     // The single-instance key of the games is their class: it ends with the window.
     os_instance_release_key(w->class_name.c_str());

@@ -20,6 +20,41 @@ namespace moltra {
 
 // The record the shell runs.
 const twshell::Game& game();
+// What the frame, the shell's flow and the rules share (score, lives, level
+// ...), and the demo recorder the rules draw their numbers and movement bytes
+// through; both the game's own, handed to the shell in its record.
+extern jxframe::Flow flow;
+extern jxframe::DemoRecorder demo;
+
+// Sound effects by number (the slots of the effect table; 1-5 the weapons).
+enum Sample : int32_t {
+  SAMPLE_WEAPON = 1,
+  SAMPLE_WIN_LEVEL = 6,
+  SAMPLE_ESCAPE = 7,
+  SAMPLE_MENU_ENTER = 8,
+  SAMPLE_MENU_CHANGE = 9,
+  SAMPLE_GAME_OVER = 10,
+  SAMPLE_LETTER = 11,
+  SAMPLE_NAME = 12,
+  SAMPLE_ENEMY_EXPLODES = 13,
+  SAMPLE_BULLET_EXPLODES = 14,
+  SAMPLE_PLAYER_EXPLODES = 15,
+  SAMPLE_NEW_WEAPON = 16,
+  SAMPLE_ENEMY_FALLS = 17,
+  SAMPLE_EXTRA_LIFE = 18,
+  SAMPLE_JUMP = 19,
+  SAMPLE_BONUS_LETTER = 20,
+  SAMPLE_BONUS_SCORE = 21,
+  SAMPLE_ENEMY_WAVE = 22,
+  SAMPLE_TRY_CAPTURE = 23,
+  SAMPLE_CAPTURED = 24,
+  SAMPLE_JOIN_FIGHTER = 25,
+  SAMPLE_FIGHTER_DESTROYED = 26,
+  SAMPLE_CHEAT_CODE = 27,
+  SAMPLE_ENEMY_HIT = 28,
+  SAMPLE_BONUS_LEVEL = 29,
+  SAMPLE_WAVE_DESTROYED = 30,
+};
 // The program's resources: the "JXMOLTRA" window menu in every language and
 // string 101, the resource archive's name.
 void install_resources();
@@ -146,7 +181,7 @@ void park_object(int16_t object);
 enum : uint8_t { RESCUE_NONE = 0, RESCUE_SPINNING = 1, RESCUE_TO_MIDDLE = 2, RESCUE_DOWN = 3 };
 
 enum : int32_t { NO_EXTRA_LIFE = 99999999, EXTRA_LIVES = 11 };
-// Score, lives and the level number are the shell's (twshell::tws.score,
+// Score, lives and the level number are the flow record's (flow.score,
 // .lives, .level); the rest of the player's state is here.
 struct Player {
   int32_t jumps = 5;
@@ -285,7 +320,7 @@ extern Enemies enemies;
 
 // The level being played and its pace (the level start sets them).
 struct Play {
-  int32_t level = 1;  // start_level copies twshell::tws.level
+  int32_t level = 1;  // start_level copies flow.level
   double time_step = 0.3;
   bool bonus_started = false;  // the bonus result was started at all-entered
 };

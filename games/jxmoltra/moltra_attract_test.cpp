@@ -21,6 +21,9 @@
 
 namespace {
 
+using moltra::demo;
+using moltra::flow;
+
 namespace h = jx_harness;
 using twshell::tws;
 
@@ -44,7 +47,7 @@ twshell::Game g_game;
 OS_WNDPROC g_next_proc = nullptr;
 
 OS_LRESULT spy(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
-  if (m == WM_MOVE) g_seen.movie.push_back({os_tick_count(), tws.movie_state, tws.flic.current_frame});
+  if (m == WM_MOVE) g_seen.movie.push_back({os_tick_count(), jxframe::movie_state(), jxframe::movie().current_frame});
   return os_call_window_proc(g_next_proc, w, m, wp, lp);
 }
 
@@ -68,10 +71,10 @@ void start() {
 // After each tick of a pass: the frame it presented stands in the screen.
 uint32_t hash() {
   for (uint32_t t : g_seen.wanted)
-    if (tws.ticks_run >= t && !g_seen.shots.count(t)) g_seen.shots[t] = tws_test::capture_screen();
-  if (g_seen.ini_tick && tws.ticks_run >= g_seen.ini_tick && !g_seen.ini.count(g_seen.ini_tick))
+    if (jxframe::ticks_run() >= t && !g_seen.shots.count(t)) g_seen.shots[t] = tws_test::capture_screen();
+  if (g_seen.ini_tick && jxframe::ticks_run() >= g_seen.ini_tick && !g_seen.ini.count(g_seen.ini_tick))
     g_seen.ini[g_seen.ini_tick] = jx_test::read_file("JXMOLTRA.INI");
-  return moltra::game().state_hash();
+  return moltra::game().frame.state_hash();
 }
 
 // A run leaves its preferences in the game's values and its flow in the
@@ -82,7 +85,7 @@ class MoltraAttract : public testing::Test {
     moltra::stars = 1;
     moltra::floor_mode = 1;
     moltra::floor_dirty = false;
-    tws.level_view = tws.demo_playback = tws.title_menu_open = tws.paused = false;
+    tws.level_view = demo.playback = flow.menu_open = flow.paused = false;
     tws.menu_page = twshell::PAGE_MAIN;
     tws.menu_item = 0;
   }
@@ -99,7 +102,7 @@ h::Result play(const h::Script& script, std::vector<uint32_t> wanted = {}, uint3
   g_game.draw_level_view = view;
   g_game.draw_frame = frame;
   g_game.start_level = start;
-  g_game.state_hash = hash;
+  g_game.frame.state_hash = hash;
   moltra::install_resources();
   return tws_test::run_game(g_game, script, "game");
 }
@@ -123,7 +126,7 @@ TEST_F(MoltraAttract, TheLevelViewThenTheMoviePlayBeforeTheRecordedDemo) {
   // "@GFX\INTRO.FLC": its frames after the view, nothing of the game drawn meanwhile.
   std::vector<int32_t> movie_frames;
   for (const Seen::Movie& m : g_seen.movie)
-    if (m.state == twshell::MOVIE_PLAYS) movie_frames.push_back(m.frame);
+    if (m.state == jxframe::MOVIE_PLAYS) movie_frames.push_back(m.frame);
   ASSERT_GE(movie_frames.size(), 3u);
   EXPECT_GE(movie_frames.front(), 1);
   EXPECT_GT(movie_frames.back(), movie_frames.front());
@@ -132,14 +135,14 @@ TEST_F(MoltraAttract, TheLevelViewThenTheMoviePlayBeforeTheRecordedDemo) {
   ASSERT_EQ(g_seen.starts.size(), 1u);
   EXPECT_GT(g_seen.starts.front(), g_seen.views.back());
   for (const Seen::Movie& m : g_seen.movie) {
-    if (m.state == twshell::MOVIE_PLAYS) {
+    if (m.state == jxframe::MOVIE_PLAYS) {
       EXPECT_LT(m.at, g_seen.starts.front());
     }
   }
   EXPECT_EQ(g_seen.demo_position, 3);
   for (uint32_t at : g_seen.frames) EXPECT_GE(at, g_seen.starts.front());
-  EXPECT_TRUE(tws.demo_playback);
-  EXPECT_EQ(tws.level, 1);
+  EXPECT_TRUE(demo.playback);
+  EXPECT_EQ(flow.level, 1);
 }
 
 // Over a longer level view: Space opens the menu; Down, Enter (options); Enter

@@ -126,7 +126,7 @@ void draw_frame() {
   draw_background(camera.x, camera.y);
   if (stars) draw_stars();
   if (!tws.level_view) draw_world();
-  if (tws.demo_playback && !tws.title_menu_open) twshell::draw_credits(credits_position);
+  if (demo.playback && !flow.menu_open) twshell::draw_credits(credits_position);
 }
 
 void build_floor() {
@@ -169,7 +169,7 @@ void build_floor() {
 void draw_hud() {
   if (!hud_sprite(kScore, "score word")) return;
   hud_picture(kScore);
-  hud_number(kScore, tws.score);
+  hud_number(kScore, flow.score);
   if (!hud_sprite(kJumps, "jumps")) return;
   hud_picture(kJumps);
   const int16_t* j = sprites[kJumps].words;
@@ -177,7 +177,7 @@ void draw_hud() {
   if (!hud_sprite(kLives, "lives word")) return;
   hud_picture(kLives);
   const int16_t* l = sprites[kLives].words;
-  if (tws.lives > 0) hud_number(kLives, tws.lives, l[2] + l[6]);
+  if (flow.lives > 0) hud_number(kLives, flow.lives, l[2] + l[6]);
   if (!hud_sprite(kWeapon, "weapon icon")) return;
   const Sprite_Def& w = sprites[kWeapon];
   draw_screen_sprite(kFirstIcon + 2 * player.weapon, w.words[0], w.words[1], 0, 15, 0, w.height, w.width, 0, 0);
@@ -194,11 +194,11 @@ void draw_bonus_text() {
 }
 
 void screen_texts(double) {
-  if (!tws.demo_playback && !tws.name_entry) draw_hud();
-  if (tws.fatal) return;
+  if (!demo.playback && !tws.name_entry) draw_hud();
+  if (jxframe::fatal()) return;
   draw_bonus_text();
   if (!player.entry) g_entry_announced = false;
-  if (!player.entry || tws.paused || tws.title_menu_open || tws.game_over_countdown > 0 || tws.level_view) return;
+  if (!player.entry || flow.paused || flow.menu_open || tws.game_over_countdown > 0 || tws.level_view) return;
   char text[twshell::TEXT_LINE + 16];
   if (player.loop > 0)
     snprintf(text, sizeof text, "%s %d", twshell::game_message(kLoopCaption), int(player.loop));

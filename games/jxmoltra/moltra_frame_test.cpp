@@ -21,6 +21,9 @@
 
 namespace {
 
+using moltra::demo;
+using moltra::flow;
+
 using namespace moltra;
 using twshell::tws;
 
@@ -31,16 +34,16 @@ std::vector<int> g_samples;
 class MoltraFrame : public moltra_test::FileTest {
  protected:
   std::vector<uint8_t> screen = std::vector<uint8_t>(size_t(W) * H);
-  std::vector<uint8_t> keys = std::vector<uint8_t>(twshell::KEY_MAP_SIZE);
+  std::vector<uint8_t> keys = std::vector<uint8_t>(jxframe::KEY_MAP_SIZE);
   std::vector<Star> star_table = std::vector<Star>(STARS);
 
   void SetUp() override {
     FileTest::SetUp();
-    tws.key_map = keys.data();
-    tws.level = 1;
-    tws.score = 0;
-    tws.lives = 3;
-    tws.demo_playback = tws.paused = tws.title_menu_open = tws.level_view = tws.name_entry = false;
+    jxframe::attach_key_map(keys.data());
+    flow.level = 1;
+    flow.score = 0;
+    flow.lives = 3;
+    demo.playback = flow.paused = flow.menu_open = tws.level_view = tws.name_entry = false;
     tws.game_over_countdown = 0;
     player = Player{};
     camera = Camera{};
@@ -63,7 +66,7 @@ class MoltraFrame : public moltra_test::FileTest {
     free_editor_font();
     twshell::free_game_messages();
     star_field = nullptr;
-    tws.key_map = nullptr;
+    jxframe::attach_key_map(nullptr);
     tw_view.screen = nullptr;
     tw_set_play_sample(nullptr);
     tw_view.shift = 0;
@@ -230,8 +233,8 @@ TEST_F(MoltraFrame, FloorLettersNeedTheirTiles) {
 
 TEST_F(MoltraFrame, Hud) {
   ASSERT_NO_FATAL_FAILURE(load());
-  tws.score = 1234560;
-  tws.lives = 3;
+  flow.score = 1234560;
+  flow.lives = 3;
   player.jumps = 5;
   player.weapon = 2;
   player.ammunition = 57;
@@ -240,7 +243,7 @@ TEST_F(MoltraFrame, Hud) {
   EXPECT_TRUE(golden("hud"));
   // Weapon 0: the icon of sprite 70 and no ammunition; no lives: no number.
   player.weapon = 0;
-  tws.lives = 0;
+  flow.lives = 0;
   player.jumps = 12;
   clear();
   draw_hud();
@@ -283,7 +286,7 @@ TEST_F(MoltraFrame, BonusLetters) {
 
 TEST_F(MoltraFrame, LevelCaptionDuringTheEntryFlight) {
   ASSERT_NO_FATAL_FAILURE(load());
-  tws.demo_playback = true;  // no HUD: the texts alone
+  demo.playback = true;  // no HUD: the texts alone
   player.entry = 1;
   clear();
   screen_texts(1);
@@ -304,7 +307,7 @@ TEST_F(MoltraFrame, LevelCaptionDuringTheEntryFlight) {
   screen_texts(1);
   EXPECT_EQ(g_samples, (std::vector<int>{29, 29}));
   // Paused or under the menu: no caption.
-  tws.paused = true;
+  flow.paused = true;
   clear();
   screen_texts(1);
   EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](uint8_t p) { return p == 0; }));

@@ -24,15 +24,19 @@ uint8_t cheat = 0;
 PlayObjects play;
 Player player;
 Star* star_field = nullptr;
+jxframe::Flow flow;
+jxframe::DemoRecorder demo{twshell::DEMO_SIZES, twshell::DEMO_SERVICES};
 
 namespace {
 
 // A playback has drawn every number it recorded.
-bool playback_used_up() { return twshell::tws.demo_playback && twshell::tws.rand_count >= twshell::tws.demo_rands; }
+bool playback_used_up() { return demo.playback && demo.rand_count >= demo.demo_rands; }
+
+int32_t demo_rand() { return demo.rand(); }
 
 }  // namespace
 
-int32_t (*rules_rand)() = twshell::demo_rand;
+int32_t (*rules_rand)() = demo_rand;
 bool (*rules_rand_used_up)() = playback_used_up;
 
 namespace {
@@ -46,20 +50,28 @@ const char* const kEffects[] = {
     "snd\\destfigh.wav", "snd\\cheatcod.wav", "snd\\enemyhit.wav", "snd\\bonuslev.wav", "snd\\wavedest.wav",
 };
 
-const twshell::Preference kPreferences[] = {
-    {"Stars", &stars, 1, 1},
-    {"Floor", &floor_mode, 1, 2},
+const jxframe::Preference kPreferences[] = {
+    {"Stars", &stars, 1, 1, 0, 1},
+    {"Floor", &floor_mode, 1, 1, 0, 2},
 };
 
 // The arrows hold a fading strength. Play reads only right and left, but the
 // high-score entry reads up and down: a strength that never faded would spin
 // the letter on for good after one press.
-const uint8_t kDecayedKeys[] = {77, 75, 72, 80};
+const uint8_t kDecayedKeys[] = {OS_SCAN_RIGHT, OS_SCAN_LEFT, OS_SCAN_UP, OS_SCAN_DOWN};
 
 // Joystick controls: the arrows, then the buttons (the fourth is Enter while
 // the title menu or a high-score name wants it).
-enum { kUp = 200, kDown = 208, kLeft = 203, kRight = 205, kButton1 = 23, kButton2 = 24, kButton3 = 57 };
-enum { kButton4AtStart = 48, kButton4Enter = 28, kButton4Else = 200 };
+enum {
+  kUp = OS_SCAN_CURSOR_UP,
+  kDown = OS_SCAN_CURSOR_DOWN,
+  kLeft = OS_SCAN_CURSOR_LEFT,
+  kRight = OS_SCAN_CURSOR_RIGHT,
+  kButton1 = OS_SCAN_I,
+  kButton2 = OS_SCAN_O,
+  kButton3 = OS_SCAN_SPACE
+};
+enum { kButton4AtStart = OS_SCAN_B, kButton4Enter = OS_SCAN_ENTER, kButton4Else = OS_SCAN_CURSOR_UP };
 
 void setup_player(JX_PLAYER* p) {
   jx_play_setup(p, 1, kUp, kDown, kLeft, kRight, kButton1, kButton2, kButton3, kButton4AtStart);
@@ -73,45 +85,63 @@ Star* g_planets = nullptr;
 
 bool g_level_loaded = false;
 
-twshell::Game make_game() {
-  twshell::Game g = {
-    "JXMOLTRA",
-    kEffects,
-    int32_t(sizeof kEffects / sizeof kEffects[0]),
-    kPreferences,
-    int32_t(sizeof kPreferences / sizeof kPreferences[0]),
-    nullptr,  // no antialias step
-    false,    // every run repeats: the generator keeps its first state
-    // Buttons 1 and 3 fire, 2 jumps, 4 is Enter while the menu wants it.
-    {57, 28, 57, 0},
-    kDecayedKeys,
-    int32_t(sizeof kDecayedKeys),
-    init_game,
-    game_shutdown,
-    update_game,
-    draw_frame,
-    draw_level_view,
-    setup_player,
-    check_cheat_code,
-    toggle_cheat,
-    state_hash,
-  };
-  g.samples = {7, 8, 9, 10, 11, 12};
-  g.playback_keeps_lives = true;
-  g.new_game_tick = false;
-  g.start_level = start_level;
-  g.restart_life = restart_life;
-  g.load_level_files = load_level_files;
-  g.unload_level_files = unload_level_files;
-  g.new_game = new_game;
-  g.menu_changed = setup_joystick_keys;
-  g.option_message = option_message;
-  g.option_enter = option_enter;
-  g.screen_texts = screen_texts;
-  g.late_texts = late_screen_texts;
-  return g;
-}
-twshell::Game g_game = make_game();
+const twshell::Game kGame = {
+    .frame =
+        {
+            .resource = "JXMOLTRA",
+            .profile = JX_PROFILE_TILEWORLD,
+            .pending_cap = twshell::PENDING_CAP,
+            .first_heap = twshell::FIRST_HEAP,
+            .resolutions = twshell::RESOLUTIONS,
+            .design_width = 320,
+            .design_height = 200,
+            .keep_aspect = 0,
+            .opengl = 0,
+            .effect_files = kEffects,
+            .effect_count = int32_t(sizeof kEffects / sizeof kEffects[0]),
+            .preferences = kPreferences,
+            .preference_count = int32_t(sizeof kPreferences / sizeof kPreferences[0]),
+            .window_keys = twshell::WINDOW_KEYS,
+            .window_key_count = twshell::WINDOW_KEY_COUNT,
+            .decaying_keys = kDecayedKeys,
+            .decaying_count = int32_t(sizeof kDecayedKeys),
+            .one_shot_keys = twshell::ONE_SHOT_KEYS,
+            .one_shot_count = twshell::ONE_SHOT_COUNT,
+            // Buttons 1 and 3 fire, 2 jumps, 4 is Enter while the menu wants it.
+            .button_keys = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, 0},
+            .button_keys_in_menu = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
+            .seed_from_ticks = false,  // every run repeats: the generator keeps its first state
+            .hooks = &twshell::HOOKS,
+            .engine = &twshell::ENGINE,
+            .flow = &flow,
+            .setup_player = setup_player,
+            .state_hash = state_hash,
+            .effects_hash = spawn_hash,
+        },
+    .demo = &demo,
+    .antialiasing = nullptr,  // no smoothing pass
+    .init_game = init_game,
+    .game_shutdown = game_shutdown,
+    .update_game = update_game,
+    .draw_frame = draw_frame,
+    .draw_level_view = draw_level_view,
+    .key_down = check_cheat_code,
+    .toggle_invulnerable = toggle_cheat,
+    .samples = {SAMPLE_ESCAPE, SAMPLE_MENU_ENTER, SAMPLE_MENU_CHANGE, SAMPLE_GAME_OVER, SAMPLE_LETTER, SAMPLE_NAME},
+    .playback_keeps_lives = true,
+    .new_game_tick = false,
+    .start_level = start_level,
+    .restart_life = restart_life,
+    .load_level_files = load_level_files,
+    .unload_level_files = unload_level_files,
+    .new_game = new_game,
+    .menu_changed = setup_joystick_keys,
+    .play_texts = screen_texts,
+    .end_texts = nullptr,
+    .late_texts = late_screen_texts,
+    .option_message = option_message,
+    .option_enter = option_enter,
+};
 
 // A zeroed block of the game's memory; null after the fatal `refused`.
 template <typename T = uint8_t>
@@ -144,7 +174,7 @@ int16_t make_object(int16_t sprite) {
 
 }  // namespace
 
-const twshell::Game& game() { return g_game; }
+const twshell::Game& game() { return kGame; }
 
 // ---- Cheat code ----
 
@@ -187,27 +217,24 @@ void create_play_objects() {
 }
 
 void setup_joystick_keys() {
-  const twshell::State& s = twshell::tws;
-  const bool enter = s.title_menu_open;
-  g_game.button_keys[3] = enter ? 28 : 0;
-  jx_play_setup(&twshell::tws.player, 1, kUp, kDown, kLeft, kRight, kButton1, kButton2, kButton3,
+  const bool enter = flow.menu_open;
+  jx_play_setup(&jxframe::player(), 1, kUp, kDown, kLeft, kRight, kButton1, kButton2, kButton3,
                 enter ? kButton4Enter : kButton4Else);
 }
 
 // ---- Game memory ----
 
 void init_game(int32_t, int32_t, int32_t) {
-  twshell::read_preferences();
+  jxframe::read_preferences(moltra::game().frame);
   smoke_trails = true;
   load_editor_font("data\\font.dat");
-  twshell::tws.key_map = zeroed(twshell::KEY_MAP_SIZE, "mapa_teclado", "Not enough memory for 'MAPA_TECLADO'");
-  if (!twshell::tws.key_map) return;
+  jxframe::attach_key_map(zeroed(jxframe::KEY_MAP_SIZE, "mapa_teclado", "Not enough memory for 'MAPA_TECLADO'"));
+  if (!jxframe::key_map()) return;
   cheat = 0;
   g_cheat_position = g_cheat_last_key = 0;
-  twshell::alloc_demo_tables();
+  demo.allocate();
   Levels_Init();
   init_stars();
-  twshell::tws.spawn_hash = spawn_hash;
 }
 
 void load_level_files(const char* definition, const char* map) {
@@ -244,33 +271,34 @@ void unload_level_files() {
 void free_game_memory() {
   unload_level_files();
   twshell::free_game_messages();
-  if (twshell::tws.key_map) checked_free(twshell::tws.key_map);
-  twshell::tws.key_map = nullptr;
+  uint8_t* key_map = jxframe::key_map();
+  jxframe::attach_key_map(nullptr);
+  if (key_map) checked_free(key_map);
   // The editor font is the engine's: freed here once.
   free_editor_font();
   free_block(star_field);
   free_block(g_planets);
-  twshell::free_demo_tables();
+  demo.free();
   free_levels();
 }
 
 void game_shutdown() {
-  twshell::write_preferences();
+  jxframe::write_preferences(moltra::game().frame);
   free_game_memory();
   twshell::free_high_score_names();
   twshell::free_credits();
   twshell::free_game_messages();
 }
 
-// ---- With the play rules (stubs until they come) ----
+// ---- Level view and state hash ----
 
 void draw_level_view() { draw_background(0, 0); }
 
 uint32_t state_hash() {
   // Not the key map: the controls are the tick's movement byte, which a
   // recording replays without its keys.
-  uint32_t h = twshell::HASH_START;
-  h = twshell::hash_bytes(h, &cheat, sizeof cheat);
+  uint32_t h = jxframe::HASH_START;
+  h = jxframe::hash_bytes(h, &cheat, sizeof cheat);
   return hash_rules(h);
 }
 

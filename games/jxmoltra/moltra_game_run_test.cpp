@@ -27,6 +27,9 @@
 
 namespace {
 
+using moltra::demo;
+using moltra::flow;
+
 namespace h = jx_harness;
 using h::le32;
 using h::names_in;
@@ -45,7 +48,7 @@ struct Seen {
 };
 Seen* g_seen = nullptr;
 
-void note(const std::string& what) { g_seen->events.push_back(std::to_string(tws.ticks_run) + " " + what); }
+void note(const std::string& what) { g_seen->events.push_back(std::to_string(jxframe::ticks_run()) + " " + what); }
 
 // The tick of the n-th step `what`; 0 when there is none.
 uint32_t step_tick(const Seen& seen, const std::string& what, int n = 0) {
@@ -84,19 +87,19 @@ double target_x() {
 }
 
 void pilot() {
-  uint8_t* k = tws.key_map;
+  uint8_t* k = jxframe::key_map();
   if (!k) return;
   k[K_LEFT] = k[K_RIGHT] = 0;
-  const bool playing = !tws.demo_playback && !tws.title_menu_open && !tws.paused && tws.game_over_countdown <= 0 &&
+  const bool playing = !demo.playback && !flow.menu_open && !flow.paused && tws.game_over_countdown <= 0 &&
                        !player.entry && !player.finished && !player.dead;
-  if (g_pilot.off_at && tws.ticks_run >= g_pilot.off_at) g_pilot.on = false;
+  if (g_pilot.off_at && jxframe::ticks_run() >= g_pilot.off_at) g_pilot.on = false;
   if (g_pilot.off_level && state.level >= g_pilot.off_level) g_pilot.on = false;
   if (!playing || !g_pilot.on) return;
   const double dx = target_x() - player.ship_x;
   if (dx < -0.6) k[K_LEFT] = 32;
   if (dx > 0.6) k[K_RIGHT] = 32;
-  if (std::fabs(dx) < 1.5 && tws.ticks_run % 4 == 0) k[K_SPACE] = 1;
-  if (g_pilot.jump_at && tws.ticks_run >= g_pilot.jump_at && !g_seen->jumped) {
+  if (std::fabs(dx) < 1.5 && jxframe::ticks_run() % 4 == 0) k[K_SPACE] = 1;
+  if (g_pilot.jump_at && jxframe::ticks_run() >= g_pilot.jump_at && !g_seen->jumped) {
     k[K_ENTER] = 1;
     g_seen->jumped = true;
   }
@@ -112,7 +115,7 @@ void tick() {
   if (g_was_entry && !player.entry) note("level " + std::to_string(state.level) + " play");
   if (!g_was_finished && player.finished) note("level " + std::to_string(state.level) + " end");
   if (!g_was_scored && bonus.scored) note("bonus result");
-  if (tws.life_lost) note("life lost");
+  if (flow.life_lost) note("life lost");
   g_was_entry = player.entry;
   g_was_finished = player.finished;
   g_was_scored = bonus.scored;
@@ -128,21 +131,17 @@ void frame() {
   };
   flag(g_was_over, tws.game_over_countdown > 0, "game over");
   flag(g_was_naming, tws.name_entry, "name entry");
-  flag(g_was_menu, tws.title_menu_open, "menu");
+  flag(g_was_menu, flow.menu_open, "menu");
   for (const auto& [at, name] : g_shots)
-    if (tws.ticks_run >= at && !g_seen->frames.count(name)) g_seen->frames[name] = tws_test::capture_screen();
+    if (jxframe::ticks_run() >= at && !g_seen->frames.count(name)) g_seen->frames[name] = tws_test::capture_screen();
   moltra::draw_frame();
 }
 
 twshell::Game g_game;
 uint32_t g_close_ms = 60000;  // the run ends here at the latest
 
-// The game changes its own record's buttons as the menu opens and closes:
-// the copy the shell runs follows.
-void menu_changed() {
-  moltra::game().menu_changed();
-  std::copy(std::begin(moltra::game().button_keys), std::end(moltra::game().button_keys), g_game.button_keys);
-}
+// The game's own menu hook (the joystick's fourth button).
+void menu_changed() { moltra::game().menu_changed(); }
 
 struct Played {
   h::Result result;
@@ -164,11 +163,11 @@ Played play(const std::string& folder, const h::Script& script) {
   state = Play{};
   credits_position = 99999;
   cheat = 0;
-  tws.score = tws.lives = 0;
-  tws.level = 1;
+  flow.score = flow.lives = 0;
+  flow.level = 1;
   tws.menu_page = twshell::PAGE_MAIN;
   tws.menu_item = 0;
-  tws.title_menu_open = tws.paused = tws.demo_playback = tws.level_view = tws.recording = false;
+  flow.menu_open = flow.paused = demo.playback = tws.level_view = demo.recording = false;
   jx_rand_seed(1);
   Played r;
   g_seen = &r.seen;
@@ -205,7 +204,7 @@ class MoltraGame : public testing::Test {
     moltra::stars = 1;
     moltra::floor_mode = 1;
     moltra::floor_dirty = false;
-    tws.level_view = tws.demo_playback = tws.title_menu_open = tws.paused = tws.recording = false;
+    tws.level_view = demo.playback = flow.menu_open = flow.paused = demo.recording = false;
     tws.menu_page = twshell::PAGE_MAIN;
     tws.menu_item = 0;
   }
@@ -227,7 +226,7 @@ TEST_F(MoltraGame, PlayedByKeysRecordedAndReplayed) {
   EXPECT_EQ(a.seen.frames.size(), 3u);
   EXPECT_TRUE(a.seen.jumped);
   EXPECT_GT(a.seen.best_weapon, 0) << "a pickup taken";
-  EXPECT_GT(tws.score, 0);
+  EXPECT_GT(flow.score, 0);
 
   // The same keys again: the same trace, tick by tick, both columns.
   write_sample("again");
@@ -352,7 +351,7 @@ TEST_F(MoltraGame, PlayedToTheEndOfItsLivesAndTheHighScoreTable) {
 
   // The table: the new score first, the nine default entries after it; saved
   // by a temporary file and a rename, none left over.
-  std::string table = le32(tws.score) + std::string("B=D\0", 4);
+  std::string table = le32(flow.score) + std::string("B=D\0", 4);
   for (int i = 1; i < 10; ++i) table += le32(100) + std::string("AAA\0", 4);
   EXPECT_EQ(jx_test::read_file("whole/highscor.dat"), table);
   files.push_back("highscor.dat");

@@ -73,19 +73,16 @@ TEST_F(Game, CtrlShiftIToggles) {
 // letter of the high-score entry would run on for good.
 TEST_F(Game, ArrowKeysFade) {
   uint8_t keys[256] = {};
-  const twshell::Game* was_game = twshell::tws.game;
-  uint8_t* was_keys = twshell::tws.key_map;
-  twshell::tws.game = &moltra::game();
-  twshell::tws.key_map = keys;
-  for (int key : {72, 75, 77, 80}) {
+  uint8_t* was_keys = jxframe::key_map();
+  jxframe::attach_key_map(keys);
+  for (int key : {OS_SCAN_UP, OS_SCAN_LEFT, OS_SCAN_RIGHT, OS_SCAN_DOWN}) {
     keys[key] = 32;
-    for (int tick = 0; tick < 7; ++tick) twshell::decay_keys();
+    for (int tick = 0; tick < 7; ++tick) jxframe::decay_keys(moltra::game().frame);
     EXPECT_EQ(keys[key], 4) << key;
-    twshell::decay_keys();
+    jxframe::decay_keys(moltra::game().frame);
     EXPECT_EQ(keys[key], 0) << key;
   }
-  twshell::tws.game = was_game;
-  twshell::tws.key_map = was_keys;
+  jxframe::attach_key_map(was_keys);
 }
 
 TEST_F(Game, PreferencesReadAndWritten) {
@@ -101,13 +98,13 @@ TEST_F(Game, PreferencesReadAndWritten) {
   for (const auto& c : cases) {
     jx_test::write_file("settings.ini", c.ini);
     moltra::smoke_trails = false;
-    twshell::read_preferences();
+    jxframe::read_preferences(moltra::game().frame);
     EXPECT_EQ(moltra::stars, c.stars) << c.ini;
     EXPECT_EQ(moltra::floor_mode, c.floor) << c.ini;
   }
   moltra::stars = 0;
   moltra::floor_mode = 2;
-  twshell::write_preferences();
+  jxframe::write_preferences(moltra::game().frame);
   const std::string ini = jx_test::read_file("settings.ini");
   EXPECT_NE(ini.find("Stars=0"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Floor=2"), std::string::npos) << ini;

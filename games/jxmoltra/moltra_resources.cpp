@@ -1,9 +1,9 @@
-// The program's resources (the shell's window menu and strings) and its main.
+// The program's resources (the frame's window menu and strings) and its main.
 #include "games/jxmoltra/moltra.h"
 
 namespace moltra {
 
-void install_resources() { twshell::install_resources(game().resource); }
+void install_resources() { jxframe::install_resources(game().frame.resource); }
 
 int main(int argc, char** argv) {
   install_resources();

@@ -29,8 +29,15 @@ namespace {
 
 const char* const kDefinition = "level\\moltra.def";
 const char* const kMap = "level\\moltra.map";
-enum : uint8_t { kKeyFire = 57, kKeyJump = 28, kKeyLeft = 75, kKeyRight = 77, kKeyUp = 72, kKeyDown = 80 };
-enum : uint8_t { kKeyPause = 25, kKeyRecord = 31, kKeySkip = 63, kKeyNextWeapon = 64 };
+enum : uint8_t {
+  kKeyFire = OS_SCAN_SPACE,
+  kKeyJump = OS_SCAN_ENTER,
+  kKeyLeft = OS_SCAN_LEFT,
+  kKeyRight = OS_SCAN_RIGHT,
+  kKeyUp = OS_SCAN_UP,
+  kKeyDown = OS_SCAN_DOWN
+};
+enum : uint8_t { kKeyPause = OS_SCAN_P, kKeyRecord = OS_SCAN_S, kKeySkip = OS_SCAN_F5, kKeyNextWeapon = OS_SCAN_F6 };
 enum : int32_t { kTunes = 7, kKeyDelay = 51, kHighestLevel = 49 };
 enum : int32_t { kMsgEscaped = 49, kMsgBonusEnd = 50, kMsgAllShot = 52 };
 constexpr float kLevelEndTicks = 75, kNotStarted = 9999;
@@ -50,9 +57,9 @@ int32_t next_threshold(int32_t score) {
 // The tick's movement byte: from the keys outside playback while alive (and
 // recorded), the recorded one in playback.
 uint8_t movement_byte() {
-  const uint8_t* k = tws.key_map;
+  const uint8_t* k = jxframe::keys();
   uint8_t live = 0;
-  if (k && !tws.demo_playback && !player.dead) {
+  if (k && !demo.playback && !player.dead) {
     const struct {
       uint8_t key, bit;
     } kControls[] = {{kKeyUp, MOVE_UP},     {kKeyDown, MOVE_DOWN}, {kKeyLeft, MOVE_LEFT},
@@ -60,7 +67,7 @@ uint8_t movement_byte() {
     for (const auto& c : kControls)
       if (k[c.key]) live |= c.bit;
   }
-  return twshell::demo_movement(live);
+  return demo.movement(live);
 }
 
 // A life for every threshold the score passes (one a threshold: the next
@@ -68,12 +75,12 @@ uint8_t movement_byte() {
 // life for the same one).
 void extra_lives_step() {
   Player& p = player;
-  const int32_t score = tws.score;
-  if (score > p.last_score && !tws.demo_playback) {
+  const int32_t score = flow.score;
+  if (score > p.last_score && !demo.playback) {
     if (score >= p.next_extra_life) {
       engine_play_sample(18);
       p.extra_life_timer = 80;
-      tws.lives++;
+      flow.lives++;
       p.next_extra_life = next_threshold(score);
     }
   } else {
@@ -118,7 +125,7 @@ void death_step(double t) {
   p.death_countdown = float(p.death_countdown - t);
   if (p.death_countdown > 0) return;
   if (!bullets_in_flight() && enemies_settled())
-    tws.life_lost = true;
+    flow.life_lost = true;
   else
     p.death_countdown = 5;
 }
@@ -184,20 +191,20 @@ void bonus_step(double t) {
 
 // P pauses; S in the entry flight records from the flight's end.
 void pause_and_record_keys() {
-  uint8_t* k = tws.key_map;
-  if (!k || tws.demo_playback) return;
+  const uint8_t* k = jxframe::keys();
+  if (!k || demo.playback) return;
   if (k[kKeyPause] && tws.key_delay <= 0) {
-    tws.paused = !tws.paused;
+    flow.paused = !flow.paused;
     tws.key_delay = kKeyDelay;
   }
-  if (k[kKeyRecord] && player.entry) twshell::demo_start_recording();
+  if (k[kKeyRecord] && player.entry) demo.start_recording();
 }
 
 // Steps 8 to 21 of the tick: outside the flights.
 void play_step(double t) {
   Player& p = player;
-  const uint8_t* k = tws.key_map;
-  if (k && k[kKeySkip] && !tws.demo_playback && tws.level < 50) finish_level();
+  const uint8_t* k = jxframe::keys();
+  if (k && k[kKeySkip] && !demo.playback && flow.level < 50) finish_level();
   const uint8_t move = movement_byte();
   p.fire_cooldown = std::max(0.0f, float(p.fire_cooldown - t));
   extra_lives_step();
@@ -223,16 +230,16 @@ void flight_ends() {
     if (waves.counter == -1) {
       start_waves(state.level);
       enemies.phase = 0;
-      twshell::demo_restart_counts();
+      demo.restart_counts();
       p.drop_timer = 125;
       p.drops_left = 3;
     }
   } else if (p.finished) {
     p.finished = 0;
-    tws.level++;
+    flow.level++;
     enemies.all_entered = 0;
-    if (tws.level >= level_count) {
-      tws.level = level_count;
+    if (flow.level >= level_count) {
+      flow.level = level_count;
       p.loop++;
     }
     p.keep_speed = 1;
@@ -302,7 +309,7 @@ void place_ships() {
   }
 }
 
-uint32_t hash_value(uint32_t h, const void* p, size_t n) { return twshell::hash_bytes(h, p, n); }
+uint32_t hash_value(uint32_t h, const void* p, size_t n) { return jxframe::hash_bytes(h, p, n); }
 template <typename T>
 uint32_t hash_of(uint32_t h, const T& v) {
   return hash_value(h, &v, sizeof v);
@@ -338,7 +345,7 @@ void start_level() {
   if (!level_files_loaded()) load_level_files(kDefinition, kMap);
   // A world that failed to load gave its box; nothing to start.
   if (!level_files_loaded() || !play.created || !objects) return;
-  state.level = std::clamp(tws.level, int32_t(1), int32_t(kHighestLevel));
+  state.level = std::clamp(flow.level, int32_t(1), int32_t(kHighestLevel));
   set_play_field();
   twshell::park_objects(play.bullets, BULLET_POOL);
   twshell::park_objects(play.shots, SHOT_POOL);
@@ -360,12 +367,12 @@ void start_level() {
   p.level_end = kNotStarted;
   camera.tilt = 216;
   waves.counter = -1;
-  tws.pending_ticks = 0;
+  jxframe::set_pending_ticks(0);
   const int64_t n = int64_t(state.level) + p.loop;
-  if (!tws.demo_playback) {
+  if (!demo.playback) {
     char music[16];
     level_music_file(n, music, sizeof music);
-    twshell::music_play_file(music);
+    jxframe::music_play_file(music);
   }
   const Level& l = level();
   Enemies& e = enemies;
@@ -384,9 +391,9 @@ void start_level() {
 
 void reset_player() {
   Player& p = player;
-  p.last_score = tws.score;
+  p.last_score = flow.score;
   p.next_extra_life = NO_EXTRA_LIFE;
-  tws.life_lost = false;
+  flow.life_lost = false;
   p.dead = p.jumping = 0;
   // A later capture is no explosion of this death.
   p.explosion = 0;
@@ -409,8 +416,8 @@ void finish_level() {
 }
 
 void add_score(int32_t points) {
-  const int64_t s = int64_t(tws.score) + points;
-  tws.score = int32_t(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
+  const int64_t s = int64_t(flow.score) + points;
+  flow.score = int32_t(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
 }
 
 void start_bonus_result() {
@@ -431,12 +438,12 @@ void update_game() {
     for (int32_t i = 0; i < STARS; ++i)
       if (star_field[i].active) star_field[i].depth = float(star_field[i].depth - t * 0.25);
   if (bonus_stage() && bonus.timer > 0) bonus_step(t);
-  if (tws.demo_playback && !tws.title_menu_open) twshell::scroll_credits(credits_position);
+  if (demo.playback && !flow.menu_open) twshell::scroll_credits(credits_position);
   if (floor_dirty) build_floor();
   pause_and_record_keys();
   if (!flight()) play_step(t);
   twshell::view_keys(camera.tilt, camera.y);
-  twshell::demo_step();
+  demo.step();
   camera_step(t);
   place_ships();
 }
@@ -445,10 +452,10 @@ uint32_t hash_rules(uint32_t h) {
   const Player& p = player;
   // Not the lives: a demo of the attract sequence plays on whatever the
   // shell holds, a recording started with a new game's.
-  for (int32_t v : {tws.level, p.loop, tws.score, p.jumps, p.ammunition, p.last_score, p.next_extra_life,
+  for (int32_t v : {flow.level, p.loop, flow.score, p.jumps, p.ammunition, p.last_score, p.next_extra_life,
                     p.drops_left, enemies.in_play, enemies.attacker_limit, enemies.fire_chance, enemies.revenge_chance,
-                    bonus.kills, bonus.points, bonus.shown, waves.counter, int32_t(tws.life_lost),
-                    tws.movement_position, tws.rand_count})
+                    bonus.kills, bonus.points, bonus.shown, waves.counter, int32_t(flow.life_lost),
+                    demo.movement_position, demo.rand_count})
     h = hash_of(h, v);
   if (waves.counter >= 0) {
     for (int32_t v : {waves.group_count, waves.position, waves.enemy_count}) h = hash_of(h, v);
@@ -483,7 +490,7 @@ uint32_t hash_rules(uint32_t h) {
 }
 
 uint32_t spawn_hash() {
-  uint32_t h = twshell::HASH_START;
+  uint32_t h = jxframe::HASH_START;
   if (objects && play.created)
     for (int16_t o : play.sparks.objects) h = hash_object(h, o, true);
   for (int32_t i = 0; star_field && i < STARS; ++i) {

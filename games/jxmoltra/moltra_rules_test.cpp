@@ -13,6 +13,9 @@
 
 namespace {
 
+using moltra::demo;
+using moltra::flow;
+
 using namespace moltra;
 using moltra_test::count;
 using moltra_test::drawn;
@@ -35,7 +38,7 @@ TEST_F(Rules, LevelStartSetsTheDifficultyFromLevelAndLoop) {
       {1, 40, 50, 70, 5, "SND\\6.s3m"},
   };
   for (const auto& c : cases) {
-    tws.level = c.level;
+    flow.level = c.level;
     player.loop = c.loop;
     start_level();
     SCOPED_TRACE(testing::Message() << "level " << c.level << " loop " << c.loop);
@@ -61,7 +64,7 @@ TEST_F(Rules, LevelStartAndResetPlayerPlaceShipAndCamera) {
   player.dead = player.jumping = 1;
   player.rescue = RESCUE_DOWN;
   player.invulnerable = 12;
-  tws.score = 14900;
+  flow.score = 14900;
   bonus.kills = 7;
   bonus.timer = 50;
   player.captured = 1;
@@ -134,7 +137,7 @@ TEST_F(Rules, LevelEndCountdownExitFlightAndTheNextLevel) {
   EXPECT_NEAR(finished, 250, 1);
   EXPECT_EQ(count(6), 1u);
   EXPECT_EQ(camera.reference_x, 58 * cell());
-  const int next = run_until([] { return tws.level == 2; });
+  const int next = run_until([] { return flow.level == 2; });
   EXPECT_GT(next, 0);
   EXPECT_EQ(player.entry, 1);
   EXPECT_EQ(player.finished, 0);
@@ -159,13 +162,13 @@ TEST_F(Rules, PastTheLastLevelTheLoopCounts) {
     int32_t next_level, next_loop;
   } cases[] = {{2, 0, 3, 0}, {3, 0, 4, 1}, {4, 1, 4, 2}};
   for (const auto& c : cases) {
-    tws.level = c.level;
+    flow.level = c.level;
     player.loop = c.loop;
     start_level();
     skip_entry();
     finish_level();
     ASSERT_GT(run_until([] { return player.finished == 0; }), 0);
-    EXPECT_EQ(tws.level, c.next_level);
+    EXPECT_EQ(flow.level, c.next_level);
     EXPECT_EQ(player.loop, c.next_loop);
     EXPECT_EQ(player.entry, 1);
   }
@@ -185,13 +188,13 @@ TEST_F(Rules, ExtraLifeOncePerThreshold) {
       {80000, false, 5, 100000},  // two thresholds at once: one life
       {120000, true, 5, 200000},  // playback wins nothing
   };
-  tws.score = 14900;
+  flow.score = 14900;
   player.last_score = 14900;
   for (const auto& s : steps) {
-    tws.score = s.score;
-    tws.demo_playback = s.playback;
+    flow.score = s.score;
+    demo.playback = s.playback;
     tick();
-    EXPECT_EQ(tws.lives, s.lives_after) << s.score;
+    EXPECT_EQ(flow.lives, s.lives_after) << s.score;
     EXPECT_EQ(player.next_extra_life, s.next_after) << s.score;
   }
   EXPECT_EQ(count(18), 2u);
@@ -230,7 +233,7 @@ class BonusResult : public Rules, public testing::WithParamInterface<BonusCase> 
 
 TEST_P(BonusResult, LettersThenPointsThenTheLevelEnds) {
   const BonusCase& c = GetParam();
-  tws.level = bonus_level();
+  flow.level = bonus_level();
   start_level();
   skip_entry();
   enemies.in_play = c.escaped;
@@ -255,11 +258,11 @@ TEST_P(BonusResult, LettersThenPointsThenTheLevelEnds) {
   if (c.kills == 0) {
     EXPECT_EQ(bonus.timer, 100) << "no kills: the timer runs at once";
   } else {
-    EXPECT_EQ(tws.score, 0);
+    EXPECT_EQ(flow.score, 0);
     EXPECT_EQ(run_until([] { return bonus.scored == 1; }), 20);
     EXPECT_EQ(count(21), 1u);
   }
-  EXPECT_EQ(tws.score, c.points);
+  EXPECT_EQ(flow.score, c.points);
   EXPECT_EQ(bonus.kills, 0);
   // 100 units later the level ends.
   EXPECT_EQ(run_until([] { return player.finished == 1; }), 334);
@@ -285,14 +288,14 @@ TEST_F(Rules, DeathCountdownEndsInALostLifeOrRestartsAtFive) {
   objects[b].words[3] = 0;  // standing still
   const int zero = run_until([] { return player.death_countdown == 5; });
   EXPECT_EQ(zero, 334);
-  EXPECT_FALSE(tws.life_lost);
+  EXPECT_FALSE(flow.life_lost);
   park_object(b);
-  EXPECT_EQ(run_until([] { return tws.life_lost; }), 17);
+  EXPECT_EQ(run_until([] { return flow.life_lost; }), 17);
   // The flow restarts the life: the ship comes back in an entry flight.
   reset_player();
   EXPECT_EQ(player.dead, 0);
   EXPECT_EQ(player.entry, 1);
-  EXPECT_FALSE(tws.life_lost);
+  EXPECT_FALSE(flow.life_lost);
 }
 
 TEST_F(Rules, DeathPiecesEveryFifthWholeTickAboveSeventy) {
@@ -321,8 +324,8 @@ TEST_F(Rules, StateHashRepeatsAndLeavesTheSparksApart) {
     numbers = {17, 64, 3, 88, 41, 9, 72, 55, 30, 96};
     drawn = 0;
     jx_rand_seed(seed);
-    tws.level = 1;
-    tws.score = 0;
+    flow.level = 1;
+    flow.score = 0;
     player = Player{};
     enemies = Enemies{};
     start_level();
@@ -338,7 +341,7 @@ TEST_F(Rules, StateHashRepeatsAndLeavesTheSparksApart) {
   };
   std::vector<uint32_t> a, b, c, a_sparks, b_sparks, c_sparks;
   run(1, &a, &a_sparks);
-  EXPECT_GT(tws.score, 0) << "enemies came and were shot";
+  EXPECT_GT(flow.score, 0) << "enemies came and were shot";
   run(1, &b, &b_sparks);
   EXPECT_EQ(a, b);
   EXPECT_EQ(a_sparks, b_sparks);
@@ -346,7 +349,7 @@ TEST_F(Rules, StateHashRepeatsAndLeavesTheSparksApart) {
   EXPECT_EQ(a, c) << "the sparks do not enter the state hash";
   EXPECT_NE(a_sparks, c_sparks);
   const uint32_t before = state_hash();
-  tws.score++;
+  flow.score++;
   EXPECT_NE(state_hash(), before);
 }
 

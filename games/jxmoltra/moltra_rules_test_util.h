@@ -1,7 +1,7 @@
 // Fixture of the rules' tests: the sample world, levels file and messages
 // loaded as the level start loads them, the rules' random numbers from a
 // fixed sequence, the samples played recorded, a key map, and the level
-// started (tws.level 1, score 0, lives 3).
+// started (flow.level 1, score 0, lives 3).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -20,6 +20,9 @@
 #include "tileworld/tw_world.h"
 
 namespace moltra_test {
+
+using moltra::demo;
+using moltra::flow;
 
 // The rules' random numbers: `numbers` in turn, round and round.
 inline std::vector<int32_t> numbers;
@@ -52,15 +55,15 @@ class Rules : public FileTest {
     screen_.assign(320 * 200, 0);
     tw_view.screen = screen_.data();
     set_viewport(199, 319);
-    keys.assign(twshell::KEY_MAP_SIZE, 0);
+    keys.assign(jxframe::KEY_MAP_SIZE, 0);
     twshell::State& s = twshell::tws;
-    s.key_map = keys.data();
-    s.level = 1;
-    s.score = 0;
-    s.lives = 3;
-    s.demo_playback = s.recording = s.paused = s.title_menu_open = s.level_view = s.life_lost = false;
+    jxframe::attach_key_map(keys.data());
+    flow.level = 1;
+    flow.score = 0;
+    flow.lives = 3;
+    demo.playback = demo.recording = flow.paused = flow.menu_open = s.level_view = flow.life_lost = false;
     s.key_delay = 0;
-    s.movement_position = s.rand_count = 0;
+    demo.movement_position = demo.rand_count = 0;
     moltra::player = moltra::Player{};
     moltra::enemies = moltra::Enemies{};
     moltra::state = moltra::Play{};
@@ -75,8 +78,8 @@ class Rules : public FileTest {
   void TearDown() override {
     moltra::unload_level_files();
     twshell::free_game_messages();
-    twshell::tws.key_map = nullptr;
-    twshell::tws.demo_playback = false;
+    jxframe::attach_key_map(nullptr);
+    demo.playback = false;
     tw_set_play_sample(nullptr);
     moltra::rules_rand = saved_rand_;
     moltra::rules_rand_used_up = saved_used_up_;

@@ -10,7 +10,7 @@ namespace moltra {
 void player_hit(int32_t ship, bool with_explosion) {
   Player& p = player;
   if (p.dead || p.jump_offset > 0.1) return;
-  if (with_explosion && (p.invulnerable > 0 || cheat || twshell::tws.demo_playback || bonus_stage())) return;
+  if (with_explosion && (p.invulnerable > 0 || cheat || demo.playback || bonus_stage())) return;
   if (with_explosion) {
     p.explosion = 1;
     engine_play_sample(15);

@@ -72,7 +72,7 @@ void smoke_puff(int32_t kind, double x, double y, double z) {
 void jump(uint8_t move) {
   Player& p = player;
   if ((move & MOVE_JUMP) && !p.jumping && p.rescue < RESCUE_TO_MIDDLE &&
-      (p.jumps > 0 || tws.demo_playback) && (!bonus_stage() || bonus.timer == 0)) {
+      (p.jumps > 0 || demo.playback) && (!bonus_stage() || bonus.timer == 0)) {
     p.jumping = 1;
     p.jump_phase = 0;
     p.jumps--;

@@ -11,6 +11,9 @@
 
 namespace {
 
+using moltra::demo;
+using moltra::flow;
+
 using namespace moltra;
 using moltra_test::count;
 using moltra_test::numbers;
@@ -154,7 +157,7 @@ TEST_F(Ship, PiercingShotDestroysSeveralEnemies) {
     destroyed = count_free(play.enemies, 3);
   }
   EXPECT_EQ(destroyed, 3);
-  EXPECT_EQ(tws.score, 300);
+  EXPECT_EQ(flow.score, 300);
   EXPECT_EQ(enemies.in_play, 1);
 }
 
@@ -190,7 +193,7 @@ TEST_F(Ship, ArmourPointsAndStates) {
     twshell::park_objects(play.shots, SHOT_POOL);
     twshell::park_objects(play.bullets, BULLET_POOL);
     samples.clear();
-    tws.score = 0;
+    flow.score = 0;
     enemies.in_play = 5;
     enemies.revenge_chance = c.revenge;
     numbers = {50};
@@ -217,7 +220,7 @@ TEST_F(Ship, ArmourPointsAndStates) {
     if (!c.destroyed) {
       EXPECT_EQ(objects[o].color_block, c.armour_after);
     }
-    EXPECT_EQ(tws.score, c.points);
+    EXPECT_EQ(flow.score, c.points);
     EXPECT_EQ(enemies.in_play - 5, c.in_play_change);
     EXPECT_EQ(count(c.sample), 1u);
     // A diving enemy may have fired; only a wreck counts here.
@@ -285,21 +288,21 @@ TEST_F(Ship, JumpNeedsJumpsExceptInPlayback) {
     player.jumping = 0;
     player.jump_offset = 0;
     player.jumps = c.jumps;
-    tws.demo_playback = c.playback;
+    demo.playback = c.playback;
     if (c.playback) {
       // The recorded byte jumps.
-      static uint8_t table[twshell::MOVEMENT_TABLE_SIZE];
+      static uint8_t table[twshell::DEMO_SIZES.moves];
       table[0] = 32;
-      tws.movement_table = table;
-      tws.demo_length = 1;
-      tws.movement_position = 0;
+      demo.movement_table = table;
+      demo.demo_length = 1;
+      demo.movement_position = 0;
     } else {
       keys[28] = 1;
     }
     tick();
     keys[28] = 0;
-    tws.movement_table = nullptr;
-    tws.demo_playback = false;
+    demo.movement_table = nullptr;
+    demo.playback = false;
     EXPECT_EQ(player.jumping, c.jumps_now ? 1 : 0);
     EXPECT_EQ(player.jumps, c.jumps_after);
   }
@@ -400,10 +403,10 @@ TEST_F(Ship, RammingAndPlayerHit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    tws.level = c.bonus ? bonus_level() : 1;
+    flow.level = c.bonus ? bonus_level() : 1;
     start_level();
     skip_entry();
-    tws.demo_playback = c.playback;
+    demo.playback = c.playback;
     cheat = c.cheat;
     player.double_fighter = c.double_fighter;
     player.invulnerable = c.invulnerable;
@@ -411,7 +414,7 @@ TEST_F(Ship, RammingAndPlayerHit) {
     const float x = player.ship_x;
     const int16_t o = enemy(0, 'A', c.state, x + 1, player.ship_z - 0.5);
     ram_test(o);
-    tws.demo_playback = false;
+    demo.playback = false;
     EXPECT_EQ(object_free(o), c.enemy_explodes);
     EXPECT_EQ(enemies.in_play, c.enemy_explodes ? 0 : 1);
     EXPECT_EQ(player.dead, c.dead ? 1 : 0);

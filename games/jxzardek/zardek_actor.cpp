@@ -118,9 +118,9 @@ void animate_object_by_name(int32_t object, const char* name, int32_t repeat, in
 }
 
 void kill_player() {
-  if (twshell::tws.dying || zk.invulnerable || !objects || !sprites || zk.player < 0) return;
+  if (flow.dying || zk.invulnerable || !objects || !sprites || zk.player < 0) return;
   engine_play_sample(10);
-  twshell::tws.dying = true;
+  flow.dying = true;
   zk.death_stage = 1;
   animate_object_by_name(zk.player, "player_die1", 1, 0);
   animate_object_by_name(zk.player_shadow, "player_die1", 1, 0);

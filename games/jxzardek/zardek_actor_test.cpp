@@ -6,6 +6,9 @@
 
 namespace {
 
+using zardek::demo;
+using zardek::flow;
+
 using zardek::zk;
 using zardek_test::CELL;
 using zardek_test::samples;
@@ -188,13 +191,13 @@ TEST_F(ZardekActor, KillPlayerStartsTheDeathOnce) {
   samples.clear();
   zk.invulnerable = 1;
   zardek::kill_player();
-  EXPECT_FALSE(twshell::tws.dying);
+  EXPECT_FALSE(flow.dying);
   EXPECT_TRUE(samples.empty());
   zk.invulnerable = 0;
   player().height = 3;
   player().blend = 2;
   zardek::kill_player();
-  EXPECT_TRUE(twshell::tws.dying);
+  EXPECT_TRUE(flow.dying);
   EXPECT_EQ(zk.death_stage, 1);
   EXPECT_EQ(samples, (std::vector<int>{10}));
   EXPECT_EQ(+player().height, 16);

@@ -79,27 +79,27 @@ void draw_sky(uint8_t* pixels, const char* name, double offset_x, double offset_
 
 void draw_hud() {
   if (!hud_sprite(298, "score word")) return;
-  hud_number(298, twshell::tws.score);
+  hud_number(298, flow.score);
   if (!hud_sprite(294, "number of enemies")) return;
   hud_picture(294, sprites[294].words[0], sprites[294].words[1]);
   hud_number(294, zk.enemy_count);
   if (!hud_sprite(296, "lives word")) return;
-  if (twshell::tws.lives > 0) {
+  if (flow.lives > 0) {
     hud_picture(295, sprites[296].words[0], sprites[296].words[1]);
-    hud_number(296, twshell::tws.lives);
+    hud_number(296, flow.lives);
   }
   if (zk.fire_cooldown == 0) hud_picture(297, sprites[297].words[0], sprites[297].words[1]);
 }
 
 void show_wait_message() {
-  const char* text = twshell::game_message(41);
+  const char* text = twshell::game_message(MSG_WAIT);
   const int32_t n = int32_t(strnlen(text, twshell::TEXT_LINE));
   draw_text(text, 155 - 6 * n, 108, 0, 15, 0, 10, 8, 0, 0, 6);
-  twshell::present_frame();
+  jxframe::present_frame();
 }
 
 void draw_frame() {
-  const int32_t level = std::clamp<int32_t>(twshell::tws.level, 0, LEVELS - 1);
+  const int32_t level = std::clamp<int32_t>(flow.level, 0, LEVELS - 1);
   char sky[TW_NAME_SIZE];
   snprintf(sky, sizeof sky, "sky%i", int(level_table.sky[level]));
   const double width_scale = level_table.sky_width[level], depth_scale = level_table.sky_depth[level];
@@ -116,7 +116,7 @@ void draw_frame() {
       draw_sky(tw_background.resized, sky, zk.sky_offset_x, zk.sky_offset_z, sky_rows(percent, tw_background.rows),
                tw_background.width, width_scale, depth_scale, altitude);
   }
-  if (twshell::tws.fatal) return;
+  if (jxframe::fatal()) return;
   if (!twshell::tws.level_view && objects && zk.player >= 0) {
     const World_Object& p = objects[zk.player];
     const int32_t rows = tw_view.max_y, proj = std::max(tw_view.scale_y, 1);
@@ -125,7 +125,7 @@ void draw_frame() {
                         (int64_t(tw_view.shift) * rows / 100 + tw_view.center_y);
     render_world(p.x, p.y + lift * z / proj, p.z + z, 0);
   }
-  if (twshell::tws.demo_playback && !twshell::tws.title_menu_open) twshell::draw_credits(zk.credits_scroll);
+  if (demo.playback && !flow.menu_open) twshell::draw_credits(zk.credits_scroll);
 }
 
 }  // namespace zardek

@@ -14,6 +14,9 @@
 
 namespace {
 
+using zardek::demo;
+using zardek::flow;
+
 using twshell::tws;
 using zardek::zk;
 
@@ -30,7 +33,7 @@ class ZardekFrame : public zardek_test::Rules {
                               })));
   }
   void TearDown() override {
-    tws.demo_playback = tws.title_menu_open = false;
+    demo.playback = flow.menu_open = false;
     twshell::free_credits();
     twshell::free_game_messages();
     Rules::TearDown();
@@ -101,14 +104,14 @@ TEST_F(ZardekFrame, CreditsFadeInAndOut) {
                                                "#LINE NINE", "#LINE TEN"}));
   twshell::Load_Credits("CREDITS.TXT");
   ASSERT_NO_FATAL_FAILURE(start());
-  tws.demo_playback = true;
+  demo.playback = true;
   // Lines 1-10 in the window (line 0 is the empty slot): the top and bottom
   // ones fade through blend tables 1-3.
   zk.credits_scroll = 12 * 1.65f;
   frame();
   EXPECT_TRUE(golden("credits"));
   // The menu over a demo hides them.
-  tws.title_menu_open = true;
+  flow.menu_open = true;
   std::vector<uint8_t> with = screen;
   frame();
   EXPECT_NE(screen, with);
@@ -116,15 +119,15 @@ TEST_F(ZardekFrame, CreditsFadeInAndOut) {
 
 TEST_F(ZardekFrame, Hud) {
   ASSERT_NO_FATAL_FAILURE(start());
-  tws.score = 1234567;
+  flow.score = 1234567;
   zk.enemy_count = 7;
-  tws.lives = 3;
+  flow.lives = 3;
   zk.fire_cooldown = 0;
   std::fill(screen.begin(), screen.end(), 0);
   zardek::draw_hud();
   EXPECT_TRUE(golden("hud"));
   // No lives: neither the picture nor the number; the flame recharging: no sign.
-  tws.lives = 0;
+  flow.lives = 0;
   zk.fire_cooldown = -20;
   std::fill(screen.begin(), screen.end(), 0);
   zardek::draw_hud();

@@ -1,4 +1,4 @@
-// JXZARDEK's record for the shell and its preferences.
+// JXZARDEK's record for the shell, its flow record, demo recorder and preferences.
 #include <cstring>
 
 #include "games/jxzardek/zardek.h"
@@ -12,6 +12,8 @@ namespace zardek {
 
 int32_t textured_sky = 1;
 int32_t antialiasing = 0;
+jxframe::Flow flow;
+jxframe::DemoRecorder demo{twshell::DEMO_SIZES, twshell::DEMO_SERVICES};
 
 namespace {
 
@@ -22,48 +24,72 @@ const char* const kEffects[] = {
     "snd\\wings.wav",    "snd\\stopping.wav", "snd\\walking.wav",
 };
 
-const twshell::Preference kPreferences[] = {
-    {"Textured_Sky", &textured_sky, 1, 1},
-    {"Antialiasing", &antialiasing, 0, 1},
+const jxframe::Preference kPreferences[] = {
+    {"Textured_Sky", &textured_sky, 1, 1, 0, 1},
+    {"Antialiasing", &antialiasing, 0, 0, 0, 1},
 };
 
 // The arrows hold a strength that fades by 4 a tick.
-const uint8_t kDecayedKeys[] = {77, 75, 72, 80};
+const uint8_t kDecayedKeys[] = {OS_SCAN_RIGHT, OS_SCAN_LEFT, OS_SCAN_UP, OS_SCAN_DOWN};
 
 // The player's invulnerability switch (Ctrl+Shift+I).
 void toggle_invulnerable() { zk.invulnerable = !zk.invulnerable; }
 
 const twshell::Game kGame = {
-    .resource = "JXZARDEK",
-    .effect_files = kEffects,
-    .effect_count = int32_t(sizeof kEffects / sizeof kEffects[0]),
-    .preferences = kPreferences,
-    .preference_count = int32_t(sizeof kPreferences / sizeof kPreferences[0]),
+    .frame =
+        {
+            .resource = "JXZARDEK",
+            .profile = JX_PROFILE_TILEWORLD,
+            .pending_cap = twshell::PENDING_CAP,
+            .first_heap = twshell::FIRST_HEAP,
+            .resolutions = twshell::RESOLUTIONS,
+            .design_width = 320,
+            .design_height = 200,
+            .keep_aspect = 0,
+            .opengl = 0,
+            .effect_files = kEffects,
+            .effect_count = int32_t(sizeof kEffects / sizeof kEffects[0]),
+            .preferences = kPreferences,
+            .preference_count = int32_t(sizeof kPreferences / sizeof kPreferences[0]),
+            .window_keys = twshell::WINDOW_KEYS,
+            .window_key_count = twshell::WINDOW_KEY_COUNT,
+            .decaying_keys = kDecayedKeys,
+            .decaying_count = int32_t(sizeof kDecayedKeys),
+            .one_shot_keys = twshell::ONE_SHOT_KEYS,
+            .one_shot_count = twshell::ONE_SHOT_COUNT,
+            // Buttons 1 and 3 fire (Space), 2 and 4 are Enter: the player's
+            // default keys for buttons 3 and 4 are Space and Enter themselves.
+            .button_keys = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
+            .button_keys_in_menu = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
+            .seed_from_ticks = true,
+            .hooks = &twshell::HOOKS,
+            .engine = &twshell::ENGINE,
+            .flow = &flow,
+            .setup_player = nullptr,
+            .state_hash = state_hash,
+            .effects_hash = spawn_hash,
+        },
+    .demo = &demo,
     .antialiasing = &antialiasing,
-    .seed_from_ticks = true,
-    // Buttons 1 and 3 fire (Space), 2 and 4 are Enter: the player's default
-    // keys for buttons 3 and 4 are Space and Enter themselves.
-    .button_keys = {57, 28, 57, 28},
-    .decayed_keys = kDecayedKeys,
-    .decayed_count = int32_t(sizeof kDecayedKeys),
     .init_game = init_game,
     .game_shutdown = game_shutdown,
     .update_game = update_game,
     .draw_frame = draw_frame,
     .draw_level_view = draw_level_view,
-    .setup_player = nullptr,
     .key_down = nullptr,
     .toggle_invulnerable = toggle_invulnerable,
-    .state_hash = state_hash,
+    .samples = {SAMPLE_ESCAPE, SAMPLE_MENU_ENTER, SAMPLE_MENU_CHANGE, SAMPLE_GAME_OVER, SAMPLE_LETTER, SAMPLE_NAME},
+    .playback_keeps_lives = false,
+    .new_game_tick = true,
     .start_level = flow_start_level,
     .restart_life = flow_restart_life,
     .load_level_files = flow_load_level_files,
     .unload_level_files = unload_level_files,
-    .draw_hud = draw_hud,
-    .level_caption_timer = &zk.level_caption_timer,
-    .level_end_timer = &zk.level_end_caption_timer,
-    .level_finished = &zk.level_finished,
-    .extra_life_timer = &zk.extra_life_timer,
+    .new_game = nullptr,
+    .menu_changed = nullptr,
+    .play_texts = play_texts,
+    .end_texts = end_texts,
+    .late_texts = extra_life_text,
     .option_message = option_message,
     .option_enter = option_enter,
 };

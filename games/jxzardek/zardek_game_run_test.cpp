@@ -31,6 +31,9 @@
 
 namespace {
 
+using zardek::demo;
+using zardek::flow;
+
 namespace h = jx_harness;
 using h::le32;
 using h::names_in;
@@ -62,30 +65,30 @@ bool g_viewing = false;  // a level view is up
 // Flow steps as "tick what" lines, seen at each picture.
 void note_steps() {
   static bool over = false, naming = false, menu = false;
-  if (tws.ticks_run == 0) over = naming = menu = false;
+  if (jxframe::ticks_run() == 0) over = naming = menu = false;
   g_viewing = false;
   auto note = [](bool& was, bool now, const char* what) {
-    if (was != now) g_seen->events.push_back(std::to_string(tws.ticks_run) + " " + what + (now ? " on" : " off"));
+    if (was != now) g_seen->events.push_back(std::to_string(jxframe::ticks_run()) + " " + what + (now ? " on" : " off"));
     was = now;
   };
-  if (!over && tws.game_over_countdown > 0) g_seen->score = tws.score;
+  if (!over && tws.game_over_countdown > 0) g_seen->score = flow.score;
   note(over, tws.game_over_countdown > 0, "game over");
   note(naming, tws.name_entry, "name entry");
-  note(menu, tws.title_menu_open, "menu");
+  note(menu, flow.menu_open, "menu");
 }
 
 void frame() {
   note_steps();
   // The screen as the previous pass presented it, texts and menu included.
   for (const Shot& s : g_shots)
-    if (tws.ticks_run >= s.tick && !g_seen->frames.count(s.name)) g_seen->frames[s.name] = tws_test::capture_screen();
+    if (jxframe::ticks_run() >= s.tick && !g_seen->frames.count(s.name)) g_seen->frames[s.name] = tws_test::capture_screen();
   zardek::draw_frame();
 }
 
 void tick() {
   const bool entering = zk.level_entry, finished = zk.level_finished;
   zardek::update_game();
-  const std::string level = std::to_string(tws.ticks_run) + " level " + std::to_string(tws.level);
+  const std::string level = std::to_string(jxframe::ticks_run()) + " level " + std::to_string(flow.level);
   if (entering && !zk.level_entry) g_seen->events.push_back(level + " flight end");
   if (!finished && zk.level_finished)
     g_seen->events.push_back(level + " finished, enemies " + std::to_string(zk.enemy_count));
@@ -93,7 +96,7 @@ void tick() {
 }
 
 void start_level() {
-  if (tws.demo_playback) g_seen->entries.push_back({os_tick_count(), "demo"});
+  if (demo.playback) g_seen->entries.push_back({os_tick_count(), "demo"});
   zardek::flow_start_level();
 }
 
@@ -258,8 +261,8 @@ TEST(ZardekGame, AFailedHighScoreWriteEndsWithItsBoxAndKeepsTheOldTable) {
   hold(s, 4000, 6000, h::KEY_RIGHT);
   for (uint32_t at : {9000, 9800, 10600, 11400}) s.press(at, h::KEY_ENTER);
   g_after_tick = [] {
-    if (tws.ticks_run != 700) return;
-    tws.lives = 1;
+    if (jxframe::ticks_run() != 700) return;
+    flow.lives = 1;
     zardek::kill_player();
     os_file_test_fail_next_replace();  // the table's save, the next file replaced
   };
@@ -405,15 +408,15 @@ void steer_tick() {
   // Nothing held around the menu the script opens at 7000 ms (Space would choose in it).
   const uint32_t now = os_tick_count();
   const bool menu_time = now >= 6900 && now < 7800;
-  if (objects && tws.level == 1 && zk.level_finished && zk.enemy_count == 0) g_steer.cleared = true;
-  if (menu_time || !objects || zk.player < 0 || zk.level_entry || tws.level != 1 || zk.level_finished) {
+  if (objects && flow.level == 1 && zk.level_finished && zk.enemy_count == 0) g_steer.cleared = true;
+  if (menu_time || !objects || zk.player < 0 || zk.level_entry || flow.level != 1 || zk.level_finished) {
     for (bool& w : g_steer.want) w = false;
     apply_keys();
     return;
   }
   g_steer.want[K_FIRE] = false;
   if (g_steer.goal < g_steer.goals.size() && g_steer.goals[g_steer.goal]()) {
-    printf("goal %zu done at %u p(%.1f,%.1f) enemies %d\n", g_steer.goal, tws.ticks_run, player().x, player().y,
+    printf("goal %zu done at %u p(%.1f,%.1f) enemies %d\n", g_steer.goal, jxframe::ticks_run(), player().x, player().y,
            zk.enemy_count);
     g_steer.goal++;
   }

@@ -40,7 +40,7 @@ void release(T*& block) {
 }
 
 // The level table's row of the current level.
-int32_t level_row() { return tws.level < 0 ? 0 : tws.level >= LEVELS ? LEVELS - 1 : tws.level; }
+int32_t level_row() { return flow.level < 0 ? 0 : flow.level >= LEVELS ? LEVELS - 1 : flow.level; }
 
 // The animated sprite bitmap driving `name`; -1 when there is none.
 int find_animation(const char* name) {
@@ -53,21 +53,19 @@ int find_animation(const char* name) {
 
 void init_game(int32_t own_screen, int32_t max_column, int32_t max_row) {
   memcpy(zk.extra_lives, kExtraLives, sizeof kExtraLives);
-  tws.spawn_hash = spawn_hash;
-  twshell::read_preferences();
+  jxframe::read_preferences(zardek::game().frame);
   load_editor_font("data\\font.dat");
-  if (!allocate(tws.key_map, twshell::KEY_MAP_SIZE, "mapa_teclado", "Not enough memory for 'MAPA_TECLADO'")) return;
+  uint8_t* key_map = nullptr;
+  if (!allocate(key_map, jxframe::KEY_MAP_SIZE, "mapa_teclado", "Not enough memory for 'MAPA_TECLADO'")) return;
+  jxframe::attach_key_map(key_map);
   tw_view.own_screen = 0;
   if (own_screen) {
     if (!allocate(zk.own_screen, kScreenBytes, "virtual", "Not enough memory for 'virtual'")) return;
     tw_view.own_screen = 1;
     tw_view.screen = zk.own_screen;
   }
-  if (!allocate(tws.rand_table, twshell::RAND_TABLE_SIZE * int32_t(sizeof(int32_t)), "rand table",
-                "Not enough memory for Rand Table") ||
-      !allocate(tws.movement_table, twshell::MOVEMENT_TABLE_SIZE, "player movement table",
-                "Not enough memory for Player_Movement_Table"))
-    return;
+  demo.allocate();
+  if (!demo.rand_table || !demo.movement_table) return;
   zk.invulnerable = 0;
   if (!load_level_files(kDefinition, "level\\level1.map")) return;
   set_viewport(max_row, max_column);
@@ -107,7 +105,7 @@ void unload_level_files() {
 bool start_level() {
   zk.sky_offset_x = zk.sky_offset_z = 0;
   char map[twshell::LEVEL_NAME];
-  snprintf(map, sizeof map, "level\\level%i.map", int(tws.level));
+  snprintf(map, sizeof map, "level\\level%i.map", int(flow.level));
   // The engine frees the background with the level: a level view's picture
   // is held aside through the reload.
   TW_BACKGROUND view{};
@@ -128,12 +126,12 @@ bool start_level() {
   twshell::park_objects(zk.spawn_pool.objects, twshell::SPAWN_POOL);
   zk.level_finished = 0;
   zk.view_tilt = VIEW_TILT_START;
-  if (!tws.demo_playback) {
+  if (!demo.playback) {
     char music[twshell::LEVEL_NAME];
-    level_music_file(tws.level, tws.world, music, sizeof music);
-    twshell::music_play_file(music);
+    level_music_file(flow.level, flow.world, music, sizeof music);
+    jxframe::music_play_file(music);
   }
-  tws.pending_ticks = 0;
+  jxframe::set_pending_ticks(0);
   return place_player();
 }
 
@@ -146,8 +144,8 @@ bool place_player() {
   if (!objects || zk.player < 0) return false;
   twshell::park_objects(zk.burst_pool, BURST_POOL);
   zk.next_extra_life = NO_EXTRA_LIFE;
-  zk.last_seen_score = tws.score;
-  tws.life_lost = tws.dying = false;
+  zk.last_seen_score = flow.score;
+  flow.life_lost = flow.dying = false;
   zk.death_stage = 0;  // a replay's hashes match the recording's after a death
 
   int32_t start = -1;
@@ -176,7 +174,7 @@ bool place_player() {
   position_object(zk.player, zk.start_x, zk.start_y, zk.start_z);
   tws.end_countdown = -1;
   zk.fire_cooldown = 0;
-  twshell::play_sample(1);
+  jxframe::play_sample(1);
 
   // The entry flight starts where it would end flown backwards.
   double x = zk.start_x, y = zk.start_y, z = zk.start_z;
@@ -199,19 +197,20 @@ bool place_player() {
 void free_game_memory() {
   unload_level_files();
   twshell::free_game_messages();
-  release(tws.key_map);
+  uint8_t* key_map = jxframe::key_map();
+  jxframe::attach_key_map(nullptr);
+  release(key_map);
   release(zk.own_screen);
   if (tw_view.own_screen) tw_view.screen = nullptr;
   tw_view.own_screen = 0;
-  release(tws.rand_table);
-  release(tws.movement_table);
+  demo.free();
   free_editor_font();
   // The picture of the last level goes with the game's memory.
   free_background();
 }
 
 void game_shutdown() {
-  twshell::write_preferences();
+  jxframe::write_preferences(zardek::game().frame);
   free_game_memory();
   twshell::free_high_score_names();
   twshell::free_credits();

@@ -20,6 +20,9 @@
 
 namespace {
 
+using zardek::demo;
+using zardek::flow;
+
 using twshell::tws;
 using zardek::zk;
 
@@ -40,13 +43,13 @@ class ZardekLevel : public TwTest {
     JX_MEM_INIT init{0, 0};
     ASSERT_EQ(jx_mem_init(&init), 1);
     zk = zardek::State{};
-    tws.level = 1;
-    tws.world = 0;
-    tws.score = 0;
-    tws.demo_playback = false;
+    flow.level = 1;
+    flow.world = 0;
+    flow.score = 0;
+    demo.playback = false;
     tws.background_kept = false;
-    tws.pending_ticks = 0;
-    tws.time_step = 0.3;
+    jxframe::set_pending_ticks(0);
+    jxframe::set_time_step(0.3);
     tws.end_countdown = 0;
     for (int i = 0; i < zardek::LEVELS; i++) {
       zardek::level_table.background[i] = 1;
@@ -82,8 +85,8 @@ class ZardekLevel : public TwTest {
 TEST_F(ZardekLevel, PlacePlayerPutsThePlayerOnTheStartTileAndBeginsTheEntryFlight) {
   write_level(level_with(layout({{19, ground("====")}})));
   ASSERT_TRUE(load());
-  tws.score = 1234;
-  tws.dying = tws.life_lost = true;
+  flow.score = 1234;
+  flow.dying = flow.life_lost = true;
   ASSERT_TRUE(zardek::place_player());
   EXPECT_TRUE(boxes().empty());
   // Column 1, row 19 of 12-unit cells; the ground of row 19 stands at 12.
@@ -106,7 +109,7 @@ TEST_F(ZardekLevel, PlacePlayerPutsThePlayerOnTheStartTileAndBeginsTheEntryFligh
   EXPECT_EQ(zk.fire_cooldown, 0);
   EXPECT_EQ(zk.last_seen_score, 1234);
   EXPECT_EQ(zk.next_extra_life, zardek::NO_EXTRA_LIFE);
-  EXPECT_FALSE(tws.dying || tws.life_lost);
+  EXPECT_FALSE(flow.dying || flow.life_lost);
   char left[] = "player_left";
   EXPECT_EQ(zk.player_left, float(find_animated_sprite_bitmap(left)));
   // The entry animation runs endlessly from its first frame on both objects.
@@ -184,15 +187,15 @@ TEST_F(ZardekLevel, StartLevelLoadsItsMapAndPictureAndStartsWithoutPendingTicks)
     ASSERT_TRUE(mk::write_pcx("GFX/BACKGROU/" + std::to_string(n) + ".PCX", mk::zardek_background(n)));
   }
   zardek::level_table.background[2] = 2;
-  tws.level = 2;
-  tws.pending_ticks = 7;
+  flow.level = 2;
+  jxframe::set_pending_ticks(7);
   zk.level_finished = 1;
   zk.view_tilt = 3;
   zk.sky_offset_x = zk.sky_offset_z = 5;
   ASSERT_TRUE(zardek::start_level());
   EXPECT_TRUE(boxes().empty());
   EXPECT_STREQ(tws.level_map, "level\\level2.map");
-  EXPECT_EQ(tws.pending_ticks, 0);
+  EXPECT_EQ(jxframe::pending_ticks(), 0);
   EXPECT_EQ(zk.level_finished, 0);
   EXPECT_EQ(zk.view_tilt, 85);
   EXPECT_EQ(zk.sky_offset_x + zk.sky_offset_z, 0);
@@ -464,9 +467,9 @@ TEST_F(ZardekLevel, ASpawnWithBlendMinusOneNeedsTenFreeObjects) {
 TEST_F(ZardekLevel, PointsShowAsTextOnlyWhenAScoreSpriteHoldsThem) {
   write_level(mk::zardek_level(1));
   ASSERT_TRUE(load());
-  tws.score = 100;
+  flow.score = 100;
   zardek::add_points_with_text(250, 40, 50, 60);
-  EXPECT_EQ(tws.score, 350);
+  EXPECT_EQ(flow.score, 350);
   const World_Object& text = objects[zk.spawn_pool.objects[0]];
   EXPECT_EQ(+text.sprite, 180);
   EXPECT_EQ(+text.words[1], 28);
@@ -477,7 +480,7 @@ TEST_F(ZardekLevel, PointsShowAsTextOnlyWhenAScoreSpriteHoldsThem) {
   // No sprite of 180-189 worth 250: only the score changes.
   sprites[180].words[0] = 999;
   zardek::add_points_with_text(250, 40, 50, 60);
-  EXPECT_EQ(tws.score, 1350);
+  EXPECT_EQ(flow.score, 1350);
   EXPECT_EQ(+objects[zk.spawn_pool.objects[2]].x, 9999.0);
 }
 

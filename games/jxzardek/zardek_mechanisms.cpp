@@ -190,7 +190,7 @@ void update_doors() {
   for (int32_t kind = 0; kind < DOOR_KINDS; kind++) {
     DoorKind& k = zk.doors[kind];
     if (!k.moving) continue;
-    k.accumulator += tws.time_step;
+    k.accumulator += jxframe::time_step();
     const double whole = std::trunc(k.accumulator);
     k.accumulator -= whole;
     const bool sinks = kind + TILE_DOOR < TILE_DOOR_RISING;
@@ -302,7 +302,7 @@ int32_t spawn_object(int32_t kind, int32_t age_step, int32_t size, int32_t rise_
 void update_spawned_objects() { twshell::update_spawned_objects(zk.spawn_pool); }
 
 void add_points_with_text(int32_t points, double x, double y, double z) {
-  tws.score = int32_t(std::clamp<int64_t>(int64_t(tws.score) + points, INT32_MIN, INT32_MAX));
+  flow.score = int32_t(std::clamp<int64_t>(int64_t(flow.score) + points, INT32_MIN, INT32_MAX));
   if (!sprites) return;
   for (int32_t k = 0; k <= SPRITE_SCORE_LAST - SPRITE_SCORE; k++) {
     const Sprite_Def& s = sprites[SPRITE_SCORE + k];

@@ -19,6 +19,9 @@
 
 namespace {
 
+using zardek::demo;
+using zardek::flow;
+
 using twshell::tws;
 
 // Key-map entries held from one tick to another.
@@ -48,9 +51,9 @@ std::function<void(uint32_t)> g_extra;
 
 bool g_started = false;
 void tick() {
-  const uint32_t t = tws.ticks_run + 1;
+  const uint32_t t = jxframe::ticks_run() + 1;
   for (const Hold& h : kScript)
-    if (t >= h.from && t < h.to) tws.key_map[h.entry] = h.entry == 72 || h.entry == 75 || h.entry == 77 ? 32 : 1;
+    if (t >= h.from && t < h.to) jxframe::key_map()[h.entry] = h.entry == 72 || h.entry == 75 || h.entry == 77 ? 32 : 1;
   if (g_extra) g_extra(t);
   zardek::update_game();
 }
@@ -63,9 +66,9 @@ void frame() {
     twshell::new_game();
   }
   zardek::draw_frame();
-  if (g_frames && std::find(g_shots.begin(), g_shots.end(), tws.ticks_run) != g_shots.end() &&
-      !g_frames->count(tws.ticks_run))
-    (*g_frames)[tws.ticks_run] = tws_test::capture_screen();
+  if (g_frames && std::find(g_shots.begin(), g_shots.end(), jxframe::ticks_run()) != g_shots.end() &&
+      !g_frames->count(jxframe::ticks_run()))
+    (*g_frames)[jxframe::ticks_run()] = tws_test::capture_screen();
 }
 
 Play play(const std::string& folder, uint32_t end, std::vector<uint32_t> shots = {},
@@ -88,7 +91,7 @@ Play play(const std::string& folder, uint32_t end, std::vector<uint32_t> shots =
   p.trace = r.trace;
   p.boxes = jx_harness::box_texts(r);
   p.exit_code = r.exit_code;
-  p.level = tws.level;
+  p.level = flow.level;
   return p;
 }
 

@@ -20,6 +20,9 @@
 
 namespace zardek_test {
 
+using zardek::demo;
+using zardek::flow;
+
 // The world's size and the map places of the level's features (row START_ROW).
 enum {
   COLUMNS = 24, ROWS = 12, CELL = 12, START_ROW = 5, START_COLUMN = 3,
@@ -147,23 +150,23 @@ inline std::vector<int> samples;
 
 class Rules : public TwTest {
  protected:
-  std::vector<uint8_t> keys = std::vector<uint8_t>(twshell::KEY_MAP_SIZE, 0);
+  std::vector<uint8_t> keys = std::vector<uint8_t>(jxframe::KEY_MAP_SIZE, 0);
   std::vector<uint8_t> screen;
 
   void SetUp() override {
     TwTest::SetUp();
-    twshell::tws.key_map = keys.data();
-    twshell::tws.time_step = 0.3;
-    twshell::tws.level = 1;
-    twshell::tws.demo_playback = false;
-    twshell::tws.dying = false;
-    twshell::tws.life_lost = false;
-    twshell::tws.score = 0;
-    twshell::tws.lives = 3;
+    jxframe::attach_key_map(keys.data());
+    jxframe::set_time_step(0.3);
+    flow.level = 1;
+    demo.playback = false;
+    flow.dying = false;
+    flow.life_lost = false;
+    flow.score = 0;
+    flow.lives = 3;
     twshell::tws.end_countdown = -1;
-    twshell::tws.movement_position = 0;
-    twshell::tws.fatal = twshell::tws.paused = twshell::tws.level_view = twshell::tws.title_menu_open = false;
-    twshell::tws.recording = false;
+    demo.movement_position = 0;
+    flow.paused = twshell::tws.level_view = flow.menu_open = false;
+    demo.recording = false;
     twshell::tws.key_delay = 0;
     zardek::zk = zardek::State{};
     use_screen(640, 480);
@@ -190,7 +193,7 @@ class Rules : public TwTest {
   void TearDown() override {
     zardek::unload_level_files();
     free_editor_font();
-    twshell::tws.key_map = nullptr;
+    jxframe::attach_key_map(nullptr);
     tw_set_play_sample(nullptr);
     TwTest::TearDown();
   }

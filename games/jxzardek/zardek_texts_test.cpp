@@ -179,14 +179,14 @@ TEST_F(Texts, PreferencesAreReadAsTheirRangeAllowsAndWrittenBack) {
     os_file_cache_clear();
     zardek::textured_sky = 5;
     zardek::antialiasing = 5;
-    twshell::read_preferences();
+    jxframe::read_preferences(zardek::game().frame);
     EXPECT_EQ(zardek::textured_sky, c.textured);
     EXPECT_EQ(zardek::antialiasing, c.antialiasing);
   }
   zardek::textured_sky = 0;
   zardek::antialiasing = 1;
   std::filesystem::remove("settings.ini");
-  twshell::write_preferences();
+  jxframe::write_preferences(zardek::game().frame);
   EXPECT_EQ(jx_test::read_file("settings.ini"), "[Preferences]\r\nTextured_Sky=0\r\nAntialiasing=1\r\n");
 }
 

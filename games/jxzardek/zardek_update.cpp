@@ -58,7 +58,7 @@ bool touches_player(const World_Object& c) {
   const World_Object& p = objects[zk.player];
   const double margin = c.height * double(c.words[WORD_MARGIN]) / 100;
   return std::fabs(c.x - p.x) < p.width / 3.0 + c.width / 3.0 && p.y + p.height / 4.0 <= c.y + c.height - margin &&
-         c.y + margin <= p.y + p.height * 3.0 / 4.0 && !tws.dying;
+         c.y + margin <= p.y + p.height * 3.0 / 4.0 && !flow.dying;
 }
 
 // A creature or husk shown with sprite n without its game words changing.
@@ -78,25 +78,17 @@ int32_t next_threshold(int32_t score) {
 // The tick's movement byte: built from the keys outside playback (and
 // recorded), the recorded one in playback.
 uint8_t movement_byte() {
-  const uint8_t* k = tws.key_map;
+  const uint8_t* k = jxframe::keys();
   uint8_t move = 0;
-  if (tws.demo_playback) {
-    if (tws.movement_table && tws.movement_position >= 0 && tws.movement_position < tws.demo_length &&
-        tws.movement_position < twshell::MOVEMENT_TABLE_SIZE)
-      move = tws.movement_table[tws.movement_position];
-    return move;
+  if (k && !demo.playback) {
+    if (k[OS_SCAN_SPACE] == 1) move |= MOVE_FIRE;
+    if (k[OS_SCAN_UP] && !flow.dying) move |= MOVE_FLAP;
+    if (k[OS_SCAN_UP]) move |= MOVE_UP;
+    if (k[OS_SCAN_DOWN]) move |= MOVE_DOWN;
+    if (k[OS_SCAN_LEFT]) move |= MOVE_LEFT;
+    if (k[OS_SCAN_RIGHT]) move |= MOVE_RIGHT;
   }
-  if (k) {
-    if (k[57] == 1) move |= MOVE_FIRE;
-    if (k[72] && !tws.dying) move |= MOVE_FLAP;
-    if (k[72]) move |= MOVE_UP;
-    if (k[80]) move |= MOVE_DOWN;
-    if (k[75]) move |= MOVE_LEFT;
-    if (k[77]) move |= MOVE_RIGHT;
-  }
-  if (tws.movement_table && tws.movement_position >= 0 && tws.movement_position < twshell::MOVEMENT_TABLE_SIZE)
-    tws.movement_table[tws.movement_position] = move;
-  return move;
+  return demo.movement(move);
 }
 
 // Walking keys: a turn against the movement on the ground starts a skid.
@@ -120,8 +112,8 @@ void place_flame() {
   int32_t& cooldown = zk.fire_cooldown;
   if (cooldown > 0) {
     cooldown--;
-    if (cooldown == 0 || tws.dying) cooldown = FLAME_RECHARGE;
-  } else if (cooldown < 0 && !tws.dying) {
+    if (cooldown == 0 || flow.dying) cooldown = FLAME_RECHARGE;
+  } else if (cooldown < 0 && !flow.dying) {
     cooldown++;
   }
   if (zk.flame < 0) return;
@@ -239,7 +231,7 @@ void creature_tick(int32_t i) {
   w[WORD_STATE] = STATE_GROUND;
   w[WORD_STEP] = 0;
   w[WORD_BEATS] = -1;
-  const int32_t husk = SPRITE_HUSK + (twshell::demo_rand() % 10 + 10) % 10;
+  const int32_t husk = SPRITE_HUSK + (demo.rand() % 10 + 10) % 10;
   w[WORD_HOME] = sprites[husk].words[0];
   show_sprite(i, husk);
 }
@@ -282,14 +274,14 @@ void move_player(double dx, double dy, double dz) {
 
 // The player's controls and the level objects while playing.
 void play_tick() {
-  const uint8_t* k = tws.key_map;
-  if (k && k[63] == 1 && !tws.demo_playback && tws.level < 50) zk.level_finished = zk.leave_pending = 1;
+  const uint8_t* k = jxframe::keys();
+  if (k && k[OS_SCAN_F5] == 1 && !demo.playback && flow.level < 50) zk.level_finished = zk.leave_pending = 1;
   const uint8_t move = movement_byte();
   World_Object& p = objects[zk.player];
-  if ((move & MOVE_FLAP) && !tws.dying) p.words[WORD_BEATS] = FLAP_BEATS;
+  if ((move & MOVE_FLAP) && !flow.dying) p.words[WORD_BEATS] = FLAP_BEATS;
   if (on_lava(p)) kill_player();
   if (zk.enemy_count == 0) zk.level_finished = zk.leave_pending = 1;
-  if (!tws.dying) {
+  if (!flow.dying) {
     if ((move & MOVE_FIRE) && zk.fire_cooldown == 0) {
       zk.fire_cooldown = FLAME_TICKS;
       engine_play_sample(15);
@@ -301,7 +293,7 @@ void play_tick() {
     move_actor(zk.player, 0, true);
   }
   place_flame();
-  for (int32_t i = 1; i <= last_object && i < TW_OBJECTS && !tws.dying; ++i) {
+  for (int32_t i = 1; i <= last_object && i < TW_OBJECTS && !flow.dying; ++i) {
     const World_Object& o = objects[i];
     if (o.words[WORD_SHADOW] == -1 || i == zk.player) continue;
     if (in(o.sprite, SPRITE_KEY, SPRITE_GEM_LAST))
@@ -319,8 +311,8 @@ void entry_flight() {
   if (zk.zoom <= ZOOM_PLAY) return;
   position_object(zk.player, zk.start_x, zk.start_y, zk.start_z);
   zk.zoom = ZOOM_PLAY;
-  tws.rand_count = 0;
-  tws.movement_position = 0;
+  demo.rand_count = 0;
+  demo.movement_position = 0;
   zk.level_caption_timer = CAPTION_TICKS;
   zk.level_entry = 0;
 }
@@ -345,9 +337,9 @@ void leave_flight() {
   }
   if (zk.zoom >= ZOOM_FLIGHT) return;
   zk.zoom = ZOOM_FLIGHT;
-  if (tws.level < level_count - 1) {
+  if (flow.level < level_count - 1) {
     zk.level_entry = 1;
-    tws.level++;
+    flow.level++;
     zk.level_finished = 0;
     start_level();
   } else if (tws.end_countdown == -1) {
@@ -364,7 +356,7 @@ void dying_tick() {
     animate_object_by_name(zk.player, "player_die1", 1, 8);
     animate_object_by_name(zk.player_shadow, "player_die1", 1, 8);
   } else {
-    tws.life_lost = true;
+    flow.life_lost = true;
   }
 }
 
@@ -407,23 +399,23 @@ void place_player_shadow() {
 
 void update_game() {
   if (!zk.level_loaded || !objects || !sprites || zk.player < 0 || zk.flame < 0) return;
-  const uint8_t* k = tws.key_map;
-  const double elapsed = tws.time_step * 3;
+  const uint8_t* k = jxframe::keys();
+  const double elapsed = jxframe::time_step() * 3;
   update_animated_bitmaps(elapsed);
   update_moving_cells(elapsed);
   update_animated_objects(elapsed);
 
   if (tws.end_countdown > 0) {
-    if (k && k[30])
+    if (k && k[OS_SCAN_A])
       tws.end_countdown = 0;
     else
       tws.end_countdown -= 1;
     if (tws.end_countdown <= 0) {
-      tws.lives = 1;
-      tws.life_lost = true;
+      flow.lives = 1;
+      flow.life_lost = true;
     }
   }
-  const int32_t level = std::clamp<int32_t>(tws.level, 0, LEVELS - 1);
+  const int32_t level = std::clamp<int32_t>(flow.level, 0, LEVELS - 1);
   if (textured_sky) {
     zk.sky_offset_x += 0.01 * level_table.sky_scroll_x[level];
     zk.sky_offset_z += 0.01 * level_table.sky_scroll_z[level];
@@ -433,47 +425,47 @@ void update_game() {
   spawn_lava_bubbles();
   update_doors();
   update_elevators();
-  if (tws.fatal) return;
-  if (tws.demo_playback && !tws.title_menu_open) twshell::scroll_credits(zk.credits_scroll);
-  if (k && k[25] == 1 && tws.key_delay == 0 && !tws.demo_playback) {
-    tws.paused = !tws.paused;
+  if (jxframe::fatal()) return;
+  if (demo.playback && !flow.menu_open) twshell::scroll_credits(zk.credits_scroll);
+  if (k && k[OS_SCAN_P] == 1 && tws.key_delay == 0 && !demo.playback) {
+    flow.paused = !flow.paused;
     tws.key_delay = 51;
   }
-  if (zk.level_entry && !tws.demo_playback && k && k[31] == 1) {
-    tws.recording = true;
-    tws.rand_count = 0;
-    tws.movement_position = 0;
+  if (zk.level_entry && !demo.playback && k && k[OS_SCAN_S] == 1) {
+    demo.recording = true;
+    demo.rand_count = 0;
+    demo.movement_position = 0;
   }
   // Extra lives; a life won also moves the threshold on, so a score that
   // keeps rising wins no second life for the same threshold.
-  if (tws.score > zk.last_seen_score && !tws.demo_playback) {
-    if (tws.score >= zk.next_extra_life) {
+  if (flow.score > zk.last_seen_score && !demo.playback) {
+    if (flow.score >= zk.next_extra_life) {
       engine_play_sample(9);
       zk.extra_life_timer = 80;
-      tws.lives++;
-      zk.next_extra_life = next_threshold(tws.score);
+      flow.lives++;
+      zk.next_extra_life = next_threshold(flow.score);
     }
   } else {
-    zk.next_extra_life = next_threshold(tws.score);
+    zk.next_extra_life = next_threshold(flow.score);
   }
-  zk.last_seen_score = tws.score;
+  zk.last_seen_score = flow.score;
 
   if (!zk.level_entry && !zk.level_finished) play_tick();
-  if (tws.fatal) return;
+  if (jxframe::fatal()) return;
   update_spawned_objects();
   twshell::view_keys(zk.view_tilt, zk.background_height);
-  twshell::demo_step();
-  if (tws.fatal) return;
+  demo.step();
+  if (jxframe::fatal()) return;
   if (zk.level_entry) entry_flight();
   zk.level_caption_timer = std::max(0.0f, zk.level_caption_timer - 1);
   if (zk.level_finished) leave_flight();
-  if (tws.fatal || !zk.level_loaded || !objects) return;
-  if (tws.dying) dying_tick();
+  if (jxframe::fatal() || !zk.level_loaded || !objects) return;
+  if (flow.dying) dying_tick();
   World_Object& p = objects[zk.player];
   zk.camera_x = p.x;
   zk.camera_z = p.z + 18;
-  if (!tws.dying && !zk.level_finished && !zk.level_entry) player_picture();
-  if (tws.fatal) return;
+  if (!flow.dying && !zk.level_finished && !zk.level_entry) player_picture();
+  if (jxframe::fatal()) return;
   place_player_shadow();
 }
 
@@ -485,14 +477,14 @@ uint32_t state_hash() {
     for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 16777619u;
   };
   auto value = [&mix](const auto& v) { mix(&v, sizeof v); };
-  value(tws.level);
-  value(tws.score);
-  value(tws.life_lost);
-  value(tws.dying);
-  value(tws.paused);
+  value(flow.level);
+  value(flow.score);
+  value(flow.life_lost);
+  value(flow.dying);
+  value(flow.paused);
   value(tws.end_countdown);
-  value(tws.movement_position);
-  value(tws.rand_count);
+  value(demo.movement_position);
+  value(demo.rand_count);
   value(zk.level_entry);
   value(zk.level_finished);
   value(zk.leave_pending);

@@ -7,6 +7,9 @@
 
 namespace {
 
+using zardek::demo;
+using zardek::flow;
+
 using twshell::tws;
 using zardek::zk;
 using zardek_test::CELL;
@@ -71,15 +74,15 @@ TEST_F(ZardekUpdate, ExtraLifeOnceAThreshold) {
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.score);
-    tws.score = s.score;
-    tws.demo_playback = s.playback;
+    flow.score = s.score;
+    demo.playback = s.playback;
     zardek::update_game();
-    EXPECT_EQ(tws.lives, s.lives);
+    EXPECT_EQ(flow.lives, s.lives);
     EXPECT_EQ(zk.next_extra_life, s.next);
   }
   EXPECT_EQ(std::count(samples.begin(), samples.end(), 9), 2);
   EXPECT_EQ(zk.extra_life_timer, 80);
-  tws.demo_playback = false;
+  demo.playback = false;
 }
 
 TEST_F(ZardekUpdate, CreaturesHurtOrAreStomped) {
@@ -102,9 +105,9 @@ TEST_F(ZardekUpdate, CreaturesHurtOrAreStomped) {
     const World_Object creature = objects[1];
     put(creature.x, c.player_y, {c.speed_x, -10, 0, 0, 0, 0});
     samples.clear();
-    const int32_t score = tws.score;
+    const int32_t score = flow.score;
     zardek::update_game();
-    EXPECT_EQ(tws.dying, c.dies);
+    EXPECT_EQ(flow.dying, c.dies);
     if (c.dies) {
       EXPECT_EQ(samples, (std::vector<int>{10}));
       EXPECT_EQ(word(0), 100);  // both speeds reversed
@@ -112,7 +115,7 @@ TEST_F(ZardekUpdate, CreaturesHurtOrAreStomped) {
     } else {
       EXPECT_EQ(samples, (std::vector<int>{13}));
       EXPECT_EQ(word(0), 250);  // at least 250, reversed
-      EXPECT_EQ(tws.score, score + 500);
+      EXPECT_EQ(flow.score, score + 500);
       const World_Object& h = objects[1];
       EXPECT_GE(+h.sprite, 50);
       EXPECT_LE(+h.sprite, 59);
@@ -123,8 +126,8 @@ TEST_F(ZardekUpdate, CreaturesHurtOrAreStomped) {
       EXPECT_EQ(+h.height, 6);
       EXPECT_EQ(zk.enemy_count, 1);  // a husk still counts until it ends
     }
-    tws.dying = false;
-    tws.score = 0;
+    flow.dying = false;
+    flow.score = 0;
     zardek::unload_level_files();
   }
 }
@@ -142,16 +145,16 @@ TEST_F(ZardekUpdate, HuskGivesItsValueOnceAfterSeventyTicks) {
   std::vector<int> scored;
   for (int t = 1; t <= 72; t++) {
     zardek::update_game();
-    if (tws.score) scored.push_back(t);
-    if (tws.score) break;
+    if (flow.score) scored.push_back(t);
+    if (flow.score) break;
   }
   EXPECT_EQ(scored, std::vector<int>{70});
-  EXPECT_EQ(tws.score, 400);
+  EXPECT_EQ(flow.score, 400);
   EXPECT_EQ(+h.sprite, -1);
   EXPECT_EQ(+h.x, 9999.0);
   EXPECT_EQ(zk.enemy_count, 0);
   zardek::update_game();
-  EXPECT_EQ(tws.score, 400);
+  EXPECT_EQ(flow.score, 400);
   EXPECT_TRUE(zk.level_finished);  // the last enemy gone
 }
 
@@ -183,7 +186,7 @@ TEST_F(ZardekUpdate, FlameBurnsSixtyTicksThenRecharges) {
   EXPECT_EQ(+objects[1].sprite, -1);
   EXPECT_NE(std::find(samples.begin(), samples.end(), 14), samples.end());
   EXPECT_EQ(zk.enemy_count, 0);
-  EXPECT_EQ(tws.score, 300);
+  EXPECT_EQ(flow.score, 300);
   const World_Object& f = objects[zk.flame];
   EXPECT_EQ(+f.x, kStartX + 14);
   EXPECT_EQ(+f.mirror_x, 0);
@@ -234,7 +237,7 @@ TEST_F(ZardekUpdate, LavaKillsAStandingPlayer) {
   put(zardek_test::LAVA_COLUMN * CELL + 6, 1, {0, 0, 0, 1, 0, 0});
   samples.clear();
   zardek::update_game();
-  EXPECT_TRUE(tws.dying);
+  EXPECT_TRUE(flow.dying);
   EXPECT_EQ(samples.front(), 10);
 }
 
@@ -263,19 +266,19 @@ TEST_F(ZardekUpdate, LevelEndsFliesOutAndStartsTheNext) {
   EXPECT_EQ(samples, (std::vector<int>{2}));
   EXPECT_EQ(zk.level_end_caption_timer, 130);
   int n = 1;
-  while (tws.level == 1 && n < 400) {
+  while (flow.level == 1 && n < 400) {
     zardek::update_game();
     n++;
   }
   EXPECT_EQ(n, 275);
-  EXPECT_EQ(tws.level, 2);
+  EXPECT_EQ(flow.level, 2);
   EXPECT_TRUE(zk.level_entry);
   EXPECT_FALSE(zk.level_finished);
   EXPECT_EQ(zk.zoom, 25);
 }
 
 TEST_F(ZardekUpdate, LastLevelCountsDownToTheGameEnd) {
-  tws.level = 2;  // level_count - 1
+  flow.level = 2;  // level_count - 1
   ASSERT_NO_FATAL_FAILURE(play());
   hold({63});  // the level skip
   zardek::update_game();
@@ -287,19 +290,19 @@ TEST_F(ZardekUpdate, LastLevelCountsDownToTheGameEnd) {
     n++;
   }
   EXPECT_EQ(tws.end_countdown, 3000);
-  EXPECT_EQ(tws.level, 2);
+  EXPECT_EQ(flow.level, 2);
   ticks(2999);
   EXPECT_EQ(tws.end_countdown, 1);
-  EXPECT_FALSE(tws.life_lost);
+  EXPECT_FALSE(flow.life_lost);
   zardek::update_game();
-  EXPECT_TRUE(tws.life_lost);
-  EXPECT_EQ(tws.lives, 1);
+  EXPECT_TRUE(flow.life_lost);
+  EXPECT_EQ(flow.lives, 1);
   // A key ends it at once.
-  tws.life_lost = false;
+  flow.life_lost = false;
   tws.end_countdown = 2000;
   hold({30});
   zardek::update_game();
-  EXPECT_TRUE(tws.life_lost);
+  EXPECT_TRUE(flow.life_lost);
   EXPECT_EQ(tws.end_countdown, 0);
 }
 
@@ -308,13 +311,13 @@ TEST_F(ZardekUpdate, DeathRunsTwoStagesThenTheLifeIsLost) {
   zardek::kill_player();
   std::vector<int> stages;
   int n = 0;
-  while (!tws.life_lost && n < 500) {
+  while (!flow.life_lost && n < 500) {
     zardek::update_game();
     n++;
     if (stages.empty() || stages.back() != zk.death_stage) stages.push_back(zk.death_stage);
   }
   EXPECT_EQ(stages, (std::vector<int>{1, 2}));
-  EXPECT_TRUE(tws.life_lost);
+  EXPECT_TRUE(flow.life_lost);
   EXPECT_NEAR(zk.zoom, std::max(25.0, 80 - 1.2 * n), 1e-9);
   EXPECT_LT(n, 100);
 }

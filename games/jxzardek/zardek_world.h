@@ -4,9 +4,10 @@
 // the rules keep between ticks.
 //
 // Everything lives in one record, zardek::zk, owned by the game and cleared
-// only where the rules say; the values the shell's flow shares with the game
-// (score, lives, level and world, life-lost and dying, the demo recorder's
-// tables, the background-kept flag) live in twshell::tws. Object numbers are
+// only where the rules say; the values the frame and the shell's flow share
+// with the game (score, lives, level and world, life-lost and dying) are its
+// flow record, zardek::flow, the numbers and movement bytes go through its
+// demo recorder, zardek::demo, and the shell keeps the background-kept flag. Object numbers are
 // indexes of the engine's `objects` table, valid while the level is loaded;
 // -1 means none. Data errors are fatal through fatal_error; when its exit
 // hook returns, the routine unwinds and leaves its state as it stood.
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "games/jxzardek/zardek.h"
 #include "games/twshell/tws_shell.h"
 #include "games/twshell/tws_spawn.h"
 #include "tileworld/tw_engine.h"
@@ -184,7 +186,7 @@ bool fail(const char* format, ...) TW_PRINTF(1, 2);
 // a level already loaded is unloaded first.
 bool load_level_files(const char* definition, const char* map);
 void unload_level_files();
-// Starts level tws.level: files, background picture, music, the player.
+// Starts level flow.level: files, background picture, music, the player.
 bool start_level();
 // The music of a level: "SND\<n>.s3m", the levels cycling through seven pieces.
 void level_music_file(int32_t level, int32_t world, char* name, size_t size);

@@ -24,8 +24,18 @@
 #include "platform/types/jx_types.h"
 
 struct JX_SND_EFFECT;
+namespace jxframe {
+struct EngineAdapter;
+}
 
 namespace landshell {
+
+// The landscape engine's adapter for the program frame: a clean report
+// state and the platform's ties before the display starts, the engine's
+// fatal path (error.txt, the close; after the shutdown one box "Error" with
+// error.txt's text), the present step while OpenGL is not up, the screen's
+// pixels and size after a resize.
+const jxframe::EngineAdapter& landscape_engine();
 
 // The virtual screen's design size, which percentages and menus refer to.
 enum { DESIGN_WIDTH = 320, DESIGN_HEIGHT = 240 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine3d/gen_info.h"
+#include "tests/jx_golden.h"
 #include "tests/jx_harness.h"
 #include "tests/jx_test_util.h"
 
@@ -42,5 +43,15 @@ class ShellTest : public jx_harness::ModuleTest {
     return out;
   }
 };
+
+// llvmpipe may round a colour channel a step away from another build; the
+// window menu's bar (its first rows) is drawn by the desktop's font and left out.
+enum { GL_TOLERANCE = 3, MENU_BAR = 24 };
+
+// The frame F9 wrote into `dir` (Snap0000.tga, read back from the front
+// buffer after a pass), below the menu bar, against the golden `name`
+// (under tests/fixtures/).
+testing::AssertionResult snapshot_matches(const std::string& dir, const std::string& name,
+                                          int tolerance = GL_TOLERANCE);
 
 }  // namespace lsh_test

@@ -28,36 +28,6 @@ void draw_attract_texts() {
   }
 }
 
-// The second game's play texts: HUD, level caption, level complete.
-void play_texts() {
-  const Game* g = tws.game;
-  if (!tws.demo_playback && !tws.name_entry && g->draw_hud) g->draw_hud();
-  const bool open_play = !tws.paused && !tws.title_menu_open && tws.game_over_countdown <= 0 && !tws.level_view;
-  if (open_play && g->level_caption_timer && *g->level_caption_timer > 0) {
-    char text[TEXT_LINE + 16];
-    snprintf(text, sizeof text, "%s%d", game_message(tws.world == 0 ? 23 : 40), int(tws.level));
-    draw_centred_text(text, 25, 10, false, 15, 0);
-  }
-  if (open_play && g->level_finished && *g->level_finished && g->level_end_timer && *g->level_end_timer > 0 &&
-      tws.end_countdown <= 0)
-    draw_centred_message(46, 65, 10, false);
-}
-
-// The eight lines after the last level.
-void end_texts() {
-  if (tws.end_countdown <= 0 || tws.paused || tws.title_menu_open || tws.game_over_countdown > 0 || tws.level_view)
-    return;
-  for (int32_t i = 0; i < 8; ++i) draw_centred_message(47 + i, 7 + 13 * i, 10, false);
-}
-
-void extra_life_text(double elapsed) {
-  double* timer = tws.game->extra_life_timer;
-  if (!timer || *timer <= 0) return;
-  draw_centred_message(39, 75, 14, true);
-  *timer -= elapsed;
-  if (*timer <= 0) *timer = 0;
-}
-
 // The game is over: the attract sequence resumes under the open menu.
 void back_to_attract() {
   tws.game_over_countdown = 0;
@@ -82,19 +52,19 @@ void game_over_screen(double elapsed) {
     tws.game_over_countdown = 1;
     return;
   }
-  if (!tws.fatal) back_to_attract();
+  if (!jxframe::fatal()) back_to_attract();
 }
 
 }  // namespace
 
 bool any_key_at_one(const uint8_t* k) {
-  for (int i = 0; i < KEY_MAP_SIZE; ++i)
+  for (int i = 0; i < jxframe::KEY_MAP_SIZE; ++i)
     if (k[i] == 1) return true;
   return false;
 }
 
 void open_title_menu(int32_t page, int32_t item) {
-  tws.title_menu_open = true;
+  flow().menu_open = true;
   tws.menu_page = page;
   tws.menu_item = item;
   tws.menu_idle = kMenuIdleTicks;
@@ -102,8 +72,8 @@ void open_title_menu(int32_t page, int32_t item) {
 }
 
 void close_title_menu() {
-  tws.title_menu_open = false;
-  tws.paused = false;
+  flow().menu_open = false;
+  flow().paused = false;
   if (tws.game->menu_changed) tws.game->menu_changed();
 }
 
@@ -113,49 +83,46 @@ void draw_centred_message(int32_t n, double y, double height, bool large) {
 
 void check_game_end(double elapsed) {
   const Game* g = tws.game;
-  if (tws.life_lost) {
-    tws.dying = false;
-    tws.life_lost = false;
-    const bool keep = g->playback_keeps_lives && tws.demo_playback;
-    if (!keep) tws.lives--;
-    if (tws.lives < 1 && !keep) {
+  if (flow().life_lost) {
+    flow().dying = false;
+    flow().life_lost = false;
+    const bool keep = g->playback_keeps_lives && demo().playback;
+    if (!keep) flow().lives--;
+    if (flow().lives < 1 && !keep) {
       tws.game_over_countdown = kGameOverTicks;
       tws.name_entry = false;
-      tws.paused = true;
-      play_sample(g->samples.game_over);
+      flow().paused = true;
+      jxframe::play_sample(g->samples.game_over);
       if (g->menu_changed) g->menu_changed();
     } else if (g->restart_life) {
       g->restart_life();
     }
   }
-  if (!tws.title_menu_open) {
+  if (!flow().menu_open) {
     tws.key_delay -= elapsed;
     if (tws.key_delay < 0) tws.key_delay = 0;
   }
-  uint8_t* k = tws.key_map;
+  uint8_t* k = jxframe::key_map();
   if (!k) return;
-  if (tws.demo_playback && !tws.title_menu_open && any_key_at_one(k)) k[1] = 1;
-  if (k[1] != 1 || tws.key_delay > 0) return;
-  k[1] = 0;
-  if (tws.title_menu_open || tws.name_entry || tws.game_over_countdown != 0 || tws.end_countdown > 0) return;
-  play_sample(g->samples.escape);
+  if (demo().playback && !flow().menu_open && any_key_at_one(k)) k[OS_SCAN_ESCAPE] = 1;
+  if (k[OS_SCAN_ESCAPE] != 1 || tws.key_delay > 0) return;
+  k[OS_SCAN_ESCAPE] = 0;
+  if (flow().menu_open || tws.name_entry || tws.game_over_countdown != 0 || tws.end_countdown > 0) return;
+  jxframe::play_sample(g->samples.escape);
   open_title_menu(tws.menu_page, tws.menu_item);
   tws.key_delay = kEscapeDelay;
-  if (!tws.demo_playback) tws.paused = true;
-  if (tws.recording) write_recording();
+  if (!demo().playback) flow().paused = true;
+  if (demo().recording) write_recording();
 }
 
 void update_screen_state(double elapsed) {
   const Game* g = tws.game;
-  uint8_t* k = tws.key_map;
-  if (g->screen_texts)
-    g->screen_texts(elapsed);
-  else
-    play_texts();
-  if (tws.paused && !tws.title_menu_open && tws.game_over_countdown <= 0) {
+  uint8_t* k = jxframe::key_map();
+  if (g->play_texts) g->play_texts(elapsed);
+  if (flow().paused && !flow().menu_open && tws.game_over_countdown <= 0) {
     draw_centred_message(19, 45, 14, true);
-    if (k && k[25] == 1 && tws.key_delay <= 0) {
-      tws.paused = false;
+    if (k && k[OS_SCAN_P] == 1 && tws.key_delay <= 0) {
+      flow().paused = false;
       tws.key_delay = kEscapeDelay;
     }
   }
@@ -163,31 +130,28 @@ void update_screen_state(double elapsed) {
     tws.level_view_timer -= float(elapsed);
     if (tws.level_view_timer <= 0) {
       tws.level_view_timer = 0;
-      tws.demo_finished = true;
+      demo().finished = true;
     }
   }
-  if (tws.demo_playback && !tws.title_menu_open && !tws.demo_finished) draw_attract_texts();
-  if (!g->screen_texts) end_texts();
-  if (tws.recording) draw_text("SAVING", 10, 100, 0, 15, 0, 14, 10, 0, 0, 8);
+  if (demo().playback && !flow().menu_open && !demo().finished) draw_attract_texts();
+  if (g->end_texts) g->end_texts();
+  if (demo().recording) draw_text("SAVING", 10, 100, 0, 15, 0, 14, 10, 0, 0, 8);
   game_over_screen(elapsed);
-  if (tws.fatal) return;
-  if (!g->screen_texts)
-    extra_life_text(elapsed);
-  else if (g->late_texts)
-    g->late_texts(elapsed);
-  if (tws.title_menu_open) run_title_menu(elapsed);
-  if (tws.demo_finished && !tws.fatal) Demo_Init();
+  if (jxframe::fatal()) return;
+  if (g->late_texts) g->late_texts(elapsed);
+  if (flow().menu_open) run_title_menu(elapsed);
+  if (demo().finished && !jxframe::fatal()) Demo_Init();
 }
 
 void new_game() {
   const Game* g = tws.game;
-  tws.score = 0;
-  tws.title_menu_open = false;
-  tws.demo_playback = false;
-  tws.paused = false;
-  tws.level = 1;
-  tws.world = 0;
-  tws.lives = 3;
+  flow().score = 0;
+  flow().menu_open = false;
+  demo().playback = false;
+  flow().paused = false;
+  flow().level = 1;
+  flow().world = 0;
+  flow().lives = 3;
   if (tws.level_view) {
     if (g->unload_level_files) g->unload_level_files();
     tws.level_view = false;
@@ -196,7 +160,7 @@ void new_game() {
   if (g->new_game) g->new_game();
   if (g->menu_changed) g->menu_changed();
   if (g->start_level) g->start_level();
-  if (g->new_game_tick) tws.pending_ticks = 1;
+  if (g->new_game_tick) jxframe::set_pending_ticks(1);
 }
 
 }  // namespace twshell

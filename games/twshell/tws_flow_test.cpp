@@ -19,17 +19,23 @@ using twshell::tws;
 
 // What the record's hooks were asked to do, in order.
 std::vector<std::string> g_calls;
+jxframe::Flow g_flow;
+jxframe::DemoRecorder g_demo{twshell::DEMO_SIZES, twshell::DEMO_SERVICES};
 
-void start_level() { g_calls.push_back("start " + std::to_string(tws.level)); }
+void start_level() { g_calls.push_back("start " + std::to_string(g_flow.level)); }
 void restart_life() { g_calls.push_back("restart"); }
 void load_level(const char* d, const char* m) { g_calls.push_back(std::string("load ") + d + " " + m); }
 void unload_level() { g_calls.push_back("unload"); }
-void menu_changed() { g_calls.push_back(tws.title_menu_open ? "menu open" : "menu closed"); }
+void menu_changed() { g_calls.push_back(g_flow.menu_open ? "menu open" : "menu closed"); }
 int32_t option_message(int32_t item) { return item == 1 ? 35 : 37; }
 void option_enter(int32_t item) { g_calls.push_back("option " + std::to_string(item)); }
 
 twshell::Game make_game() {
   twshell::Game g{};
+  g.frame.flow = &g_flow;
+  g.demo = &g_demo;
+  g.samples = {3, 4, 5, 6, 7, 8};
+  g.new_game_tick = true;
   g.start_level = start_level;
   g.restart_life = restart_life;
   g.load_level_files = load_level;
@@ -43,14 +49,17 @@ const twshell::Game kGame = make_game();
 
 class Flow : public TwTest {
  protected:
-  std::vector<uint8_t> keys = std::vector<uint8_t>(twshell::KEY_MAP_SIZE, 0);
+  std::vector<uint8_t> keys = std::vector<uint8_t>(jxframe::KEY_MAP_SIZE, 0);
   void SetUp() override {
     TwTest::SetUp();
     tws.~State();
     new (&tws) twshell::State();
     tws.game = &kGame;
-    tws.key_map = keys.data();
-    twshell::alloc_demo_tables();
+    g_flow = jxframe::Flow{};
+    g_demo.reset();
+    jxframe::set_pending_ticks(0);
+    jxframe::attach_key_map(keys.data());
+    g_demo.allocate();
     g_calls.clear();
     std::filesystem::create_directories("LEVEL");
     std::filesystem::create_directories("data");
@@ -58,10 +67,10 @@ class Flow : public TwTest {
     twshell::Load_Game_Messages("MESSAGES.ENG");
   }
   void TearDown() override {
-    twshell::free_demo_tables();
+    g_demo.free();
     twshell::free_high_scores();
     twshell::free_game_messages();
-    tws.key_map = nullptr;
+    jxframe::attach_key_map(nullptr);
     tws.game = nullptr;
     TwTest::TearDown();
   }
@@ -92,66 +101,6 @@ std::string dem(int32_t level, const std::string& moves, std::vector<int32_t> ra
   return s;
 }
 
-TEST_F(Flow, DemoRandRecordsAndReplays) {
-  jx_rand_seed(7);
-  const int a = jx_rand(), b = jx_rand();
-  jx_rand_seed(7);
-  struct Step {
-    bool recording, playback;
-    int32_t expected;  // -1: the generator's next
-    int32_t count_after;
-  } steps[] = {
-      {false, false, -1, 0},  // outside demos: nothing kept
-      {true, false, -1, 1},   // recording: kept at 0
-  };
-  for (const Step& s : steps) {
-    tws.recording = s.recording;
-    tws.demo_playback = s.playback;
-    const int32_t v = twshell::demo_rand();
-    EXPECT_EQ(v, s.recording ? b : a);
-    EXPECT_EQ(tws.rand_count, s.count_after);
-  }
-  EXPECT_EQ(tws.rand_table[0], b);
-  // Playback returns the recorded numbers in order, then 0 and the demo ends.
-  tws.recording = false;
-  tws.demo_playback = true;
-  tws.rand_table[0] = 11;
-  tws.rand_table[1] = 22;
-  tws.demo_rands = 2;
-  tws.rand_count = 0;
-  EXPECT_EQ(twshell::demo_rand(), 11);
-  EXPECT_EQ(twshell::demo_rand(), 22);
-  EXPECT_FALSE(tws.demo_finished);
-  EXPECT_EQ(twshell::demo_rand(), 0);
-  EXPECT_TRUE(tws.demo_finished);
-  EXPECT_TRUE(boxes().empty());
-}
-
-TEST_F(Flow, TheTenThousandthRecordedNumberIsFatal) {
-  tws.recording = true;
-  tws.rand_count = 9998;
-  twshell::demo_rand();
-  EXPECT_TRUE(boxes().empty());
-  twshell::demo_rand();
-  EXPECT_EQ(boxes(), (std::vector<std::string>{"Error: Too many rand steps..."}));
-  twshell::demo_rand();  // past the table: nothing is stored
-  EXPECT_EQ(tws.rand_count, 10001);
-}
-
-TEST_F(Flow, MovementBytesAreStoredOrReplayed) {
-  tws.movement_position = 3;
-  EXPECT_EQ(twshell::demo_movement(9), 9);
-  EXPECT_EQ(tws.movement_table[3], 9);
-  tws.demo_playback = true;
-  tws.demo_length = 4;
-  tws.movement_table[3] = 5;
-  EXPECT_EQ(twshell::demo_movement(0), 5);
-  tws.movement_position = 4;  // at the demo's end: 0
-  EXPECT_EQ(twshell::demo_movement(7), 0);
-  tws.movement_position = twshell::MOVEMENT_TABLE_SIZE;
-  EXPECT_EQ(twshell::demo_movement(7), 0);
-}
-
 TEST_F(Flow, RecordingsAreWrittenWithExactBytesAndReadBack) {
   struct Case {
     int32_t level;
@@ -159,36 +108,36 @@ TEST_F(Flow, RecordingsAreWrittenWithExactBytesAndReadBack) {
   } cases[] = {{7, "LEVEL/LEVEL07.DEM"}, {12, "LEVEL/LEVEL12.DEM"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    tws.level = c.level;
-    tws.recording = true;
-    tws.movement_position = 3;
-    tws.movement_table[0] = 1, tws.movement_table[1] = 2, tws.movement_table[2] = 40;
-    tws.rand_count = 2;
-    tws.rand_table[0] = 5, tws.rand_table[1] = 32767;
+    g_flow.level = c.level;
+    g_demo.recording = true;
+    g_demo.movement_position = 3;
+    g_demo.movement_table[0] = 1, g_demo.movement_table[1] = 2, g_demo.movement_table[2] = 40;
+    g_demo.rand_count = 2;
+    g_demo.rand_table[0] = 5, g_demo.rand_table[1] = 32767;
     twshell::write_recording();
-    EXPECT_FALSE(tws.recording);
+    EXPECT_FALSE(g_demo.recording);
     const std::string bytes = jx_test::read_file(c.file);
     EXPECT_EQ(bytes, dem(c.level, std::string("\x01\x02\x28", 3), {5, 32767}));
     // Played back through the demo list.
     jx_test::write_file("data/demos.dat", std::string("#") + (c.level == 7 ? "LEVEL\\LEVEL07.DEM" : "LEVEL\\LEVEL12.DEM") + "\r\n");
-    tws.level = 0;
-    tws.movement_table[2] = 0;
+    g_flow.level = 0;
+    g_demo.movement_table[2] = 0;
     twshell::Demo_Init();
-    EXPECT_EQ(tws.level, c.level);
-    EXPECT_EQ(tws.demo_length, 3);
-    EXPECT_EQ(tws.demo_rands, 2);
-    EXPECT_EQ(tws.movement_table[2], 40);
-    EXPECT_EQ(tws.rand_table[1], 32767);
-    EXPECT_TRUE(tws.demo_playback);
-    EXPECT_EQ(tws.rand_count, 0);
-    EXPECT_EQ(tws.movement_position, 0);
+    EXPECT_EQ(g_flow.level, c.level);
+    EXPECT_EQ(g_demo.demo_length, 3);
+    EXPECT_EQ(g_demo.demo_rands, 2);
+    EXPECT_EQ(g_demo.movement_table[2], 40);
+    EXPECT_EQ(g_demo.rand_table[1], 32767);
+    EXPECT_TRUE(g_demo.playback);
+    EXPECT_EQ(g_demo.rand_count, 0);
+    EXPECT_EQ(g_demo.movement_position, 0);
   }
   EXPECT_TRUE(boxes().empty());
   // A failed write keeps the old file and is fatal.
   os_file_test_fail_next_replace();
-  tws.level = 7;
-  tws.movement_position = 0;
-  tws.rand_count = 0;
+  g_flow.level = 7;
+  g_demo.movement_position = 0;
+  g_demo.rand_count = 0;
   twshell::write_recording();
   EXPECT_EQ(boxes(), (std::vector<std::string>{"Error: Cant create demo save file!"}));
   EXPECT_EQ(jx_test::read_file("LEVEL/LEVEL07.DEM").size(), 23u);
@@ -269,7 +218,7 @@ TEST_F(Flow, TheListPlaysItsEntriesInTurn) {
 TEST_F(Flow, AMovieUnderTheMenuIsSkipped) {
   jx_test::write_file("A.DEM", dem(3, "ab", {}));
   jx_test::write_file("data/demos.dat", "#A.DEM\r\n@GFX\\INTRO.FLC\r\n");
-  tws.title_menu_open = true;
+  g_flow.menu_open = true;
   twshell::Demo_Init();
   twshell::Demo_Init();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"start 3", "start 3"}));
@@ -306,7 +255,7 @@ TEST_F(Flow, AScoreEntersOnlyTheTopFiveAboveATie) {
     SCOPED_TRACE(c.score);
     std::filesystem::remove("highscor.dat");
     if (c.with_table) jx_test::write_file("highscor.dat", table);
-    tws.score = c.score;
+    g_flow.score = c.score;
     EXPECT_EQ(twshell::start_name_entry(), c.rank >= 0);
     EXPECT_EQ(twshell::name_entry_rank(), c.rank);
     if (c.rank >= 0) {
@@ -325,7 +274,7 @@ TEST_F(Flow, AScoreEntersOnlyTheTopFiveAboveATie) {
 
 TEST_F(Flow, NameEntryLettersCycleBothWays) {
   std::filesystem::remove("highscor.dat");
-  tws.score = 500;
+  g_flow.score = 500;
   ASSERT_TRUE(twshell::start_name_entry());
   // From A: Down gives the blank, Down again '=', Up gives the blank back.
   const struct {
@@ -360,7 +309,7 @@ TEST_F(Flow, NameEntryLettersCycleBothWays) {
   EXPECT_STREQ(twshell::high_score_name(0), "ABA");
   for (int i = 1; i < 10; ++i) EXPECT_EQ(twshell::high_score(i), 100);
   // A key delay holds the keys back.
-  tws.score = 600;
+  g_flow.score = 600;
   ASSERT_TRUE(twshell::start_name_entry());
   tws.key_delay = 5;
   press(72);
@@ -413,15 +362,15 @@ TEST_F(Flow, EscapeOpensTheMenuOutsideTheCountdowns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_calls.clear();
-    tws.title_menu_open = tws.paused = false;
+    g_flow.menu_open = g_flow.paused = false;
     tws.key_delay = 0;
     tws.game_over_countdown = c.game_over;
     tws.end_countdown = c.end;
     tws.name_entry = c.name_entry;
     press(1);
     twshell::check_game_end(1);
-    EXPECT_EQ(tws.title_menu_open, c.opens);
-    EXPECT_EQ(tws.paused, c.opens);  // outside playback the game pauses
+    EXPECT_EQ(g_flow.menu_open, c.opens);
+    EXPECT_EQ(g_flow.paused, c.opens);  // outside playback the game pauses
     EXPECT_EQ(keys[1], 0);
     EXPECT_EQ(tws.key_delay, c.opens ? 51 : 0);
     if (c.opens) {
@@ -432,13 +381,13 @@ TEST_F(Flow, EscapeOpensTheMenuOutsideTheCountdowns) {
   tws.end_countdown = -1;
   tws.game_over_countdown = 0;
   tws.name_entry = false;
-  tws.title_menu_open = false;
+  g_flow.menu_open = false;
   tws.key_delay = 0;
-  tws.recording = true;
-  tws.level = 3;
+  g_demo.recording = true;
+  g_flow.level = 3;
   press(1);
   twshell::check_game_end(1);
-  EXPECT_FALSE(tws.recording);
+  EXPECT_FALSE(g_demo.recording);
   EXPECT_EQ(jx_test::read_file("LEVEL/LEVEL03.DEM"), dem(3, "", {}));
 }
 
@@ -449,13 +398,13 @@ TEST_F(Flow, AKeyInADemoOpensTheMenuAndAnIdleMenuClosesItself) {
   twshell::start_attract_mode();
   press(57);
   twshell::check_game_end(1);
-  ASSERT_TRUE(tws.title_menu_open);
-  EXPECT_FALSE(tws.paused);  // the demo plays on under the menu
+  ASSERT_TRUE(g_flow.menu_open);
+  EXPECT_FALSE(g_flow.paused);  // the demo plays on under the menu
   keys.assign(keys.size(), 0);
   for (int t = 1; t < 1000; ++t) pass();
-  EXPECT_TRUE(tws.title_menu_open);
+  EXPECT_TRUE(g_flow.menu_open);
   pass();
-  EXPECT_FALSE(tws.title_menu_open);
+  EXPECT_FALSE(g_flow.menu_open);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"start 3", "menu open", "menu closed"}));
 }
 
@@ -485,30 +434,30 @@ TEST_F(Flow, TheMenuPagesMoveByTheirKeys) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(s.page) + "/" + std::to_string(s.item) + " key " + std::to_string(s.entry));
-    tws.title_menu_open = true;
+    g_flow.menu_open = true;
     tws.menu_page = s.page;
     tws.menu_item = s.item;
     tws.key_delay = 0;
     press(s.entry);
     twshell::run_title_menu(1);
-    EXPECT_TRUE(tws.title_menu_open);
+    EXPECT_TRUE(g_flow.menu_open);
     EXPECT_EQ(tws.menu_page, s.page_after);
     EXPECT_EQ(tws.menu_item, s.item_after);
   }
   // Escape on page 0 closes the menu and ends the pause; a key delay holds keys back.
   tws.menu_page = twshell::PAGE_MAIN;
-  tws.paused = true;
+  g_flow.paused = true;
   tws.key_delay = 3;
   press(1);
   twshell::run_title_menu(1);
-  EXPECT_TRUE(tws.title_menu_open);
+  EXPECT_TRUE(g_flow.menu_open);
   tws.key_delay = 0;
   twshell::run_title_menu(1);
-  EXPECT_FALSE(tws.title_menu_open);
-  EXPECT_FALSE(tws.paused);
+  EXPECT_FALSE(g_flow.menu_open);
+  EXPECT_FALSE(g_flow.paused);
   // The options lines go to the game.
   g_calls.clear();
-  tws.title_menu_open = true;
+  g_flow.menu_open = true;
   for (int item : {1, 2}) {
     tws.menu_page = twshell::PAGE_OPTIONS;
     tws.menu_item = item;
@@ -531,14 +480,14 @@ TEST_F(Flow, VolumeLinesStepAndWrap) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(s.volume) + " key " + std::to_string(s.entry));
-    tws.title_menu_open = true;
+    g_flow.menu_open = true;
     tws.menu_page = twshell::PAGE_SOUND;
     tws.menu_item = s.item;
-    (s.item == 0 ? tws.music_volume : tws.sound_volume) = s.volume;
+    (s.item == 0 ? jxframe::sound_settings().music_volume : jxframe::sound_settings().sound_volume) = s.volume;
     tws.key_delay = 0;
     press(s.entry);
     twshell::run_title_menu(1);
-    EXPECT_EQ(s.item == 0 ? tws.music_volume : tws.sound_volume, s.after);
+    EXPECT_EQ(s.item == 0 ? jxframe::sound_settings().music_volume : jxframe::sound_settings().sound_volume, s.after);
     EXPECT_EQ(tws.key_delay, 17);
   }
 }
@@ -556,9 +505,9 @@ TEST_F(Flow, TheVolumeBarMarksItsVolumeInACopy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.message) + " at " + std::to_string(c.volume));
-    EXPECT_EQ(twshell::volume_bar(c.message, c.volume), c.line);
+    EXPECT_EQ(jxframe::volume_bar(c.message, c.volume), c.line);
   }
-  EXPECT_EQ(twshell::volume_bar("NO BAR", 50), "");
+  EXPECT_EQ(jxframe::volume_bar("NO BAR", 50), "");
 }
 
 TEST_F(Flow, ALostLifeRestartsOrEndsTheGame) {
@@ -580,17 +529,17 @@ TEST_F(Flow, ALostLifeRestartsOrEndsTheGame) {
     SCOPED_TRACE(std::to_string(c.lives) + (c.playback ? " in a demo" : "") + (c.keeps ? " keeping" : ""));
     tws.game = c.keeps ? &keeps : &kGame;
     g_calls.clear();
-    tws.lives = c.lives;
-    tws.demo_playback = c.playback;
-    tws.paused = false;
+    g_flow.lives = c.lives;
+    g_demo.playback = c.playback;
+    g_flow.paused = false;
     tws.game_over_countdown = 0;
-    tws.life_lost = tws.dying = true;
+    g_flow.life_lost = g_flow.dying = true;
     twshell::check_game_end(1);
-    EXPECT_FALSE(tws.life_lost);
-    EXPECT_FALSE(tws.dying);
-    EXPECT_EQ(tws.lives, c.lives_after);
+    EXPECT_FALSE(g_flow.life_lost);
+    EXPECT_FALSE(g_flow.dying);
+    EXPECT_EQ(g_flow.lives, c.lives_after);
     EXPECT_EQ(tws.game_over_countdown, c.game_over ? 150 : 0);
-    EXPECT_EQ(tws.paused, c.game_over);
+    EXPECT_EQ(g_flow.paused, c.game_over);
     EXPECT_EQ(g_calls, (std::vector<std::string>{c.game_over ? "menu closed" : "restart"}));
   }
   tws.game = &kGame;
@@ -599,38 +548,38 @@ TEST_F(Flow, ALostLifeRestartsOrEndsTheGame) {
 TEST_F(Flow, AGameOverWithoutARankReturnsToTheDemosUnderTheMenu) {
   jx_test::write_file("A.DEM", dem(3, "ab", {}));
   jx_test::write_file("data/demos.dat", "#A.DEM\r\n");
-  tws.score = 50;  // below the default table
-  tws.lives = 1;
-  tws.life_lost = true;
+  g_flow.score = 50;  // below the default table
+  g_flow.lives = 1;
+  g_flow.life_lost = true;
   pass();
   ASSERT_EQ(tws.game_over_countdown, 150);
   for (int t = 0; t < 149; ++t) pass();
-  EXPECT_FALSE(tws.title_menu_open);
+  EXPECT_FALSE(g_flow.menu_open);
   pass();
-  EXPECT_TRUE(tws.title_menu_open);
+  EXPECT_TRUE(g_flow.menu_open);
   EXPECT_EQ(tws.menu_page, twshell::PAGE_MAIN);
-  EXPECT_TRUE(tws.demo_playback);
-  EXPECT_FALSE(tws.paused);
+  EXPECT_TRUE(g_demo.playback);
+  EXPECT_FALSE(g_flow.paused);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"menu closed", "menu open", "start 3"}));
   // Start game: a new game from level 1 with three lives.
   tws.key_delay = 0;
   tws.menu_item = 0;
-  tws.score = 77;
+  g_flow.score = 77;
   press(28);
   pass();
-  EXPECT_FALSE(tws.title_menu_open);
-  EXPECT_FALSE(tws.demo_playback);
-  EXPECT_EQ(tws.score, 0);
-  EXPECT_EQ(tws.lives, 3);
+  EXPECT_FALSE(g_flow.menu_open);
+  EXPECT_FALSE(g_demo.playback);
+  EXPECT_EQ(g_flow.score, 0);
+  EXPECT_EQ(g_flow.lives, 3);
   EXPECT_EQ(g_calls.back(), "start 1");
-  EXPECT_EQ(tws.pending_ticks.load(), 1);
+  EXPECT_EQ(jxframe::pending_ticks(), 1);
 }
 
 TEST_F(Flow, AGameOverWithARankTakesTheName) {
   jx_test::write_file("A.DEM", dem(3, "ab", {}));
   jx_test::write_file("data/demos.dat", "#A.DEM\r\n");
   std::filesystem::remove("highscor.dat");
-  tws.score = 5000;
+  g_flow.score = 5000;
   tws.game_over_countdown = 1;
   pass();
   EXPECT_TRUE(tws.name_entry);
@@ -642,7 +591,7 @@ TEST_F(Flow, AGameOverWithARankTakesTheName) {
     pass();
   }
   EXPECT_FALSE(tws.name_entry);
-  EXPECT_TRUE(tws.title_menu_open);
+  EXPECT_TRUE(g_flow.menu_open);
   EXPECT_EQ(jx_test::read_file("highscor.dat").substr(0, 8), le({5000}) + std::string("AAA\0", 4));
 }
 

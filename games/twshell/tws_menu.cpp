@@ -16,7 +16,7 @@ namespace twshell {
 
 namespace {
 
-enum { kLines = 6, kSpritePointer = 199, kHelpContext = 110, kExitCommand = 40005 };
+enum { kLines = 6, kSpritePointer = 199, kExitCommand = 40005 };
 constexpr double kMenuKeyDelay = 17, kEscapeDelay = 51, kMenuIdleTicks = 1000;
 // Switch values of the sound settings besides on (1).
 enum { kUnavailable = -1, kSwitchedOff = -2 };
@@ -43,7 +43,7 @@ std::string volume_line(int32_t on, int32_t volume, int32_t bar, int32_t zero, i
   if (on == kUnavailable) return game_message(unavailable);
   if (on == kSwitchedOff) return game_message(off);
   if (volume <= 0) return game_message(zero);
-  std::string line = volume_bar(game_message(bar), volume);
+  std::string line = jxframe::volume_bar(game_message(bar), volume);
   if (line.empty()) {
     fatal_error("Cant find volume bar for %s!", what);
     tw_exit(1);
@@ -56,16 +56,16 @@ std::string line_text(int32_t i) {
   const Game* g = tws.game;
   switch (tws.menu_page) {
     case PAGE_MAIN:
-      return game_message(i == 0 ? (tws.demo_playback ? 1 : 2) : page().lines[i]);
+      return game_message(i == 0 ? (demo().playback ? 1 : 2) : page().lines[i]);
     case PAGE_OPTIONS:
       if (i == 1 || i == 2) return g->option_message ? game_message(g->option_message(i)) : "";
       break;
     case PAGE_SOUND:
       if (i == 0)
-        return volume_line(tws.digital_music, tws.music_volume, 25, 26, 44, 45, "music");
+        return volume_line(jxframe::sound_settings().digital_music, jxframe::sound_settings().music_volume, 25, 26, 44, 45, "music");
       if (i == 1)
-        return volume_line(tws.sound_effects, tws.sound_volume, 27, 28, 42, 43, "sound");
-      if (i == 2) return game_message(std::atomic_ref<int32_t>(tws.fullscreen).load() ? 30 : 29);
+        return volume_line(jxframe::sound_settings().sound_effects, jxframe::sound_settings().sound_volume, 27, 28, 42, 43, "sound");
+      if (i == 2) return game_message(jxframe::fullscreen() ? 30 : 29);
       break;
     default: break;
   }
@@ -76,7 +76,7 @@ std::string line_text(int32_t i) {
 void draw_page() {
   const Page& p = page();
   for (int32_t i = 0; i < kLines; ++i) {
-    if (tws.fatal) return;
+    if (jxframe::fatal()) return;
     const std::string text = line_text(i);
     const size_t n = text.size();
     int32_t w = tws.menu_page == PAGE_OPTIONS ? 10 : (tws.menu_page == PAGE_SOUND && i < 2 ? 8 : 14);
@@ -101,7 +101,7 @@ void go_to(int32_t page_number, int32_t item) {
 // Switches a sound line on, or moves its volume by `step` (Enter wraps past 100 to 0).
 void change_volume(int32_t item, int32_t step, bool wrap) {
   const bool music = item == 0;
-  const int32_t on = music ? tws.digital_music : tws.sound_effects;
+  const int32_t on = music ? jxframe::sound_settings().digital_music : jxframe::sound_settings().sound_effects;
   if (on == kSwitchedOff) {
     if (music)
       jx_snd_toggle_music();
@@ -109,14 +109,14 @@ void change_volume(int32_t item, int32_t step, bool wrap) {
       jx_snd_toggle_effects();
     if (!wrap) return;
   }
-  int32_t v = (music ? tws.music_volume : tws.sound_volume) + step;
+  int32_t v = (music ? jxframe::sound_settings().music_volume : jxframe::sound_settings().sound_volume) + step;
   if (wrap && v > 100) v = 0;
   if (!wrap && (v < 0 || v > 100)) return;
   if (music) {
-    tws.music_volume = v;
+    jxframe::sound_settings().music_volume = v;
     jx_snd_set_music_volume(v);
   } else {
-    tws.sound_volume = v;
+    jxframe::sound_settings().sound_volume = v;
     jx_snd_set_sound_volume(v);
   }
 }
@@ -132,7 +132,7 @@ void enter(bool playback) {
       else if (item == 2) {
         load_high_scores();
         go_to(PAGE_SCORES, item);
-      } else if (item == 3) show_help(kHelpContext);
+      } else if (item == 3) jxframe::show_help();
       else if (item == 4) go_to(PAGE_SOUND, 0);
       else go_to(PAGE_QUIT, item);
       break;
@@ -149,7 +149,7 @@ void enter(bool playback) {
       break;
     case PAGE_OPTIONS:
       if (item == 3) {
-        write_preferences();
+        jxframe::write_preferences(tws.game->frame);
         go_to(PAGE_MAIN, 1);
       } else if (g->option_enter) {
         g->option_enter(item);
@@ -168,8 +168,8 @@ void enter(bool playback) {
 
 void escape() {
   const FlowSamples& s = tws.game->samples;
-  tws.key_map[1] = 0;
-  play_sample(s.escape);
+  jxframe::key_map()[OS_SCAN_ESCAPE] = 0;
+  jxframe::play_sample(s.escape);
   tws.key_delay = kEscapeDelay;
   switch (tws.menu_page) {
     case PAGE_MAIN: close_title_menu(); break;
@@ -178,7 +178,7 @@ void escape() {
       go_to(PAGE_MAIN, 2);
       break;
     case PAGE_OPTIONS:
-      write_preferences();
+      jxframe::write_preferences(tws.game->frame);
       go_to(PAGE_MAIN, 1);
       break;
     default: go_to(PAGE_MAIN, 0); break;
@@ -187,19 +187,8 @@ void escape() {
 
 }  // namespace
 
-std::string volume_bar(const std::string& message, int32_t volume) {
-  std::string line = message;
-  const size_t first = line.find('-');
-  if (first == std::string::npos) return "";
-  // The '*' stays on the bar: the last '-' of the run at most.
-  const size_t end = line.find_first_not_of('-', first);
-  const size_t last = (end == std::string::npos ? line.size() : end) - 1;
-  line[std::min(first + size_t(std::max(volume / 10 - 1, 0)), last)] = '*';
-  return line;
-}
-
 void run_title_menu(double elapsed) {
-  uint8_t* k = tws.key_map;
+  uint8_t* k = jxframe::key_map();
   if (!k) return;
   const FlowSamples& s = tws.game->samples;
   const Page& p0 = page();
@@ -208,43 +197,43 @@ void run_title_menu(double elapsed) {
     draw_high_scores();
   else
     draw_page();
-  if (tws.fatal) return;
-  if (tws.demo_playback) {
+  if (jxframe::fatal()) return;
+  if (demo().playback) {
     if (any_key_at_one(k)) {
       tws.menu_idle = kMenuIdleTicks;
     } else {
       tws.menu_idle -= elapsed;
-      if (tws.menu_idle <= 0) k[1] = 1;  // an idle menu closes itself
+      if (tws.menu_idle <= 0) k[OS_SCAN_ESCAPE] = 1;  // an idle menu closes itself
     }
   }
   const bool ready = tws.key_delay <= 0;
   if (tws.menu_page == PAGE_SCORES && ready) {
-    if (any_key_at_one(k)) k[1] = 1;
+    if (any_key_at_one(k)) k[OS_SCAN_ESCAPE] = 1;
   }
-  if (k[1] && ready) {
+  if (k[OS_SCAN_ESCAPE] && ready) {
     escape();
     return;
   }
-  if ((k[28] == 1 || k[57] == 1) && ready) {
+  if ((k[OS_SCAN_ENTER] == 1 || k[OS_SCAN_SPACE] == 1) && ready) {
     tws.key_delay = kMenuKeyDelay;
-    play_sample(s.menu_enter);
-    enter(tws.demo_playback);
+    jxframe::play_sample(s.menu_enter);
+    enter(demo().playback);
     return;
   }
   const Page& p = page();
-  if (tws.menu_page == PAGE_SOUND && tws.menu_item <= 1 && ready && (k[75] || k[77])) {
-    change_volume(tws.menu_item, k[75] ? -10 : 10, false);
+  if (tws.menu_page == PAGE_SOUND && tws.menu_item <= 1 && ready && (k[OS_SCAN_LEFT] || k[OS_SCAN_RIGHT])) {
+    change_volume(tws.menu_item, k[OS_SCAN_LEFT] ? -10 : 10, false);
     tws.key_delay = kMenuKeyDelay;
-    play_sample(s.menu_enter);
+    jxframe::play_sample(s.menu_enter);
     return;
   }
   if (p.first < 0 || !ready) return;
-  if (k[80]) {
-    play_sample(s.menu_change);
+  if (k[OS_SCAN_DOWN]) {
+    jxframe::play_sample(s.menu_change);
     tws.menu_item = tws.menu_item >= p.last ? p.first : tws.menu_item + 1;
     tws.key_delay = kMenuKeyDelay;
-  } else if (k[72]) {
-    play_sample(s.menu_change);
+  } else if (k[OS_SCAN_UP]) {
+    jxframe::play_sample(s.menu_change);
     tws.menu_item = tws.menu_item <= p.first ? p.last : tws.menu_item - 1;
     tws.key_delay = kMenuKeyDelay;
   }

@@ -128,10 +128,10 @@ void draw_high_scores() {
 bool start_name_entry() {
   g_rank = -1;
   load_high_scores();
-  if (tws.fatal) return false;
+  if (jxframe::fatal()) return false;
   int32_t rank = -1;
   for (int32_t i = 0; i < SHOWN_SCORES && rank < 0; ++i)
-    if (g_table[i].score < tws.score) rank = i;
+    if (g_table[i].score < flow().score) rank = i;
   if (rank < 0) {
     free_high_scores();
     return false;
@@ -139,7 +139,7 @@ bool start_name_entry() {
   // The last entry's name buffer moves up to the new entry.
   char* last = g_table[HIGH_SCORES - 1].name;
   for (int32_t i = HIGH_SCORES - 1; i > rank; --i) g_table[i] = g_table[i - 1];
-  g_table[rank].score = tws.score;
+  g_table[rank].score = flow().score;
   g_table[rank].name = last;
   memset(last, 0, kNameBuffer);
   memcpy(last, "AAA", 3);
@@ -148,34 +148,34 @@ bool start_name_entry() {
   g_blink = false;
   g_blink_timer = kBlinkTicks;
   tws.name_entry = true;
-  music_play_file("SND\\HISCORE.S3M");
+  jxframe::music_play_file("SND\\HISCORE.S3M");
   return true;
 }
 
 bool run_name_entry(double elapsed) {
   const FlowSamples& s = tws.game->samples;
-  uint8_t* k = tws.key_map;
+  uint8_t* k = jxframe::key_map();
   bool ended = false;
   if (k && tws.key_delay <= 0 && g_rank >= 0) {
     char* name = g_table[g_rank].name;
-    if ((k[72] || k[80]) && g_cursor != kEndSign) {
-      name[g_cursor] = next_letter(name[g_cursor], k[72] ? 1 : -1);
-      play_sample(s.letter);
+    if ((k[OS_SCAN_UP] || k[OS_SCAN_DOWN]) && g_cursor != kEndSign) {
+      name[g_cursor] = next_letter(name[g_cursor], k[OS_SCAN_UP] ? 1 : -1);
+      jxframe::play_sample(s.letter);
       tws.key_delay = 17;
-    } else if (k[57] == 1 || k[28] == 1) {
-      play_sample(s.name);
+    } else if (k[OS_SCAN_SPACE] == 1 || k[OS_SCAN_ENTER] == 1) {
+      jxframe::play_sample(s.name);
       if (++g_cursor > kEndSign) {
         save_high_scores();
         ended = true;
       }
       tws.key_delay = 51;
-    } else if (k[75] && g_cursor > 0) {
+    } else if (k[OS_SCAN_LEFT] && g_cursor > 0) {
       g_cursor--;
-      play_sample(s.name);
+      jxframe::play_sample(s.name);
       tws.key_delay = 34;
-    } else if (k[77] && g_cursor < kEndSign) {
+    } else if (k[OS_SCAN_RIGHT] && g_cursor < kEndSign) {
       g_cursor++;
-      play_sample(s.name);
+      jxframe::play_sample(s.name);
       tws.key_delay = 34;
     }
   }

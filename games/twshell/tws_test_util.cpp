@@ -20,6 +20,8 @@ namespace tws_test {
 Seen seen;
 std::string demo_list;
 bool outside_demos = false;
+jxframe::Flow flow;
+jxframe::DemoRecorder demo{twshell::DEMO_SIZES, twshell::DEMO_SERVICES};
 
 namespace {
 
@@ -30,11 +32,11 @@ const std::vector<const char*> kEffects = [] {
   for (const std::string& n : kEffectNames) v.push_back(n.c_str());
   return v;
 }();
-const uint8_t kDecayed[] = {77, 75, 72, 80};
+const uint8_t kDecayed[] = {OS_SCAN_RIGHT, OS_SCAN_LEFT, OS_SCAN_UP, OS_SCAN_DOWN};
 
-twshell::Preference g_preferences[] = {
-    {"Textured_Sky", &seen.textured, 1, 1},
-    {"Antialiasing", &seen.smooth, 0, 1},
+jxframe::Preference g_preferences[] = {
+    {"Textured_Sky", &seen.textured, 1, 1, 0, 1},
+    {"Antialiasing", &seen.smooth, 0, 0, 0, 1},
 };
 
 OS_WNDPROC g_next_proc = nullptr;
@@ -46,10 +48,10 @@ OS_LRESULT spy(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) {
 
 void init(int32_t, int32_t, int32_t) {
   seen.inits++;
-  twshell::read_preferences();
-  twshell::tws.key_map = static_cast<uint8_t*>(named_malloc(twshell::KEY_MAP_SIZE, "mapa_teclado"));
-  memset(twshell::tws.key_map, 0, twshell::KEY_MAP_SIZE);
-  twshell::alloc_demo_tables();
+  jxframe::read_preferences(twshell::tws.game->frame);
+  jxframe::attach_key_map(static_cast<uint8_t*>(named_malloc(jxframe::KEY_MAP_SIZE, "mapa_teclado")));
+  memset(jxframe::key_map(), 0, jxframe::KEY_MAP_SIZE);
+  tws_test::demo.allocate();
   g_next_proc = os_window_set_proc(jx_dsp_window(), spy);
   if (seen.on_init) seen.on_init();
 }
@@ -57,10 +59,10 @@ void init(int32_t, int32_t, int32_t) {
 void shutdown() {
   seen.shutdowns++;
   if (seen.on_shutdown) seen.on_shutdown();
-  twshell::write_preferences();
-  jx_mem_free(twshell::tws.key_map);
-  twshell::tws.key_map = nullptr;
-  twshell::free_demo_tables();
+  jxframe::write_preferences(twshell::tws.game->frame);
+  jx_mem_free(jxframe::key_map());
+  jxframe::attach_key_map(nullptr);
+  tws_test::demo.free();
   twshell::free_high_scores();
   twshell::free_credits();
   twshell::free_game_messages();
@@ -68,18 +70,18 @@ void shutdown() {
 
 void update() {
   Seen::Tick t{os_tick_count(), {}};
-  memcpy(t.keys.data(), twshell::tws.key_map, 256);
+  memcpy(t.keys.data(), jxframe::key_map(), 256);
   seen.ticks.push_back(t);
   seen.messages_seen.push_back(twshell::game_message(1));
   if (seen.on_tick) seen.on_tick();
 }
 
 void frame() {
-  seen.frames.push_back({os_tick_count(), twshell::tws.screen.line_width, twshell::tws.in_pass});
+  seen.frames.push_back({os_tick_count(), jxframe::screen().line_width, jxframe::in_pass()});
   if (outside_demos) {
-    twshell::tws.demo_playback = false;
-    twshell::tws.title_menu_open = false;
-    twshell::tws.paused = false;
+    tws_test::demo.playback = false;
+    tws_test::flow.menu_open = false;
+    tws_test::flow.paused = false;
   }
   if (seen.on_frame) seen.on_frame();
 }
@@ -97,26 +99,60 @@ void invulnerable() { seen.invulnerable++; }
 uint32_t hash() { return uint32_t(seen.ticks.size()); }
 
 const twshell::Game kGame = {
-    .resource = "TWSTEST",
-    .effect_files = kEffects.data(),
-    .effect_count = int32_t(kEffects.size()),
-    .preferences = g_preferences,
-    .preference_count = 2,
+    .frame =
+        {
+            .resource = "TWSTEST",
+            .profile = JX_PROFILE_TILEWORLD,
+            .pending_cap = twshell::PENDING_CAP,
+            .first_heap = twshell::FIRST_HEAP,
+            .resolutions = twshell::RESOLUTIONS,
+            .design_width = 320,
+            .design_height = 200,
+            .keep_aspect = 0,
+            .opengl = 0,
+            .effect_files = kEffects.data(),
+            .effect_count = int32_t(kEffects.size()),
+            .preferences = g_preferences,
+            .preference_count = 2,
+            .window_keys = twshell::WINDOW_KEYS,
+            .window_key_count = twshell::WINDOW_KEY_COUNT,
+            .decaying_keys = kDecayed,
+            .decaying_count = 4,
+            .one_shot_keys = twshell::ONE_SHOT_KEYS,
+            .one_shot_count = twshell::ONE_SHOT_COUNT,
+            .button_keys = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
+            .button_keys_in_menu = {OS_SCAN_SPACE, OS_SCAN_ENTER, OS_SCAN_SPACE, OS_SCAN_ENTER},
+            .seed_from_ticks = true,
+            .hooks = &twshell::HOOKS,
+            .engine = &twshell::ENGINE,
+            .flow = &flow,
+            .setup_player = setup,
+            .state_hash = hash,
+            .effects_hash = nullptr,
+        },
+    .demo = &demo,
     .antialiasing = &seen.smooth,
-    .seed_from_ticks = true,
-    .button_keys = {57, 28, 57, 28},
-    .decayed_keys = kDecayed,
-    .decayed_count = 4,
     .init_game = init,
     .game_shutdown = shutdown,
     .update_game = update,
     .draw_frame = frame,
     .draw_level_view = level_view,
-    .setup_player = setup,
     .key_down = nullptr,
     .toggle_invulnerable = invulnerable,
-    .state_hash = hash,
+    .samples = {3, 4, 5, 6, 7, 8},
+    .playback_keeps_lives = false,
+    .new_game_tick = true,
     .start_level = start_level,
+    .restart_life = nullptr,
+    .load_level_files = nullptr,
+    .unload_level_files = nullptr,
+    .new_game = nullptr,
+    .menu_changed = nullptr,
+    .play_texts = nullptr,
+    .end_texts = nullptr,
+    .late_texts = nullptr,
+    .option_message = nullptr,
+    .option_enter = nullptr,
 };
 
 // A menu with the parts the display and sound modules fill.
@@ -165,13 +201,13 @@ jx_harness::Result run_game(const twshell::Game& game, const jx_harness::Script&
   jx_profile_set(JX_PROFILE_TILEWORLD);
   jx_harness::Script guarded = script;
   guarded.close(close_ms);
-  return jx_harness::run_in_process([&game] { return twshell::run(game, twshell::RunOptions{true}, ""); }, folder,
+  return jx_harness::run_in_process([&game] { return twshell::run(game, jxframe::RunOptions{true}, ""); }, folder,
                                     guarded);
 }
 
 Screen capture_screen() {
   Screen s;
-  const PCX_BITMAP& b = twshell::tws.screen;
+  const PCX_BITMAP& b = jxframe::screen();
   if (!b.pixels || b.bits_per_pixel != 8 || b.line_width <= 0 || b.line_count <= 0) {
     ADD_FAILURE() << "no 8-bit virtual screen to capture";
     return s;
@@ -179,9 +215,9 @@ Screen capture_screen() {
   s.width = b.line_width;
   s.height = b.line_count;
   s.pixels.assign(b.pixels, b.pixels + size_t(s.width) * size_t(s.height));
-  const JX_PALETTE* p = twshell::tws.movie_state != twshell::MOVIE_NONE && twshell::tws.flic.palette
-                            ? twshell::tws.flic.palette
-                            : twshell::tws.palette;
+  const JX_PALETTE* p = jxframe::movie_state() != jxframe::MOVIE_NONE && jxframe::movie().palette
+                            ? jxframe::movie().palette
+                            : jxframe::palette();
   if (p) memcpy(s.palette, p->colors, sizeof s.palette);
   return s;
 }

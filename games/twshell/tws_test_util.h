@@ -41,6 +41,9 @@ struct Seen {
   std::function<void()> on_start_level;  // the test game's start_level
 };
 extern Seen seen;
+// The test game's flow record and demo recorder.
+extern jxframe::Flow flow;
+extern jxframe::DemoRecorder demo;
 
 // The test game: the sample set's 18 effects, two preferences, buttons as
 // JXZARDEK binds them, hooks that fill `seen`.

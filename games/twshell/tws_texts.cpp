@@ -1,4 +1,4 @@
-// Game messages, credits and the [Preferences] keys.
+// Game messages and credits.
 #include <cstring>
 
 #include "games/twshell/tws_shell.h"
@@ -105,24 +105,5 @@ const char* game_message(int32_t n) { return entry(g_messages, n); }
 const char* game_credit(int32_t n) { return entry(g_credits, n); }
 int32_t game_message_count() { return g_messages.count; }
 int32_t game_credit_count() { return g_credits.count; }
-
-void read_preferences() {
-  const Game* g = tws.game;
-  const char* ini = jx_io_get_ini_path();
-  for (int32_t i = 0; g && i < g->preference_count; ++i) {
-    const Preference& p = g->preferences[i];
-    int value = p.missing;
-    if (!ini || !jx_io_ini_read_int("Preferences", p.key, &value, ini) || value < 0 || value > p.highest)
-      value = p.missing;
-    *p.value = value;
-  }
-}
-
-void write_preferences() {
-  const Game* g = tws.game;
-  const char* ini = jx_io_get_ini_path();
-  for (int32_t i = 0; g && ini && i < g->preference_count; ++i)
-    jx_io_ini_write_int("Preferences", g->preferences[i].key, *g->preferences[i].value, ini);
-}
 
 }  // namespace twshell

@@ -1,6 +1,5 @@
 // Rules both tile-world games share: the centred-text rule, the credits that
-// scroll over the demos, the view keys (tilt and background height) and the
-// demo recorder's step.
+// scroll over the demos and the view keys (tilt and background height).
 #include <cmath>
 #include <cstring>
 
@@ -44,7 +43,7 @@ void draw_centred_text(const char* text, double y, double height, bool large, in
 
 void scroll_credits(float& s) {
   if (s / float(CREDIT_SPACING) > float(game_credit_count() + 5)) s = s == 99999.0f ? -150.0f : -1500.0f;
-  s += float(tws.time_step * 0.5);
+  s += float(jxframe::time_step() * 0.5);
 }
 
 void draw_credits(float position) {
@@ -60,30 +59,14 @@ void draw_credits(float position) {
 }
 
 void view_keys(int32_t& tilt, double& background_height) {
-  const uint8_t* k = tws.key_map;
+  const uint8_t* k = jxframe::keys();
   if (k) {
-    if ((k[78] || k[13]) && tilt < 300) tilt++;
-    if ((k[74] || k[12]) && tilt > 0) tilt--;
-    if (k[73]) background_height += 1;
-    if (k[81]) background_height -= 1;
+    if ((k[OS_SCAN_PAD_PLUS] || k[OS_SCAN_EQUALS]) && tilt < 300) tilt++;
+    if ((k[OS_SCAN_PAD_MINUS] || k[OS_SCAN_MINUS]) && tilt > 0) tilt--;
+    if (k[OS_SCAN_PAGE_UP]) background_height += 1;
+    if (k[OS_SCAN_PAGE_DOWN]) background_height -= 1;
   }
   tw_view.shift = tilt * -22 / 50;
-}
-
-void demo_step() {
-  tws.demo_finished = false;
-  if (!tws.recording && !tws.demo_playback) return;
-  if (tws.demo_playback) {
-    if (tws.movement_position >= tws.demo_length) tws.demo_finished = true;
-    if (tws.movement_position < MOVEMENT_TABLE_SIZE) tws.movement_position++;
-    return;
-  }
-  if (tws.movement_position >= MOVEMENT_TABLE_SIZE) {
-    fatal_error("Too many demo steps...");
-    tw_exit(1);
-    return;
-  }
-  tws.movement_position++;
 }
 
 }  // namespace twshell

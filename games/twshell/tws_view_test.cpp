@@ -1,5 +1,5 @@
-// The rules both games share: the centred-text rule, the credits' scroll,
-// the view keys and the demo recorder's step.
+// The rules both games share: the centred-text rule, the credits' scroll
+// and the view keys.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,22 +9,16 @@
 
 namespace {
 
-using twshell::tws;
-
 class TwsView : public TwTest {
  protected:
-  std::vector<uint8_t> keys = std::vector<uint8_t>(twshell::KEY_MAP_SIZE, 0);
+  std::vector<uint8_t> keys = std::vector<uint8_t>(jxframe::KEY_MAP_SIZE, 0);
   void SetUp() override {
     TwTest::SetUp();
-    tws.key_map = keys.data();
-    tws.recording = tws.demo_playback = tws.demo_finished = false;
-    tws.movement_position = tws.demo_length = 0;
-    tws.time_step = 0.3;
+    jxframe::attach_key_map(keys.data());
+    jxframe::set_time_step(0.3);
   }
   void TearDown() override {
-    tws.key_map = nullptr;
-    tws.recording = tws.demo_playback = tws.demo_finished = false;
-    tws.movement_position = tws.demo_length = 0;
+    jxframe::attach_key_map(nullptr);
     TwTest::TearDown();
   }
 };
@@ -97,34 +91,6 @@ TEST_F(TwsView, ViewKeysTiltAndMoveTheBackground) {
   twshell::view_keys(tilt, background);
   EXPECT_EQ(tilt, 0);
   EXPECT_EQ(tw_view.shift, 0);
-}
-
-TEST_F(TwsView, DemoStepRecordsAndReplaysUpToTheTable) {
-  // Neither recording nor playing back: the position stays.
-  twshell::demo_step();
-  EXPECT_EQ(tws.movement_position, 0);
-
-  tws.recording = true;
-  tws.movement_position = twshell::MOVEMENT_TABLE_SIZE - 1;
-  twshell::demo_step();
-  EXPECT_EQ(tws.movement_position, twshell::MOVEMENT_TABLE_SIZE);
-  EXPECT_TRUE(boxes().empty());
-  twshell::demo_step();
-  EXPECT_EQ(last_box(), "Error: Too many demo steps...");
-  EXPECT_EQ(tws.movement_position, twshell::MOVEMENT_TABLE_SIZE);
-
-  // Playback: the tick at the demo's length finishes it.
-  tws.recording = false;
-  tws.demo_playback = true;
-  tws.demo_length = 2;
-  tws.movement_position = 0;
-  std::vector<bool> finished;
-  for (int t = 0; t < 4; ++t) {
-    twshell::demo_step();
-    finished.push_back(tws.demo_finished);
-  }
-  EXPECT_EQ(finished, (std::vector<bool>{false, false, true, true}));
-  EXPECT_EQ(tws.movement_position, 4);
 }
 
 }  // namespace

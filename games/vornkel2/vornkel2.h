@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "games/common/jx_frame.h"
 #include "games/landshell/lsh_shell.h"
 #include "platform/font/jx_font.h"
 #include "platform/menu/jx_menu.h"
@@ -153,15 +154,21 @@ struct State {
   int32_t* fullscreen = nullptr;
   int32_t* sound_effects = nullptr;
   int32_t* digital_music = nullptr;
-  // The current music (the timer thread refills it) and its loaded flag.
-  std::atomic<int32_t> music{0};
-  int32_t music_loaded = 0;
+  int32_t music_loaded = 0;  // the frame holds the current music
   // Sky colour of the loaded level (engine variables 20-22 while the sky is on).
   double sky_colour[3] = {0, 0, 0};
 };
 State& state();
 // Every state word back to its value at load (runs follow each other in one process).
 void reset_state();
+
+// ---- The program ----
+
+// The record the frame runs, the program's resources (the "VORNKEL2" window
+// menu in every language, string 101) and its main.
+const jxframe::Game& game();
+void install_resources();
+int main(int argc, char** argv);
 
 // ---- Init, tick, frame ----
 
@@ -172,15 +179,20 @@ void game_deinit();
 void game_tick();
 void game_frame();
 void game_render();
+// After a pass's ticks: the level end, then the Restart menu once a death's
+// timer ran out.
+void game_after_frame();
 // Chooses the player's key map by the current menu's shown state.
 void app_set_key_map();
 
 // ---- Preferences ----
 
-// Reads [Preferences] (defaults by the video mode: Sky and Fog 1 on hardware
-// OpenGL, else 0; values clamped: Sky, Fog, Gender 0..1, Mission Level and
-// Last_Avaliable_Mission 1..29; Demo_Save_Activated read, then 0).
-void app_read_preferences(bool hardware_gl);
+// [Preferences] as the frame's rows (defaults by the video mode: Sky and Fog
+// 1 on hardware OpenGL, else 0; values clamped: Sky, Fog, Gender 0..1,
+// Mission Level and Last_Avaliable_Mission 1..29; Demo_Save_Activated read,
+// then 0), read and written through the frame.
+const jxframe::Preference* preference_rows();
+void app_read_preferences();
 void app_write_preferences();
 
 // ---- Menus ----

@@ -27,26 +27,9 @@ namespace {
 State g_state;
 
 constexpr const char* kTexts = "DATA\\TEXTS.TXT";
-constexpr const char* kPreferences = "Preferences";
 
 // Scan codes the game reads.
 enum : int32_t { KEY_ESCAPE = 1, KEY_P = 25, KEY_SPACE = 57, KEY_ALT = 56, KEY_RIGHT_ALT = 184 };
-
-// One [Preferences] key: default by the video mode, clamped to its range.
-struct PreferenceRow {
-  const char* key;
-  int32_t Preferences::*value;
-  int32_t missing, missing_on_hardware_gl, lowest, highest;
-};
-const PreferenceRow kPreferenceRows[] = {
-    {"Sky", &Preferences::sky, 0, 1, 0, 1},
-    {"Fog", &Preferences::fog, 0, 1, 0, 1},
-    {"Mission Level", &Preferences::mission_level, 1, 1, 1, HELP_LEVEL},
-    {"Last_Avaliable_Mission", &Preferences::last_available_mission, 3, 3, 1, HELP_LEVEL},
-    {"Gender", &Preferences::gender, 0, 0, 0, 1},
-    // Read, then always 0: this game never starts recording on its own.
-    {"Demo_Save_Activated", &Preferences::demo_save_activated, 0, 0, 0, 0},
-};
 
 void draw_message_n(int32_t n) { draw_message(n); }
 
@@ -79,24 +62,8 @@ void reset_state() {
 
 // ---- Preferences ----
 
-void app_read_preferences(bool hardware_gl) {
-  const char* ini = jx_io_get_ini_path();
-  for (const PreferenceRow& r : kPreferenceRows) {
-    int v = hardware_gl ? r.missing_on_hardware_gl : r.missing;
-    int read = 0;
-    if (ini && jx_io_ini_read_int(kPreferences, r.key, &read, ini)) v = read;
-    if (v < r.lowest) v = r.lowest;
-    if (v > r.highest) v = r.highest;
-    g_state.preferences.*(r.value) = v;
-  }
-}
-
-void app_write_preferences() {
-  const char* ini = jx_io_get_ini_path();
-  if (!ini) return;
-  for (const PreferenceRow& r : kPreferenceRows)
-    jx_io_ini_write_int(kPreferences, r.key, g_state.preferences.*(r.value), ini);
-}
+void app_read_preferences() { jxframe::read_preferences(game()); }
+void app_write_preferences() { jxframe::write_preferences(game()); }
 
 // ---- Messages ----
 
@@ -178,7 +145,7 @@ void game_init(const PCX_BITMAP& screen, bool hardware_gl, int32_t texture_memor
   lnd_init(&info);
   lnd_engine_font_load("GFX\\font.pcx");
   demo_tables_init();
-  app_read_preferences(hardware_gl);
+  app_read_preferences();
   jx_menu_activate(&g_state.menus.menus[MENU_MAIN], 0);
   g_state.menus.current = MENU_MAIN;
   g_state.menus.was_shown = 0;
@@ -329,27 +296,3 @@ void game_frame() {
 
 }  // namespace vornkel2
 
-namespace vornkel2 {
-
-// ---- Music ----
-
-void app_s3m_stop() {
-  State& s = g_state;
-  if (!s.music_loaded) return;
-  s.music_loaded = 0;
-  const int32_t music = s.music.exchange(0);
-  jx_snd_music_stop(music);
-  jx_snd_music_free(music);
-}
-
-void app_s3m_load(const char* file) {
-  app_s3m_stop();
-  if (!file || !*file) return;
-  const int32_t music = jx_snd_music_load(file);
-  if (!music) return;
-  g_state.music = music;
-  if (g_state.digital_music && *g_state.digital_music) jx_snd_music_play(music);
-  g_state.music_loaded = 1;
-}
-
-}  // namespace vornkel2

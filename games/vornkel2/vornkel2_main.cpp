@@ -1,2 +1,4 @@
 // vornkel2: the main game. Run it in its data folder (build/data/vornkel2).
-int main() { return 0; }
+#include "games/vornkel2/vornkel2.h"
+
+int main(int argc, char** argv) { return vornkel2::main(argc, argv); }

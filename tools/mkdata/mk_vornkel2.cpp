@@ -235,7 +235,7 @@ std::string vornkel2_menus(int language) {
   std::vector<std::string> l = {"; VORNKEL2 menus: one section a menu, Position in percent of 320 x 240"};
   for (const MenuSection& m : menu_sections(language)) {
     l.insert(l.end(), {"", std::string("[") + m.name + "]", "NumLines=" + std::to_string(m.lines.size()),
-                       "Position=10,15,80,70", "Space=4", "Default=" + std::to_string(m.default_line),
+                       "Position=10,15,80,70", "Space=4", "Default=" + std::to_string(m.default_line + 1),
                        "Delay=150", "Timeout=120000", "Transparency=40", "Escape=" + std::to_string(m.escape)});
     for (size_t i = 0; i < m.lines.size(); ++i) {
       const Line& line = m.lines[i];

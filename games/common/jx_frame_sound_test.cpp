@@ -1,28 +1,25 @@
-// The frame's sound run whole, in-process, on the sample set: the effects by
-// number, the music by name, the [Sound] keys at Exit.
+// The frame's sound run whole, in-process, with the fake game on the sample
+// set: the effects by number, the music by name, the [Sound] keys at Exit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "games/twshell/tws_test_util.h"
+#include "games/common/jx_frame_test_util.h"
 #include "os/os_test.h"
 #include "platform/dsp/jx_dsp_modes.h"
 #include "sound/jx_snd.h"
 #include "tests/jx_test_util.h"
-#include "tileworld/tw_engine.h"
-#include "tools/mkdata/mk_zardek.h"
 
 namespace {
 
 using jx_harness::Script;
-using tws_test::seen;
-using twshell::tws;
+using frame_test::seen;
 namespace h = jx_harness;
 
 // The device on the test's clock: nothing mixes unless the test mixes.
-class ShellSound : public testing::Test {
+class FrameSound : public testing::Test {
  protected:
   void SetUp() override { os_sound_test_manual_clock(1); }
   void TearDown() override {
@@ -44,32 +41,32 @@ bool heard() {
 
 std::vector<int> playing() {
   std::vector<int> out;
-  for (int id = 1; id <= twshell::MAX_EFFECTS; ++id)
-    if (tws.effects[id] && jx_snd_effect_is_playing(tws.effects[id])) out.push_back(id);
+  for (int id = 1; id <= jxframe::MAX_EFFECTS; ++id)
+    if (jxframe::effect(id) && jx_snd_effect_is_playing(jxframe::effect(id))) out.push_back(id);
   return out;
 }
 
-TEST_F(ShellSound, EffectsPlayByNumberOnlyFromLoadedSlots) {
+TEST_F(FrameSound, EffectsPlayByNumberOnlyFromLoadedSlots) {
   static std::vector<std::string> log;
   log.clear();
   seen.on_tick = [] {
     if (seen.ticks.size() != 1) return;
-    twshell::music_play_file("");  // the attract sequence's music off: only effects are heard
+    jxframe::music_play_file("");  // the attract sequence's music off: only effects are heard
     int loaded = 0;
-    for (int id = 1; id <= 18; ++id) loaded += tws.effects[id] ? 1 : 0;
-    log.push_back("loaded " + std::to_string(loaded) + (tws.effects[19] ? " and 19" : ""));
-    for (int id : {0, 19, 20, -1, 1000}) twshell::play_sample(id);
+    for (int id = 1; id <= 18; ++id) loaded += jxframe::effect(id) ? 1 : 0;
+    log.push_back("loaded " + std::to_string(loaded) + (jxframe::effect(19) ? " and 19" : ""));
+    for (int id : {0, 19, 20, -1, 1000}) jxframe::play_sample(id);
     log.push_back("out of the table: " + std::to_string(playing().size()) + (heard() ? " heard" : " silent"));
-    twshell::play_sample(12);
-    engine_play_sample(3);  // the tile world's forwarding entry
+    jxframe::play_sample(12);
+    jxframe::play_sample(3);
     const std::vector<int> now = playing();
     log.push_back("12 and 3: " + testing::PrintToString(now) + (heard() ? " heard" : " silent"));
-    tws.sound_effects = 0;
-    twshell::play_sample(5);
-    tws.sound_effects = 1;
-    log.push_back("switched off: " + std::string(jx_snd_effect_is_playing(tws.effects[5]) ? "plays" : "silent"));
+    jxframe::sound_settings().sound_effects = 0;
+    jxframe::play_sample(5);
+    jxframe::sound_settings().sound_effects = 1;
+    log.push_back("switched off: " + std::string(jx_snd_effect_is_playing(jxframe::effect(5)) ? "plays" : "silent"));
   };
-  const h::Result r = tws_test::run(Script().command(100, 40005));
+  const h::Result r = frame_test::run(Script().command(100, 40005));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_EQ(log, (std::vector<std::string>{"loaded 18", "out of the table: 0 silent", "12 and 3: { 3, 12 } heard",
@@ -78,20 +75,20 @@ TEST_F(ShellSound, EffectsPlayByNumberOnlyFromLoadedSlots) {
 
 std::vector<std::string> g_log;
 void note(const char* what, int32_t music) {
-  g_log.push_back(std::string(what) + ": " + (music ? "number" : "none") + (tws.music_on ? ", on" : ", off") +
+  g_log.push_back(std::string(what) + ": " + (music ? "number" : "none") + (jxframe::music_on() ? ", on" : ", off") +
                   (heard() ? ", heard" : ", silent"));
 }
 
-TEST_F(ShellSound, MusicByNameStopsTheLastAndAnEmptyNameOnlyStops) {
+TEST_F(FrameSound, MusicByNameStopsTheLastAndAnEmptyNameOnlyStops) {
   g_log.clear();
   static std::vector<std::vector<uint8_t>> tenths;
   tenths.clear();
   seen.on_tick = [] {
     const size_t n = seen.ticks.size();
-    if (n == 1) note("1.s3m", twshell::music_play_file("SND\\1.s3m"));
-    if (n == 20) note("empty", twshell::music_play_file(""));
-    if (n == 30) note("2.s3m", twshell::music_play_file("SND\\2.s3m"));
-    if (n == 40) note("missing", twshell::music_play_file("SND\\NONE.S3M"));
+    if (n == 1) note("1.s3m", jxframe::music_play_file("SND\\1.s3m"));
+    if (n == 20) note("empty", jxframe::music_play_file(""));
+    if (n == 30) note("2.s3m", jxframe::music_play_file("SND\\2.s3m"));
+    if (n == 40) note("missing", jxframe::music_play_file("SND\\NONE.S3M"));
   };
   // Past the stream's one second the timer's refills have replaced what
   // played first: without them the buffer would loop its first second.
@@ -101,21 +98,20 @@ TEST_F(ShellSound, MusicByNameStopsTheLastAndAnEmptyNameOnlyStops) {
     os_sound_test_mix(4410);
     tenths.push_back(os_sound_test_take_capture());
   };
-  const h::Result r = tws_test::run(Script().command(500, 40005));
+  const h::Result r = frame_test::run(Script().command(500, 40005));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(g_log, (std::vector<std::string>{"1.s3m: number, on, heard", "empty: none, off, silent",
                                              "2.s3m: number, on, heard", "missing: none, off, silent"}));
-  EXPECT_EQ(tws.current_music, 0);
+  EXPECT_EQ(jxframe::current_music(), 0);
   ASSERT_EQ(tenths.size(), 11u);
   EXPECT_NE(tenths[10], tenths[0]);
 }
 
-constexpr int kF2 = 60;
 
-TEST_F(ShellSound, ExitWritesTheSoundKeysWithTheMenusChanges) {
+TEST_F(FrameSound, ExitWritesTheSoundKeysWithTheMenusChanges) {
   // F2 switches the music off, the Quality menu picks High.
-  const Script s = Script().press(100, kF2).command(200, JX_SND_CMD_QUALITY_HIGH).command(300, 40005);
-  const h::Result r = tws_test::run(s);
+  const Script s = Script().press(100, OS_SCAN_F2).command(200, JX_SND_CMD_QUALITY_HIGH).command(300, 40005);
+  const h::Result r = frame_test::run(s);
   EXPECT_EQ(r.exit_code, 0);
   const std::string ini = jx_test::read_file("game/JXZARDEK.INI");
   EXPECT_NE(ini.find("[Sound]\r\nDigitalMusic=0\r\nSoundEffects=1\r\nMusicVolume=75\r\nSoundVolume=75\r\n"

@@ -1,0 +1,82 @@
+// jx_demo: the demo recorder every game's rules draw their random numbers and
+// read their movement bytes through. While a demo records, each tick's
+// movement byte and every number drawn are stored; a demo played back hands
+// them out again, so the same level runs the same way without the player.
+//
+// The game owns its recorder, sized by its rows (the tile-world games keep
+// 10,000 numbers and 20,000 movement bytes), and hands it its engine's
+// services: the tracked allocator the tables come from and the routine that
+// reports a fatal error (a box, then the program ends; when that routine
+// returns, the call leaves the recorder as it stood).
+//
+// Demo file, little-endian: level, movement-byte count K and number count R
+// (signed 32-bit each), the K bytes, the R numbers (signed 32-bit, 0..32767).
+// Main thread only.
+#pragma once
+#include <cstdint>
+
+namespace jxframe {
+
+struct DemoSizes {
+  int32_t rands;  // numbers a recording keeps
+  int32_t moves;  // movement bytes, one a tick
+};
+
+// The engine's services the recorder uses.
+struct DemoServices {
+  void* (*allocate)(int32_t size, const char* name);  // a named, tracked block; null without memory
+  void (*release)(void* block);
+  void (*fatal)(const char* text);
+};
+
+class DemoRecorder {
+ public:
+  constexpr DemoRecorder(DemoSizes sizes, const DemoServices& services) : sizes(sizes), services_(services) {}
+  DemoRecorder(const DemoRecorder&) = delete;
+  DemoRecorder& operator=(const DemoRecorder&) = delete;
+
+  // Back to the state of a fresh program (the tables forgotten, not freed).
+  void reset();
+  // The game's init: both tables, zeroed (fatal without memory); freed by free.
+  void allocate();
+  void free();
+  // The random number for the rules: the recorded one in playback (0 past the
+  // recorded numbers, which finishes the demo), else the generator's, stored
+  // while recording (the last number of the table is fatal).
+  int32_t rand();
+  // The tick's movement byte: outside playback `live` is stored at the
+  // movement position and returned; in playback the recorded byte (0 past the demo).
+  uint8_t movement(uint8_t live);
+  // One tick: clears the finished flag; while recording or playing back, the
+  // movement position moves on (playback past the demo's length finishes it).
+  // Recording past the movement table is fatal "Too many demo steps...".
+  void step();
+  // Recording from the next restart of the counts (not during playback).
+  void start_recording();
+  // Recording and playback begin here.
+  void restart_counts();
+  // Reads a demo file into the tables; a level outside 1..highest_level, a
+  // count past a table or a file shorter than its counts is fatal, naming the
+  // file. The file's level in *level; false after a fatal error.
+  bool read(const char* name, int32_t highest_level, int32_t* level);
+  // Writes the recording (its level in the header) as `name` and ends it
+  // (fatal when it cannot).
+  void write(const char* name, int32_t level);
+
+  const DemoSizes sizes;
+  bool playback = false;   // a demo plays back (the attract sequence runs)
+  bool recording = false;
+  bool finished = false;   // the demo played back has ended
+  int32_t movement_position = 0;  // the tick's byte in the movement table
+  int32_t demo_length = 0;        // movement bytes of the demo played back
+  int32_t rand_count = 0;         // numbers drawn (recorded or replayed)
+  int32_t demo_rands = 0;         // numbers of the demo played back
+  int32_t* rand_table = nullptr;     // sizes.rands numbers
+  uint8_t* movement_table = nullptr; // sizes.moves bytes
+
+ private:
+  void fail(const char* text) const;
+  const DemoServices& services_;
+};
+
+}  // namespace jxframe

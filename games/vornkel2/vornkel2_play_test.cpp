@@ -1,0 +1,107 @@
+// The program run in-process on a copy of its sample set, with its hooks
+// wrapped to see the key vector each tick: letters, Shift and the window-menu
+// commands reach the game as the window procedure says; a system without
+// OpenGL ends the start-up with its box.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine3d/gen_keyb.h"
+#include "games/vornkel2/vornkel2.h"
+#include "os/os_input.h"
+#include "os/os_sys.h"
+#include "os/os_test.h"
+#include "tests/jx_harness.h"
+#include "tests/jx_test_util.h"
+
+namespace {
+
+namespace h = jx_harness;
+
+struct Tick {
+  uint32_t at;
+  std::array<uint8_t, 256> keys;
+  int32_t menu;
+  bool shown, help;
+};
+std::vector<Tick> g_ticks;
+int32_t g_music_at_end = -1;
+
+void (*g_tick)() = nullptr;
+void (*g_shutdown)() = nullptr;
+void seen_tick() {
+  Tick t{os_tick_count(), {}, vornkel2::state().menus.current, vornkel2::menu_shown(),
+         vornkel2::state().menus.help_screen != 0};
+  if (const uint8_t* k = gen_keyb_vector()) std::copy(k, k + 256, t.keys.begin());
+  g_ticks.push_back(t);
+  g_tick();
+}
+void seen_shutdown() {
+  g_music_at_end = jxframe::sound_settings().digital_music;
+  g_shutdown();
+}
+
+h::Result run(const h::Script& script) {
+  vornkel2::install_resources();
+  static jxframe::Hooks hooks;
+  static jxframe::Game game;
+  game = vornkel2::game();
+  hooks = *game.hooks;
+  g_tick = hooks.tick;
+  g_shutdown = hooks.shutdown;
+  hooks.tick = seen_tick;
+  hooks.shutdown = seen_shutdown;
+  game.hooks = &hooks;
+  g_ticks.clear();
+  jx_profile_set(JX_PROFILE_MAIN);
+  const std::string dir = h::sample(VORNKEL2_DATA, "game");
+  return h::run_in_process([] { return jxframe::run(game, jxframe::RunOptions{true}, ""); }, dir, script);
+}
+
+// The first tick at or after `at` that sees entry `key` set.
+const Tick* seen_key(uint32_t at, int key) {
+  for (const Tick& t : g_ticks)
+    if (t.at >= at && t.keys[size_t(key)]) return &t;
+  return nullptr;
+}
+
+TEST(Vornkel2Play, LettersShiftHelpAndTheCommands) {
+  h::Script s;
+  s.press(300, OS_SCAN_A)                                     // a letter: its entry
+      .key(600, OS_SCAN_SHIFT, true).press(620, OS_SCAN_S).key(700, OS_SCAN_SHIFT, false)
+      .press(900, OS_SCAN_F2)                                 // still reaches the sound hook
+      .press(1200, OS_SCAN_F1)                                // the Help menu
+      .command(1600, 40004)
+      .command(1800, 41002)                                   // the About box
+      .command(2200, 40005);
+  const h::Result r = run(s);
+  EXPECT_EQ(r.exit_code, 0);
+  const Tick* a = seen_key(300, 30);
+  ASSERT_NE(a, nullptr);
+  EXPECT_LT(a->at, 340u);
+  // One pass long: cleared after it.
+  EXPECT_EQ(seen_key(a->at + 40, 30), nullptr);
+  const Tick* shift_s = seen_key(620, 31);
+  ASSERT_NE(shift_s, nullptr);
+  EXPECT_EQ(shift_s->keys[OS_SCAN_SHIFT], 1);
+  EXPECT_EQ(g_music_at_end, 0);  // F2 switched the music off
+  bool help = false;
+  for (const Tick& t : g_ticks)
+    if (t.at > 1200 && t.at < 1600) help = help || (t.menu == vornkel2::MENU_HELP && t.shown && t.help);
+  EXPECT_TRUE(help);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0].dialog, "AboutBox");
+}
+
+TEST(Vornkel2Play, WithoutOpenGLTheStartEndsWithItsBox) {
+  os_gl_test_refuse(1);
+  const h::Result r = run(h::Script().command(500, 40005));
+  os_gl_test_refuse(0);
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(h::box_texts(r), std::vector<std::string>({"Error: ChoosePixelFormat failed"}));
+  EXPECT_TRUE(g_ticks.empty());
+}
+
+}  // namespace
