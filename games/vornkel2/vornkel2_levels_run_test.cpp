@@ -8,6 +8,7 @@
 
 #include "games/landshell/lsh_test_util.h"
 #include "tests/jx_harness.h"
+#include "tools/mkdata/mk_vornkel2_levels.h"
 #include "tests/jx_test_util.h"
 
 namespace {
@@ -39,5 +40,54 @@ TEST(Vornkel2Levels, MissionOneShowsItsBriefingAndSpaceStartsTheLevel) {
   std::filesystem::copy_file(dir + "/Snap0001.tga", dir + "/level/Snap0000.tga");
   EXPECT_TRUE(lsh_test::snapshot_matches(dir + "/level", "vornkel2/level1_walked.tga"));
 }
+
+}  // namespace
+
+namespace {
+
+}  // namespace
+
+namespace mk {
+// gtest names a row by its name.
+inline void PrintTo(const V2BadLevel& row, std::ostream* out) { *out << row.name; }
+}  // namespace mk
+
+namespace {
+
+// Each level of mkdata's bad-level table as mission 1 (its files on disk,
+// named by the levels file): error.txt holds its one entry, the frame's box
+// shows it, and the program ends with a non-zero exit.
+class Vornkel2BadLevel : public testing::TestWithParam<mk::V2BadLevel> {};
+
+TEST_P(Vornkel2BadLevel, EndsWithItsErrorAndBox) {
+  const mk::V2BadLevel& row = GetParam();
+  const std::string dir = h::sample(VORNKEL2_DATA, "bad_" + row.name, [&row] {
+    jx_test::write_file("BAD.DEF", row.def_text);
+    mk::write_file("BAD.MAP", mk::map_file(row.map));
+    std::string levels = jx_test::read_file("DATA/LEVELS.ENG");
+    for (const char* from : {"levels\\level1.def", "levels\\level1.map"}) {
+      const std::string to = std::string(from).find(".def") != std::string::npos ? "BAD.DEF" : "BAD.MAP";
+      levels.replace(levels.find(from), std::string(from).size(), to);
+    }
+    jx_test::write_file("DATA/LEVELS.ENG", levels);
+  });
+  h::Script s;
+  s.press(300, KEY_SPACE_BAR).press(700, KEY_ENTER_KEY).press(1100, KEY_ENTER_KEY).press(1500, KEY_ENTER_KEY);
+  s.press(2500, KEY_SPACE_BAR).command(4000, 40005);  // a fault of the first ticks shows once the level plays
+  const h::Result r = h::run_child(VORNKEL2_PROGRAM, dir, s);
+  h::expect_clean_end(r, 1);
+  const std::string entry = "* * * E R R O R ! * * *\r\n" + std::string(63, '-') + "\r\nError: " + row.error +
+                            "\r\n" + std::string(63, '-') + "\r\n";
+  EXPECT_EQ(jx_test::read_file(dir + "/error.txt"), entry);
+  // The last box is the frame's error box (a map of another size than its
+  // definition file's first shows the engine's warning).
+  const std::vector<std::string> boxes = h::box_texts(r);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Error: " + entry);
+  EXPECT_EQ(boxes.size(), row.name == "not_square" ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Vornkel2BadLevel, testing::ValuesIn(mk::v2_bad_levels()),
+                         [](const testing::TestParamInfo<mk::V2BadLevel>& info) { return info.param.name; });
 
 }  // namespace
