@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bench/gl_bench_util.h"
 #include "engine3d/gen_bit.h"
 #include "engine3d/gen_gl.h"
 #include "engine3d/gen_info.h"
@@ -21,47 +22,14 @@
 #include "engine3d/lnd_load.h"
 #include "engine3d/lnd_map.h"
 #include "engine3d/lnd_rend.h"
-#include "os/os_menu.h"
-#include "os/os_test.h"
-#include "os/os_window.h"
 #include "platform/dsp/jx_dsp.h"
-#include "platform/dsp/jx_dsp_modes.h"
 #include "platform/io/jx_io.h"
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480, kSide = 64, kFrames = 60;
 
-OS_LRESULT game_proc(OS_WINDOW* w, uint32_t m, OS_WPARAM wp, OS_LPARAM lp) { return jx_dsp_window_proc(w, m, wp, lp); }
-
-JX_RESOLUTION g_resolutions[] = {{kWidth, kHeight, JX_RES_HIGHRES}, {0, 0, 0}};
-const OS_MENU_DEF kMenu[] = {{0, OS_MF_POPUP, 0, "Game"}, {1, 0, 40000, "Quit"}, {-1, 0, 0, nullptr}};
-
-int32_t g_active, g_ready, g_fullscreen, g_lowres, g_highres;
-JX_VIDEO_MODE g_mode;
-PCX_BITMAP g_screen;
-
-bool start_display(JX_DISPLAY_CONFIG* config) {
-  OS_RECT work{0, 0, 1024, 738};
-  os_screen_set_test_geometry(1024, 768, &work);
-  config->class_name = "JXRENDERBENCH";
-  config->title = "render bench";
-  config->menu_name = "MENU";
-  config->resolutions = g_resolutions;
-  config->window_x = config->window_y = -1;
-  config->design_width = config->min_width = kWidth;
-  config->design_height = config->min_height = kHeight;
-  config->active = &g_active;
-  config->display_ready = &g_ready;
-  config->fullscreen = &g_fullscreen;
-  config->lowres = &g_lowres;
-  config->highres = &g_highres;
-  config->window_proc = game_proc;
-  static JX_DISPLAY_START start{0, &g_mode, &g_screen, nullptr, 1, 1, 8};
-  gen_platform_ties_install();
-  os_menu_resource_add("MENU", 0, kMenu);
-  return jx_dsp_window_init(config) == 1 && jx_dsp_start(&start) == 1 && gen_gl_is_inited();
-}
+gl_bench::Display g_display;
 
 int32_t texture(const char* name, uint32_t rgb) {
   gen_bitmap b{};
@@ -122,21 +90,9 @@ void build_level(lnd_map* map) {
   gen_enable(2);
 }
 
-// The best of three runs of kFrames frames, after frames that let the
-// driver compile what the frame needs.
 template <typename F>
 double fps(F frame) {
-  for (int i = 0; i < 20; i++) frame();
-  glFinish();
-  double best = 0.0;
-  for (int run = 0; run < 3; run++) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kFrames; i++) frame();
-    glFinish();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    best = std::max(best, double(kFrames) / s);
-  }
-  return best;
+  return gl_bench::fps(kFrames, frame);
 }
 
 }  // namespace
@@ -144,8 +100,7 @@ double fps(F frame) {
 int main() {
   JX_IO_INIT io{0, nullptr, "bench_settings.ini"};
   jx_io_init(&io);
-  JX_DISPLAY_CONFIG config{};
-  if (!start_display(&config)) {
+  if (!gl_bench::start_display(g_display, "JXRENDERBENCH", "render bench", kWidth, kHeight)) {
     fprintf(stderr, "render_bench: no OpenGL display\n");
     return 1;
   }

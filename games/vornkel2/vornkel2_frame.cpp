@@ -5,6 +5,7 @@
 #include "games/common/jx_frame.h"
 #include "games/landshell/lsh_shell.h"
 #include "games/vornkel2/vornkel2.h"
+#include "games/vornkel2/vornkel2_rules.h"
 #include "os/os_input.h"
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp.h"
@@ -165,7 +166,11 @@ const jxframe::Game& game() {
     r.engine = &landshell::landscape_engine();
     r.flow = &g_flow;
     r.setup_player = nullptr;
-    r.state_hash = nullptr;
+    // The rules' state, folded to the trace's 32 bits.
+    r.state_hash = [] {
+      const uint64_t h = state_hash();
+      return uint32_t(h ^ (h >> 32));
+    };
     r.effects_hash = nullptr;
     return r;
   }();

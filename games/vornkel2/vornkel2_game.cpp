@@ -15,6 +15,7 @@
 #include "engine3d/lnd_load.h"
 #include "engine3d/lnd_rend.h"
 #include "games/vornkel2/vornkel2.h"
+#include "games/vornkel2/vornkel2_rules.h"
 #include "os/os_input.h"
 #include "platform/input/jx_input.h"
 #include "platform/input/jx_play.h"
@@ -153,6 +154,8 @@ void game_init(const PCX_BITMAP& screen, bool hardware_gl, int32_t texture_memor
   g_state.menus.help_screen = 0;
   g_state.level_loaded = g_state.game_active = g_state.playback = 0;
   g_state.invisible = g_state.briefing = g_state.pause_latch = g_state.pause = 0;
+  // No player before the first level: a second start in one process hashes as the first.
+  player() = Player{};
 }
 
 void game_deinit() {

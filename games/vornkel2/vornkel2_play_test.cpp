@@ -10,6 +10,7 @@
 
 #include "engine3d/gen_keyb.h"
 #include "games/vornkel2/vornkel2.h"
+#include "games/vornkel2/vornkel2_run_test_util.h"
 #include "os/os_input.h"
 #include "os/os_sys.h"
 #include "os/os_test.h"
@@ -46,20 +47,13 @@ void seen_shutdown() {
 }
 
 h::Result run(const h::Script& script, const std::string& name = "game") {
-  vornkel2::install_resources();
-  static jxframe::Hooks hooks;
-  static jxframe::Game game;
-  game = vornkel2::game();
-  hooks = *game.hooks;
-  g_tick = hooks.tick;
-  g_shutdown = hooks.shutdown;
-  hooks.tick = seen_tick;
-  hooks.shutdown = seen_shutdown;
-  game.hooks = &hooks;
   g_ticks.clear();
-  jx_profile_set(JX_PROFILE_MAIN);
-  const std::string dir = h::sample(VORNKEL2_DATA, name);
-  return h::run_in_process([] { return jxframe::run(game, jxframe::RunOptions{true}, ""); }, dir, script);
+  return v2_run::run(name, script, [](jxframe::Hooks& hooks) {
+    g_tick = hooks.tick;
+    g_shutdown = hooks.shutdown;
+    hooks.tick = seen_tick;
+    hooks.shutdown = seen_shutdown;
+  });
 }
 
 // The first tick at or after `at` that sees entry `key` set.

@@ -3,15 +3,6 @@
 
 namespace vornkel2 {
 
-void level_free() {}
-void start_game() {}
-void restart_level() {}
-void quit_to_main_menu() {}
-void next_level() {}
-void player_update() {}
-void particles_update() {}
-void briefing_draw() {}
-void help_screen_draw() {}
 void demo_tables_init() {}
 void demo_tables_free() {}
 void get_next_key() {}

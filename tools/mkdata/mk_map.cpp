@@ -3,6 +3,7 @@
 #include <cstring>
 
 namespace mk {
+inline namespace landscape {
 
 namespace {
 
@@ -107,4 +108,5 @@ Map map_sample(int32_t width, int32_t height, float cell_size) {
   return m;
 }
 
+}  // namespace landscape
 }  // namespace mk

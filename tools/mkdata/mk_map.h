@@ -11,6 +11,9 @@
 #include "tools/mkdata/mk_bytes.h"
 
 namespace mk {
+// The tile-world writers have records of these names too: an inline namespace
+// of their own keeps the two apart in the linked program (one definition each).
+inline namespace landscape {
 
 // The 141-byte object record.
 struct MapObject {
@@ -64,4 +67,5 @@ Bytes map_file(const Map& map);
 // 5 and "ROCK" for 6), one object of type 1 at (1.5, 2, 2.5) with skill 0 = 7.
 Map map_sample(int32_t width, int32_t height, float cell_size);
 
+}  // namespace landscape
 }  // namespace mk

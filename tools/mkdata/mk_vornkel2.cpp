@@ -1,4 +1,5 @@
 #include "tools/mkdata/mk_vornkel2.h"
+#include "tools/mkdata/mk_vornkel2_files.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -327,8 +328,12 @@ std::string vornkel2_levels(int language) {
                        "SOLID_RED " + std::to_string(solid[i][0]), "SOLID_GREEN " + std::to_string(solid[i][1]),
                        "SOLID_BLUE " + std::to_string(solid[i][2]), std::string("MESSAGE ") + goals[k][i][0],
                        std::string("MESSAGE ") + goals[k][i][1]});
+    // Level 3 plays on level 1's landscape.
+    const std::string area = std::to_string(i == 2 ? 1 : i + 1);
+    l.insert(l.end(), {"AREA_DEF levels\\level" + area + ".def", "AREA_MAP levels\\level" + area + ".map",
+                       "BITMAP gfx\\brief" + std::to_string(i + 1) + ".pcx"});
   }
-  l.insert(l.end(), {"", "// the help page", "LEVEL 29", k ? "NAME Ayuda" : "NAME Help",
+  l.insert(l.end(), {"", "// the help page", "LEVEL 29", k ? "NAME Ayuda" : "NAME Help", "BITMAP gfx\\help.pcx",
                      k ? "MESSAGE Flechas: andar y girar" : "MESSAGE Arrows: walk and turn",
                      k ? "MESSAGE Ctrl: saltar   P: pausa" : "MESSAGE Ctrl: jump   P: pause",
                      k ? "MESSAGE Escape: el menu" : "MESSAGE Escape: the menu"});
@@ -406,6 +411,8 @@ std::vector<SetFile> vornkel2_set() {
   files.push_back({"SND\\LEVEL1.S3M", s3m_demo_variant("vornkel2 valley", 125, 6, false), false});
   files.push_back({"SND\\LEVEL2.S3M", s3m_demo_variant("vornkel2 sky", 150, 5, true), false});
   files.push_back({"SND\\LEVEL3.S3M", s3m_demo_variant("vornkel2 road", 110, 6, false), false});
+  for (const std::vector<V2File>& part : {v2_level_files(), v2_briefing_pictures()})
+    for (const V2File& f : part) files.push_back({f.path, f.bytes, f.archived});
   return files;
 }
 

@@ -1,0 +1,97 @@
+// A VORNKEL2 level: the bytes split into a definition file and a map (two
+// bytes give the definition's length, a third the level type), loaded by
+// level_load as the game loads a level (no OpenGL: textures are made without
+// pictures), its briefing drawn into an 8-bit virtual screen, then 500 ticks
+// of the rules under a key script from the input's tail, and everything
+// freed.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine3d/gen_info.h"
+#include "engine3d/gen_keyb.h"
+#include "engine3d/gen_obj.h"
+#include "engine3d/lnd_load.h"
+#include "fuzz/io_fuzz_util.h"
+#include "games/landshell/lsh_briefing.h"
+#include "games/vornkel2/vornkel2_rules.h"
+#include "platform/base/jx_base.h"
+#include "platform/bit/jx_bit.h"
+#include "tools/mkdata/mk_vornkel2_files.h"
+
+namespace {
+
+std::string g_def, g_map;
+uint8_t g_type = 0;
+PCX_BITMAP g_screen{};
+
+void briefing(int) {
+  landshell::Briefing b{};
+  b.level = 1;
+  b.help_level = 29;
+  b.screen = &g_screen;
+  landshell::briefing_draw(b);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  gen_set_exit_hook([](int) {});
+  gen_set_close_request([] {});
+  io_fuzz::start();
+  const std::string picture = io_fuzz::path("BRIEF.PCX");
+  for (const mk::V2File& f : mk::v2_briefing_pictures())
+    if (f.path == "GFX\\BRIEF1.PCX") io_fuzz::write(picture, f.bytes.data(), f.bytes.size());
+  const std::string levels = io_fuzz::path("LEVELS.ENG");
+  const std::string text = "LEVEL 1\r\nNAME Fuzz\r\nBITMAP " + picture + "\r\nMESSAGE goal\r\n";
+  io_fuzz::write(levels, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  landshell::init_levels_information(landshell::main_levels_format(), levels.c_str());
+  const JX_RECT r{0, 0, 320, 240};
+  if (!jx_bit_alloc(&g_screen, &r, 8)) abort();
+  const gen_information info{1, 64, 0};
+  lnd_init(&info);
+  gen_keyb_init();
+  g_def = io_fuzz::path("FUZZ.DEF");
+  g_map = io_fuzz::path("FUZZ.MAP");
+  vornkel2::Host host{};
+  host.level = [](int32_t n) {
+    return vornkel2::LevelInfo{n == 1, g_type, g_def.c_str(), g_map.c_str(), nullptr};
+  };
+  host.screen = briefing;
+  vornkel2::set_host(host);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  io_fuzz::start();
+  gen_info_reset();
+  const size_t head = size < 3 ? size : 3;
+  const size_t wanted = size < 3 ? 0 : size_t(data[0] | data[1] << 8);
+  g_type = size < 3 ? 0 : data[2] & 1;
+  const size_t def_size = wanted < size - head ? wanted : size - head;
+  io_fuzz::write(g_def, data + head, def_size);
+  io_fuzz::write(g_map, data + head + def_size, size - head - def_size);
+  // The key script: up to 64 bytes of the tail, one a tick, round and round.
+  const size_t script = size - head < 64 ? size - head : 64;
+  const uint8_t* keys = data + size - script;
+  jx_rand_seed(7);
+  vornkel2::State& s = vornkel2::state();
+  s.current_level = 1;
+  s.level_loaded = s.game_active = s.playback = 0;
+  s.briefing = s.invisible = 0;
+  vornkel2::start_game();
+  vornkel2::set_game_active();
+  static const int kScan[8] = {vornkel2::SCAN_LEFT, vornkel2::SCAN_RIGHT, vornkel2::SCAN_UP, vornkel2::SCAN_DOWN,
+                               vornkel2::SCAN_SPACE, vornkel2::SCAN_CTRL, vornkel2::SCAN_SHIFT, vornkel2::SCAN_ENTER};
+  for (int tick = 0; tick < 500 && s.level_loaded; tick++) {
+    const uint8_t k = script ? keys[size_t(tick) % script] : 0;
+    for (int b = 0; b < 8; b++) gen_keyb_set(kScan[b], (k >> b) & 1);
+    vornkel2::player_update();
+    vornkel2::particles_update();
+    vornkel2::next_level();
+  }
+  vornkel2::level_free();
+  lnd_texture_renames_free();
+  os_msgbox_sink_clear();
+  return 0;
+}
