@@ -11,19 +11,19 @@ testing::AssertionResult snapshot_matches(const std::string& dir, const std::str
   const std::string path = dir + "/Snap0000.tga";
   if (!jx_bit_load(&b, path.c_str(), 0)) return testing::AssertionFailure() << "no snapshot " << path;
   const int w = b.line_width, h = b.line_count, bytes = b.bits_per_pixel / 8;
-  if (bytes < 3 || h <= MENU_BAR) {
+  if (bytes < 3 || h <= 0) {
     jx_bit_free(&b);
     return testing::AssertionFailure() << "snapshot " << path << " is " << w << " x " << h << " x " << bytes * 8;
   }
-  // The rows below the window menu's bar, whose text the desktop's font draws.
+  // The window menu's bar lies outside the picture, so the snapshot is the picture whole.
   std::vector<uint32_t> rgb;
-  for (int y = MENU_BAR; y < h; ++y)
+  for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint8_t* p = b.pixels + (size_t(y) * size_t(w) + size_t(x)) * size_t(bytes);
       rgb.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
     }
   jx_bit_free(&b);
-  return jx_golden::match_rgb(name, rgb, w, h - MENU_BAR, tolerance);
+  return jx_golden::match_rgb(name, rgb, w, h, tolerance);
 }
 
 }  // namespace lsh_test

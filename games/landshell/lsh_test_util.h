@@ -45,8 +45,8 @@ class ShellTest : public jx_harness::ModuleTest {
 };
 
 // llvmpipe may round a colour channel a step away from another build; the
-// window menu's bar (its first rows) is drawn by the desktop's font and left out.
-enum { GL_TOLERANCE = 3, MENU_BAR = 24 };
+// the window menu's bar lies outside the picture.
+enum { GL_TOLERANCE = 3 };
 
 // The frame F9 wrote into `dir` (Snap0000.tga, read back from the front
 // buffer after a pass), below the menu bar, against the golden `name`

@@ -91,18 +91,21 @@ TEST(Vornkel2Play, LettersShiftHelpAndTheCommands) {
   EXPECT_EQ(r.boxes[0].dialog, "AboutBox");
 }
 
-// The settings are written by temporary file and rename: a write that fails
-// (the shutdown's first, Sky) keeps the file as it was, and the writes after
-// it find it whole.
+// The preferences are written as one temporary file renamed over the old one:
+// when that write fails none of its keys land, the file keeps its old
+// preferences, one box names the file, and the writes after it find it whole.
 TEST(Vornkel2Play, AFailedSettingsWriteKeepsTheOldBytes) {
   g_fail_first_write = true;
   const h::Result r = run(h::Script().command(300, 40005), "failed_write");
   g_fail_first_write = false;
   EXPECT_EQ(r.exit_code, 0);
   const std::string ini = jx_test::read_file(jx_test::work_dir() + "/failed_write/VORNKEL2.INI");
-  for (const char* part : {"[Display]\r\n", "[Preferences]\r\nSky=1\r\nFog=1\r\nMission Level=1\r\n",
-                           "[Sound]\r\nDigitalMusic=1\r\n"})
+  for (const char* part : {"[Display]\r\n", "[Preferences]\r\nSky=1\r\nFog=1\r\n", "[Sound]\r\nDigitalMusic=1\r\n"})
     EXPECT_NE(ini.find(part), std::string::npos) << part << " in " << ini;
+  EXPECT_EQ(ini.find("Mission Level"), std::string::npos) << ini;
+  const std::vector<std::string> boxes = h::box_texts(r);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("VORNKEL2.INI"), std::string::npos) << boxes[0];
   for (const std::string& name : h::names_in(jx_test::work_dir() + "/failed_write"))
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }

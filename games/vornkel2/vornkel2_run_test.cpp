@@ -118,7 +118,8 @@ const std::string kFrame = "* * * E R R O R ! * * *\r\n" + std::string(63, '-') 
 INSTANTIATE_TEST_SUITE_P(
     Files, Vornkel2BadStart,
     testing::Values(
-        BadStart{"NoPalette", [] { set_texts_line("PALFile=DATA\\VORNKEL2.PAL", "PALFile=DATA\\NONE.PAL"); }, {}, false},
+        BadStart{"NoPalette", [] { set_texts_line("PALFile=DATA\\VORNKEL2.PAL", "PALFile=DATA\\NONE.PAL"); },
+                 {"Error: Could not read DATA\\NONE.PAL"}, false},
         BadStart{"EmptyLanguagesFile", [] { repack("DATA\\LANGUAGE.TXT", ""); },
                  {"Error: No language can be used: check the languages file DATA\\LANGUAGE.TXT"}, false},
         BadStart{"Level30", [] { jx_test::write_file("DATA/LEVELS.ENG", "LEVEL 30\r\nLEVEL 31\r\n"); },
