@@ -57,6 +57,17 @@ struct Layer {
   int fail[OS_SOUND_STEP_COUNT] = {};
   bool manual = false;
   std::vector<uint8_t> capture;
+
+  // A device still open when the process ends: its callback stops before the
+  // lock and the signal it uses go.
+  ~Layer() {
+    SDL_AudioDeviceID id = 0;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      if (device) std::swap(id, device->sdl);
+    }
+    if (id) SDL_CloseAudioDevice(id);
+  }
 };
 
 Layer& layer() {

@@ -80,9 +80,15 @@ struct State {
   double test_scale = 0;
   std::map<int, TTF_Font*> faces;  // by size; null when the file would not open
   std::map<std::pair<int, std::string>, Mask> masks;
+  // The bold face of the glyph pictures, by size; its file empty when none opened.
+  bool bold_looked = false;
+  std::string bold_file;
+  std::map<int, TTF_Font*> bold_faces;
 
   ~State() {
     for (auto& f : faces)
+      if (f.second) TTF_CloseFont(f.second);
+    for (auto& f : bold_faces)
       if (f.second) TTF_CloseFont(f.second);
     if (ttf) TTF_Quit();
     if (fontconfig) FcFini();
@@ -259,13 +265,12 @@ const Mask& mask(int size, std::string_view text) {
 }  // namespace
 
 bool os_font_bold_glyph(uint32_t code_point, int size, OS_FONT_GLYPH* out) {
-  static std::string file;
-  static std::map<int, TTF_Font*> faces;  // kept for the process, as the text faces are
-  static bool looked = false;
+  std::string& file = g.bold_file;
+  std::map<int, TTF_Font*>& faces = g.bold_faces;  // kept for the process, as the text faces are
   if (!out || size <= 0 || size > 1024) return false;
   *out = OS_FONT_GLYPH{};
-  if (!looked) {
-    looked = true;
+  if (!g.bold_looked) {
+    g.bold_looked = true;
     if (!TTF_WasInit() && TTF_Init() == 0) g.ttf = true;
     for (const std::string& candidate : {fontconfig_match(true), std::string(kBoldDebianPath)})
       if (!candidate.empty() && file.empty()) {
