@@ -477,12 +477,13 @@ std::vector<V2File> v2_level_files() {
 // ---- Briefing pictures ----
 
 Bytes v2_briefing_picture(int hue, int digit) {
-  // Seven-segment digits, 60 x 100 at (230, 40).
+  // Seven-segment digits, 30 x 50 at (280, 62): between the captions and the
+  // goal lines drawn over the picture.
   static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
   return v2_pcx(320, 240, [&](int x, int y) -> uint8_t {
     if (x < 4 || y < 4 || x >= 316 || y >= 236) return colour(hue, 15);
     if (digit >= 0 && digit <= 9) {
-      const int u = x - 230, v = y - 40;
+      const int u = (x - 280) * 2, v = (y - 62) * 2;
       const uint8_t s = kSegments[digit];
       const bool h = u >= 6 && u < 54;
       const bool on = ((s & 1) && h && v >= 0 && v < 10) || ((s & 64) && h && v >= 45 && v < 55) ||
