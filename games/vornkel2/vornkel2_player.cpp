@@ -458,7 +458,12 @@ void player_update() {
     p.airborne = 0;
     if (p.ground_object == -1) {
       const int32_t lava = gen_tex_seek("LAVA");
-      const int32_t cx = int32_t(std::floor(p.x / cell)), cz = int32_t(std::floor(p.z / cell));
+      // A level's odd cell size can leave the position far outside any int.
+      const auto cell_index = [cell](double v) {
+        const double c = std::floor(v / cell);
+        return std::isfinite(c) && c >= 0.0 && c < 1e9 ? int32_t(c) : int32_t(-1);
+      };
+      const int32_t cx = cell_index(p.x), cz = cell_index(p.z);
       if (lava >= 0 && cx >= 0 && cz >= 0 && cx < map.width && cz < map.height &&
           lnd_get_cell_texture(&map, cx, cz) == lava)
         player_damage(1);
