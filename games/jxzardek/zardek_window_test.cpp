@@ -9,6 +9,7 @@
 
 #include "games/common/jx_frame.h"
 #include "games/jxzardek/zardek.h"
+#include "games/jxzardek/zardek_rules.h"
 #include "games/twshell/tws_local.h"
 #include "games/twshell/tws_test_util.h"
 #include "os/os_menu.h"
@@ -87,6 +88,56 @@ TEST_P(ZardekWindow, TheBarStandsAboveTheWholePicture) {
     }
   EXPECT_EQ(differ, 0);
   EXPECT_TRUE(jx_golden::match_rgb(s.golden, g_shot.window, g_shot.width, g_shot.height, 3));
+}
+
+// ---- The wait message of a level change ----
+
+using tws_test::differing;
+using tws_test::presented;
+
+struct Wait {
+  bool taken = false;
+  tws_test::Presented before, wait, view;
+  int views = 0;
+} g_wait;
+
+// The attract demo's end: the level view's load unloads the demo's level.
+void unload_level_files() {
+  const bool demo_end = !g_wait.taken && zardek::demo.playback && !twshell::tws.level_view;
+  if (demo_end) g_wait.before = presented();
+  zardek::unload_level_files();
+  if (!demo_end) return;
+  g_wait.wait = presented();
+  g_wait.taken = true;
+}
+
+// The view's first picture, as the pass that drew it presented it.
+void draw_level_view() {
+  if (++g_wait.views == 2) g_wait.view = presented();
+  zardek::draw_level_view();
+}
+
+// The demo's last picture carries the credits and "PRESS A KEY TO PLAY";
+// "PLEASE WAIT" stands over the world alone, and the level view that
+// follows shows its own background, not the wait picture frozen.
+TEST(ZardekWait, TheWaitMessageStandsOverTheWorldShownAndTheViewShowsItsBackground) {
+  std::string error;
+  ASSERT_TRUE(mk::write_set_packed(mk::zardek_set(), "wait", &error)) << error;
+  jx_test::write_file("wait/JXZARDEK.INI", mk::crlf({"[Display]", "Fullscreen=0", "WindowPosition=64,48,320,200"}));
+  g_wait = Wait{};
+  g_game = zardek::game();
+  g_game.unload_level_files = unload_level_files;
+  g_game.draw_level_view = draw_level_view;
+  zardek::install_resources();
+  const h::Result r = tws_test::run_game(g_game, h::Script(), "wait", 12000);
+  EXPECT_TRUE(r.boxes.empty()) << h::box_texts(r).front();
+  ASSERT_TRUE(g_wait.taken);
+  ASSERT_GE(g_wait.views, 2);
+  ASSERT_EQ(std::pair(g_wait.wait.width, g_wait.wait.height), std::pair(320, 200));
+  EXPECT_GT(differing(g_wait.before, g_wait.wait), 0);
+  EXPECT_TRUE(jx_golden::match_rgb("jxzardek/wait_over_world.tga", g_wait.wait.pixels, 320, 200, 0));
+  EXPECT_GT(differing(g_wait.wait, g_wait.view), 320 * 200 / 2);
+  EXPECT_TRUE(jx_golden::match_rgb("jxzardek/level_view.tga", g_wait.view.pixels, 320, 200, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ZardekWindow,

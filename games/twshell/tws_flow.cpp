@@ -154,6 +154,7 @@ void new_game() {
   flow().level = 1;
   flow().world = 0;
   flow().lives = 3;
+  drop_pass_picture();
   if (tws.level_view) {
     if (g->unload_level_files) g->unload_level_files();
     tws.level_view = false;
