@@ -96,6 +96,18 @@ TEST_P(ZardekWindow, TheBarStandsAboveTheWholePicture) {
 using tws_test::differing;
 using tws_test::presented;
 
+// g_game on the sample set in `folder` at 320 x 200, 12 s of the attract
+// sequence without a key.
+void run_attract(const std::string& folder) {
+  std::string error;
+  ASSERT_TRUE(mk::write_set_packed(mk::zardek_set(), folder, &error)) << error;
+  jx_test::write_file(folder + "/JXZARDEK.INI",
+                      mk::crlf({"[Display]", "Fullscreen=0", "WindowPosition=64,48,320,200"}));
+  zardek::install_resources();
+  const h::Result r = tws_test::run_game(g_game, h::Script(), folder, 12000);
+  EXPECT_TRUE(r.boxes.empty()) << h::box_texts(r).front();
+}
+
 struct Wait {
   bool taken = false;
   tws_test::Presented before, wait, view;
@@ -122,16 +134,11 @@ void draw_level_view() {
 // "PLEASE WAIT" stands over the world alone, and the level view that
 // follows shows its own background, not the wait picture frozen.
 TEST(ZardekWait, TheWaitMessageStandsOverTheWorldShownAndTheViewShowsItsBackground) {
-  std::string error;
-  ASSERT_TRUE(mk::write_set_packed(mk::zardek_set(), "wait", &error)) << error;
-  jx_test::write_file("wait/JXZARDEK.INI", mk::crlf({"[Display]", "Fullscreen=0", "WindowPosition=64,48,320,200"}));
   g_wait = Wait{};
   g_game = zardek::game();
   g_game.unload_level_files = unload_level_files;
   g_game.draw_level_view = draw_level_view;
-  zardek::install_resources();
-  const h::Result r = tws_test::run_game(g_game, h::Script(), "wait", 12000);
-  EXPECT_TRUE(r.boxes.empty()) << h::box_texts(r).front();
+  ASSERT_NO_FATAL_FAILURE(run_attract("wait"));
   ASSERT_TRUE(g_wait.taken);
   ASSERT_GE(g_wait.views, 2);
   ASSERT_EQ(std::pair(g_wait.wait.width, g_wait.wait.height), std::pair(320, 200));
@@ -177,16 +184,11 @@ void frame_of_level1() {
 // The view's background stays for the level the new game starts (the
 // background-kept flag), so level 1's first picture has its background.
 TEST(ZardekWait, AGameStartedFromTheLevelViewKeepsItsBackground) {
-  std::string error;
-  ASSERT_TRUE(mk::write_set_packed(mk::zardek_set(), "view", &error)) << error;
-  jx_test::write_file("view/JXZARDEK.INI", mk::crlf({"[Display]", "Fullscreen=0", "WindowPosition=64,48,320,200"}));
   g_from_view = FromView{};
   g_game = zardek::game();
   g_game.draw_level_view = draw_view_and_keys;
   g_game.draw_frame = frame_of_level1;
-  zardek::install_resources();
-  const h::Result r = tws_test::run_game(g_game, h::Script(), "view", 12000);
-  EXPECT_TRUE(r.boxes.empty()) << h::box_texts(r).front();
+  ASSERT_NO_FATAL_FAILURE(run_attract("view"));
   ASSERT_TRUE(g_from_view.started);
   EXPECT_EQ(g_from_view.background_present, 1);
   ASSERT_GE(g_from_view.level1_pictures, 150);
