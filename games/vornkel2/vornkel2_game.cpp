@@ -154,8 +154,10 @@ void game_init(const PCX_BITMAP& screen, bool hardware_gl, int32_t texture_memor
   g_state.menus.help_screen = 0;
   g_state.level_loaded = g_state.game_active = g_state.playback = 0;
   g_state.invisible = g_state.briefing = g_state.pause_latch = g_state.pause = 0;
-  // No player before the first level: a second start in one process hashes as the first.
+  // No player and no particles before the first level: a second start in one
+  // process hashes as the first (the pool's slots would name the last run's objects).
   player() = Player{};
+  particles() = landshell::ParticlePool{};
 }
 
 void game_deinit() {
