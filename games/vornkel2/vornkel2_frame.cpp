@@ -95,6 +95,10 @@ void init(int32_t, int32_t) {
   const JX_VIDEO_MODE& mode = jxframe::video_mode();
   game_init(jxframe::screen(), (mode.flags & JX_MODE_HARDWARE_GL) != 0, mode.texture_memory);
   jxframe::attach_key_map(gen_keyb_vector());
+  // The attract sequence's list ([Application] DMOFile; none: no attract).
+  char demos[TEXT_BUFFER] = {};
+  jxframe::read_application("DMOFile", demos);
+  if (demos[0]) demo_list_open(demos);
   g_inited = true;
 }
 
@@ -103,6 +107,7 @@ void shutdown() {
   jxframe::attach_key_map(nullptr);
   app_menus_free();
   demo_list_activate(0);
+  demo_list_close();
   // The fonts' textures go while the engine still holds its texture table.
   jx_font_free(&g_main_font);
   game_deinit();
@@ -119,6 +124,8 @@ const jxframe::Hooks kHooks = {
 };
 
 }  // namespace
+
+jxframe::Flow& flow() { return g_flow; }
 
 // The preferences, in the settings INI's order.
 const jxframe::Preference* preference_rows() {

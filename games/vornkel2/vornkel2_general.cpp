@@ -279,25 +279,7 @@ void level_complete() {
   });
 }
 
-// ---- Keys and random numbers ----
-
-int get_key(int32_t bit) {
-  switch (bit) {
-    case KEY_LEFT: return gen_keyb_get(SCAN_LEFT) != 0;
-    case KEY_RIGHT: return gen_keyb_get(SCAN_RIGHT) != 0;
-    case KEY_UP: return gen_keyb_get(SCAN_UP) != 0;
-    case KEY_DOWN: return gen_keyb_get(SCAN_DOWN) != 0;
-    case KEY_JUMP: return gen_keyb_get(SCAN_SPACE) != 0;
-    case KEY_ACTION: return gen_keyb_get(SCAN_ENTER) != 0 || gen_keyb_get(SCAN_CTRL) != 0;
-    case KEY_V: return g_host.input_key ? g_host.input_key(SCAN_V) != 0 : 0;
-    case KEY_C: return g_host.input_key ? g_host.input_key(SCAN_C) != 0 : 0;
-    default:
-      gen_fatal_error("wrong key number in get_key -> %i", bit);
-      return 0;
-  }
-}
-
-int demo_rand() { return jx_rand(); }
+// ---- Random numbers ----
 
 // A non-negative remainder (a demo file may hold negative numbers) that
 // never divides by 0.

@@ -5,6 +5,7 @@
 // Text files end their lines in CR LF. Texts, menus and fonts go into
 // RESOURCE.DAT. The tests and fuzz seeds take single files from here.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,23 @@ Picture vornkel2_font_sheet(int scale);  // cells of 6 x 8 times `scale`
 Picture vornkel2_engine_font();
 
 std::vector<SetFile> vornkel2_set();
+
+// ---- The attract sequence (mk_vornkel2_demos.cpp) ----
+
+// DATA\DEMOS.INI, section "Demos": the title music, the picture, the movie,
+// the recorded demo of level 1 and the credits demo of level 2.
+std::string vornkel2_demos_ini();
+// DEMOS\ATTRACT.PCX: a landscape with the game's name, 320 x 240.
+Picture vornkel2_attract_picture();
+// DEMOS\ATTRACT.FLC: 320 x 240, the landscape fading in under the name
+// sliding in (36 frames, 70 ms each).
+Bytes vornkel2_attract_movie();
+// A demo file: header (level, key count, number count), key bytes, numbers.
+Bytes vornkel2_demo_file(int32_t level, const std::vector<uint8_t>& keys, const std::vector<int32_t>& numbers);
+// The sample demos: a short walk of level 1 (DEMOS\DEMO1.DAT) and one of
+// level 2 under the credits (DEMOS\DEMO2.DAT); numbers of jx_rand.
+Bytes vornkel2_demo(int level);
+// The key bytes of those walks (bits: 1 left, 2 right, 4 up, 8 down, 16 jump).
+std::vector<uint8_t> vornkel2_demo_keys(int level);
 
 }  // namespace mk
