@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/mkdata/mk_tileworld.h"
+#include "tools/mkdata/mk_vornkel2_demos.h"
 #include "tools/mkdata/mk_zardek.h"
 
 namespace mk {
@@ -46,12 +47,6 @@ Picture vornkel2_attract_picture();
 // DEMOS\ATTRACT.FLC: 320 x 240, the landscape fading in under the name
 // sliding in (36 frames, 70 ms each).
 Bytes vornkel2_attract_movie();
-// A demo file: header (level, key count, number count), key bytes, numbers.
-Bytes vornkel2_demo_file(int32_t level, const std::vector<uint8_t>& keys, const std::vector<int32_t>& numbers);
-// The sample demos: a short walk of level 1 (DEMOS\DEMO1.DAT) and one of
-// level 2 under the credits (DEMOS\DEMO2.DAT); numbers of jx_rand.
-Bytes vornkel2_demo(int level);
-// The key bytes of those walks (bits: 1 left, 2 right, 4 up, 8 down, 16 jump).
-std::vector<uint8_t> vornkel2_demo_keys(int level);
+// The demo files: mk_vornkel2_demos.h.
 
 }  // namespace mk
