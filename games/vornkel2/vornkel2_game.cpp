@@ -156,6 +156,7 @@ void game_init(const PCX_BITMAP& screen, bool hardware_gl, int32_t texture_memor
   g_state.invisible = g_state.briefing = g_state.pause_latch = g_state.pause = 0;
   // No player before the first level: a second start in one process hashes as the first.
   player() = Player{};
+  particles() = landshell::ParticlePool{};
 }
 
 void game_deinit() {

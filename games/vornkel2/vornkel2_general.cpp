@@ -324,8 +324,9 @@ uint64_t state_hash() {
   for (uint8_t v : {p.jump_latch, p.jumping, p.airborne, p.dead, p.restart_due, p.won, p.ending}) f.value(v);
   // Firework particles come from the standard generator: left out, with their objects.
   std::vector<int32_t> skipped;
+  // Only while a level is up: a freed level's objects are gone, its slots stale.
   for (const landshell::Particle& q : particles().slots) {
-    if (!q.in_use) continue;
+    if (!q.in_use || !state().level_loaded || !object_live(q.object)) continue;
     gen_obj_object o{};
     if (gen_obj_get(kFile, __LINE__, q.object, &o) && o.type == 18) {
       skipped.push_back(q.object);

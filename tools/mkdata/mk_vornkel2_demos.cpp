@@ -61,7 +61,7 @@ std::string vornkel2_demos_ini() {
 
 Picture vornkel2_attract_picture() {
   Picture p = landscape(0);
-  draw_title_text(p, "VORNKEL2", 160, 40, 40, kHue);
+  draw_title_text(p, "VORNKEL2", 160, 84, 28, kHue);
   return p;
 }
 
@@ -80,7 +80,7 @@ Bytes vornkel2_attract_movie() {
     // The name comes in from the left after the fade-in and eases to the middle.
     if (f >= kFadeIn) {
       const double t = std::min(1.0, double(f - kFadeIn) / kSlide), ease = 1 - (1 - t) * (1 - t) * (1 - t);
-      draw_title_text(p, "VORNKEL2", int(std::lround(160 - (1 - ease) * 330)), 40, 40, kHue);
+      draw_title_text(p, "VORNKEL2", int(std::lround(160 - (1 - ease) * 330)), 84, 28, kHue);
     }
     const Frame frame(p.pixels.begin(), p.pixels.end());
     std::vector<Bytes> subs;
