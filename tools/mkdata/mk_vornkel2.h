@@ -42,7 +42,7 @@ std::vector<SetFile> vornkel2_set();
 // DATA\DEMOS.INI, section "Demos": the title music, the picture, the movie,
 // the recorded demo of level 1 and the credits demo of level 2.
 std::string vornkel2_demos_ini();
-// DEMOS\ATTRACT.PCX: a landscape with the game's name, 320 x 240.
+// DEMOS\ATTRACT.PCX: hills, a sun and trees, 320 x 240.
 Picture vornkel2_attract_picture();
 // DEMOS\ATTRACT.FLC: 320 x 240, the landscape fading in under the name
 // sliding in (36 frames, 70 ms each).

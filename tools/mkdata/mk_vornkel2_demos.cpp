@@ -60,8 +60,23 @@ std::string vornkel2_demos_ini() {
 }
 
 Picture vornkel2_attract_picture() {
+  // The hills with a sun and a few trees; the game's name is the title
+  // message drawn over it (the menus too, which a name here would cross).
   Picture p = landscape(0);
-  draw_title_text(p, "VORNKEL2", 160, 84, 28, kHue);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const double sun = std::hypot(x - 262.0, y - 44.0);
+      if (sun < 20) p.at(x, y) = uint8_t(2 * 16 + 15 - int(sun) / 5);
+    }
+  for (const int tx : {28, 70, 118, 205, 240, 296}) {
+    const int base = 170 + int(18 * std::sin(tx * 0.021)) + int(9 * std::sin(tx * 0.057 + 1.3)) + 4;
+    for (int y = base - 34; y < base; ++y) {
+      const int half = (y - (base - 34)) / 3;
+      for (int x = tx - half; x <= tx + half; ++x)
+        if (x >= 0 && x < 320) p.at(x, y) = uint8_t(5 * 16 + 3 + (x + y) % 2);
+    }
+    for (int y = base; y < base + 6; ++y) p.at(tx, y) = p.at(tx + 1, y) = uint8_t(1 * 16 + 5);
+  }
   return p;
 }
 
