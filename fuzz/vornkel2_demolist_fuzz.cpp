@@ -68,12 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_now = 0xFFFFF000u;  // the clock wraps on the way
   g_menu = g_movie = false;
   g_list = landshell::demo_list_load("DEMOS.INI", "Demos", hooks());
-  for (int i = 0; i < 160 && g_list; ++i) {
-    g_now += 97;
-    g_menu = i >= 60 && i < 80;
-    if (i == 100) landshell::demo_list_activate(g_list, false);
-    if (i == 101) landshell::demo_list_activate(g_list, true);
-    if (i % 13 == 0) landshell::demo_list_end_item(g_list);
+  // 64 updates, a fifth of a second apart (items pass, the clock wraps).
+  for (int i = 0; i < 64 && g_list; ++i) {
+    g_now += 211;
+    g_menu = i >= 24 && i < 34;
+    if (i == 40) landshell::demo_list_activate(g_list, false);
+    if (i == 41) landshell::demo_list_activate(g_list, true);
+    if (i % 7 == 0) landshell::demo_list_end_item(g_list);
     landshell::demo_list_update(g_list);
   }
   landshell::demo_list_free(g_list);

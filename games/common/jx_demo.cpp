@@ -137,24 +137,24 @@ bool DemoRecorder::advance() {
 DemoLoad DemoRecorder::load_file(const char* name, const DemoSizes& sizes, DemoFile* out) {
   JX_FILE* f = name ? jx_io_fopen(name, "rb") : nullptr;
   if (!f) return DemoLoad::CANT_OPEN;
-  // Nothing valid is larger than its header and both full tables.
-  const size_t largest = size_t(kHeader) + size_t(sizes.moves) + 4 * size_t(sizes.rands);
+  // The header first: the counts are checked before their bytes are read.
   DemoFile d;
-  d.bytes.resize(largest + 1);
-  const size_t size = jx_io_fread(d.bytes.data(), 1, d.bytes.size(), f);
+  d.bytes.resize(kHeader);
+  bool ok = jx_io_fread(d.bytes.data(), 1, kHeader, f) == size_t(kHeader);
+  if (ok) {
+    d.level = le32(&d.bytes[0]);
+    d.moves = le32(&d.bytes[4]);
+    d.rands = le32(&d.bytes[8]);
+    ok = d.moves >= 0 && d.moves <= sizes.moves && d.rands >= 0 && d.rands <= sizes.rands;
+  }
+  if (ok) {
+    const size_t body = size_t(d.moves) + 4 * size_t(d.rands);
+    d.bytes.resize(size_t(kHeader) + body);
+    ok = body == 0 || jx_io_fread(&d.bytes[kHeader], 1, body, f) == body;
+  }
   jx_io_fclose(f);
-  if (size < kHeader) return DemoLoad::BAD;
-  d.level = le32(&d.bytes[0]);
-  d.moves = le32(&d.bytes[4]);
-  d.rands = le32(&d.bytes[8]);
-  if (d.moves < 0 || d.moves > sizes.moves || d.rands < 0 || d.rands > sizes.rands ||
-      size < size_t(kHeader) + size_t(d.moves) + 4 * size_t(d.rands))
-    return DemoLoad::BAD;
-  d.bytes.resize(size);
-  d.move_bytes = &d.bytes[kHeader];
-  d.rand_bytes = d.move_bytes + d.moves;
+  if (!ok) return DemoLoad::BAD;
   *out = std::move(d);
-  // The pointers follow the moved buffer.
   out->move_bytes = out->bytes.data() + kHeader;
   out->rand_bytes = out->move_bytes + out->moves;
   return DemoLoad::OK;

@@ -145,7 +145,8 @@ std::vector<uint8_t> vornkel2_demo_keys(int level) {
 
 Bytes vornkel2_demo(int level) {
   const std::vector<uint8_t> keys = vornkel2_demo_keys(level);
-  std::vector<int32_t> numbers(20000);
+  // Numbers enough for the walk (level 1's rules draw about one every two ticks).
+  std::vector<int32_t> numbers(2 * keys.size() + 500);
   // The program's generator's steps on a state of its own (the process's stays as it is).
   uint32_t state = uint32_t(1000 + level);
   for (int32_t& v : numbers) v = jx_rand_step(&state);
