@@ -124,6 +124,35 @@ TEST_F(V2Demo, PlaybackAsATable) {
   EXPECT_EQ(errors(), "");
 }
 
+// Bits 32-128 (Enter/Ctrl, V, C) are kept but the rules never test them:
+// a demo with them set plays level 1 exactly as one without.
+TEST_F(V2Demo, BitsTheRulesNeverTestDoNotMatter) {
+  define(1, mk::v2_def_path(1), mk::v2_map_path(1), 0);
+  std::vector<uint8_t> keys = mk::vornkel2_demo_keys(1);
+  keys.resize(300);
+  std::vector<int32_t> numbers(3000);
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = int32_t(i * 7919 % 32768);
+  std::vector<std::vector<uint64_t>> hashes;
+  for (uint8_t extra : {0, 32 | 64 | 128}) {
+    std::vector<uint8_t> k = keys;
+    for (uint8_t& b : k) b = uint8_t(b | extra);
+    mk::write_file("X.DAT", mk::vornkel2_demo_file(1, k, numbers));
+    demo_load_and_start("X.DAT");
+    ASSERT_EQ(state().playback, 1);
+    hashes.emplace_back();
+    for (int t = 0; t < 300 && state().game_active; ++t) {
+      player_update();
+      particles_update();
+      get_next_key();
+      hashes.back().push_back(state_hash());
+    }
+    level_free();
+  }
+  EXPECT_EQ(hashes[0].size(), 300u);
+  EXPECT_EQ(hashes[0], hashes[1]);
+  EXPECT_EQ(errors(), "");
+}
+
 TEST_F(V2Demo, ARecordingPastItsTablesIsFatalAndStoresNothingPastThem) {
   demo_saving_start();
   jxframe::DemoRecorder& d = demo_recorder();
