@@ -14,10 +14,12 @@
 #include "platform/dsp/jx_dsp_splash.h"
 #include "platform/dsp/jx_dx.h"
 #include "platform/error/jx_error.h"
+#include "platform/font/jx_font.h"
 #include "platform/input/jx_input.h"
 #include "platform/io/jx_io.h"
 #include "platform/list/jx_list.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/menu/jx_menu.h"
 #include "platform/msgbox/jx_msgbox.h"
 #include "platform/pal/jx_pal.h"
 #include "platform/str/jx_str.h"
@@ -49,7 +51,7 @@ bool g_have_held = false;
 
 int32_t load(const int32_t& flag) { return std::atomic_ref<const int32_t>(flag).load(); }
 
-void abandon_run();
+void abandon_run(bool failed_start);
 
 // The engine's fatal path: the timer stops first, so no tick runs while the
 // program ends; under a headless run in-process the routine returns and the
@@ -59,7 +61,7 @@ void on_fatal(int code) {
   f.fatal = true;
   if (!g_fatal_code) g_fatal_code = code ? code : 1;
   if (g_options.fatal_returns) return;
-  abandon_run();
+  abandon_run(false);
   fflush(nullptr);
   exit(g_fatal_code);
 }
@@ -256,6 +258,33 @@ int io_up() {
   return jx_io_init(&g_io_init) ? kStarted : kFailedStart;
 }
 
+// The main font (a missing file leaves it empty) and the menu module.
+JX_MODULE_INIT g_font_init;
+JX_MENU_INIT g_menu_init;
+int fonts_up() {
+  const Game& g = *f.game;
+  if (!g.main_font) return kStarted;
+  g_font_init = JX_MODULE_INIT{0};
+  jx_font_init(&g_font_init);
+  char name[TEXT_BUFFER] = {};
+  read_application("FNTFile", name);
+  jx_font_load(g.main_font, name, 3);
+  return kStarted;
+}
+void fonts_down() {
+  const Game& g = *f.game;
+  if (!g.main_font) return;
+  jx_font_free(g.main_font);
+  jx_font_deinit();
+}
+int menus_up() {
+  const Game& g = *f.game;
+  if (!g.start_menus) return kStarted;
+  g_menu_init = JX_MENU_INIT{0, g.design_width, g.design_height, &f.screen};
+  jx_menu_init(&g_menu_init);
+  return kStarted;
+}
+
 // A start-up step that could not read its file says so before the exit.
 int cannot_read(const char* what) {
   jx_dsp_message_box((std::string("Could not read ") + what).c_str(), nullptr, 0);
@@ -291,8 +320,11 @@ void texts_down() {
   f.languages = nullptr;
 }
 
-// Another copy running ends this one with 0.
+// Another copy running ends this one with 0. From here on the modules write
+// into the settings (the window's crash mark first): their keys are gathered
+// until start-up is done, so a start-up that fails leaves the file as it was.
 int window_up() {
+  jx_io_ini_batch_begin(jx_io_get_ini_path());
   if (jx_dsp_window_init(&f.display)) return kStarted;
   return jx_dsp_other_instance() ? 0 : kFailedStart;
 }
@@ -319,7 +351,11 @@ int player_up() {
   return kStarted;
 }
 
-int display_up() { return jx_dsp_start(&f.display_start) ? kStarted : kFailedStart; }
+int display_up() {
+  if (!jx_dsp_start(&f.display_start)) return kFailedStart;
+  if (f.game->activate_after_start) jx_dsp_set_active(1);
+  return kStarted;
+}
 
 // The palette, and the movies shown in it.
 int palette_up() {
@@ -348,6 +384,7 @@ int game_up() {
   g.engine->start(&f.screen);
   if (g.seed_from_ticks) jx_rand_seed(os_tick_count() & 0xFFFF);
   if (g.hooks->init) g.hooks->init(f.screen.line_width - 1, f.screen.line_count - 1);
+  if (g.activate_after_start) jx_dsp_set_active(1);
   f.game_ready = 1;
   jx_splashoff();
   jx_pal_set(f.palette);
@@ -355,12 +392,15 @@ int game_up() {
 }
 
 // The order of start-up, written once: the shutdown takes it down in reverse.
+// A step without its own down goes with an earlier one: the display with the
+// window, the player with the player module, the game with the close (its
+// shutdown hook runs before the take-down); the menu module keeps nothing.
 void io_down() { jx_io_deinit(); }
 void window_down() { jx_dsp_deinit(); }
 
 const Step kSteps[] = {
     {dx_up, jx_dx_deinit},   {modules_up, modules_down}, {strings_up, nullptr},   {io_up, io_down},
-    {texts_up, texts_down},  {window_up, window_down},   {input_up, jx_input_deinit}, {players_up, jx_play_deinit},
+    {fonts_up, fonts_down},  {menus_up, nullptr},        {texts_up, texts_down},  {window_up, window_down},   {input_up, jx_input_deinit}, {players_up, jx_play_deinit},
     {sound_up, sound_shutdown}, {player_up, nullptr},    {display_up, nullptr},   {palette_up, palette_down},
     {timer_up, timer_down},  {game_up, nullptr},
 };
@@ -373,19 +413,30 @@ void take_down() {
   }
 }
 
-// A run that ends without its close (a failed start-up step, a fatal error):
-// the splash, the timer, the modules and the main window go, so the process
-// ends with nothing left open.
-void abandon_run() {
-  f.alive = 0;
-  jx_dsp_timer_stop(&f.timer_id);
-  jx_splashoff();
-  take_down();
+// The main window and whatever was posted (its quit message too) go with
+// the run.
+void drop_window() {
   if (OS_WINDOW* w = jx_dsp_window(); w && os_is_window(w)) os_destroy_window(w);
-  // Its quit message and whatever else was posted die with the run.
   OS_MSG msg;
   while (os_peek_message(&msg, nullptr, PM_REMOVE)) {
   }
+}
+
+// A run that ends without its close (a failed start-up step, a fatal error):
+// the splash, the timer, every step that came up and the main window go, so
+// the process ends with nothing left open. A failed start-up leaves the
+// settings as they were: its modules write nothing on their way down.
+void abandon_run(bool failed_start) {
+  f.alive = 0;
+  jx_dsp_timer_stop(&f.timer_id);
+  jx_splashoff();
+  if (failed_start) {
+    jx_io_ini_batch_discard(jx_io_get_ini_path());
+    jx_io_ini_hold_writes(1);
+  }
+  take_down();
+  jx_io_ini_hold_writes(0);
+  drop_window();
 }
 
 int win_main(const Game& game, const char* command_line, int show_command) {
@@ -398,13 +449,23 @@ int win_main(const Game& game, const char* command_line, int show_command) {
   for (const Step& s : kSteps) {
     const int code = s.up();
     if (code != kStarted) {
-      abandon_run();
+      abandon_run(true);
       return code;
     }
     g_steps_up++;
   }
+  jx_io_ini_batch_commit(jx_io_get_ini_path());
   int exit_code = 0;
   while (main_loop_turn(&exit_code)) {
+  }
+  // A quit that came without the close (an error that ends the program, such
+  // as the engine finding no OpenGL): everything is taken down as the close
+  // does, but the settings stay as they were, as after a failed start-up.
+  if (f.alive) {
+    jx_io_ini_hold_writes(1);
+    close_application();
+    jx_io_ini_hold_writes(0);
+    drop_window();
   }
   return exit_code;
 }
@@ -419,6 +480,7 @@ bool fatal() {
 }
 bool in_pass() { return f.in_pass; }
 bool ready() { return f.game_ready != 0; }
+bool active() { return load(f.active) != 0; }
 int32_t pending_ticks() { return f.pending_ticks.load(); }
 void set_pending_ticks(int32_t ticks) { f.pending_ticks = ticks; }
 double time_step() { return f.time_step; }

@@ -43,8 +43,6 @@ struct OneShot {
 constexpr OneShot kOneShot;
 
 jxframe::Flow g_flow;
-JX_MODULE_INIT g_font_init{0};
-JX_MENU_INIT g_menu_init{0, landshell::DESIGN_WIDTH, landshell::DESIGN_HEIGHT, nullptr};
 JX_FONT g_main_font{};
 
 bool key_down(uint32_t vk) {
@@ -70,15 +68,10 @@ void language() {
   if (g_inited) app_change_language(jxframe::language_abbreviation());
 }
 
-// The fonts and menus, the game's own init, then the current language's texts.
+// The game's own init, then the current language's texts (the frame started
+// the fonts, with the main font, and the menus).
 void init(int32_t, int32_t) {
   State& s = state();
-  jx_font_init(&g_font_init);
-  char font[TEXT_BUFFER] = {};
-  jxframe::read_application("FNTFile", font);
-  jx_font_load(&g_main_font, font, 3);
-  g_menu_init.screen = &jxframe::screen();
-  jx_menu_init(&g_menu_init);
   s.main_font = &g_main_font;
   s.screen = &jxframe::screen();
   s.player_block = &jxframe::player();
@@ -108,10 +101,10 @@ void shutdown() {
   app_menus_free();
   demo_list_activate(0);
   demo_list_close();
-  // The fonts' textures go while the engine still holds its texture table.
+  // The fonts' textures go while the engine still holds its texture table
+  // (the frame's take-down ends the font module).
   jx_font_free(&g_main_font);
   game_deinit();
-  jx_font_deinit();
   reset_state();
 }
 
@@ -169,6 +162,8 @@ const jxframe::Game& game() {
     r.seed_from_ticks = true;
     r.letters_end_chain = true;
     r.needs_language = true;
+    r.main_font = &g_main_font;
+    r.start_menus = true;
     r.hooks = &kHooks;
     r.engine = &landshell::landscape_engine();
     r.flow = &g_flow;
