@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz/vornkel2_fuzz_util.h"
+#include "fuzz/io_fuzz_util.h"
 #include "games/common/jx_demo.h"
 #include "games/landshell/lsh_attract.h"
+#include "platform/bit/jx_bit.h"
+#include "platform/io/jx_io.h"
 #include "tools/mkdata/mk_flic.h"
+#include "tools/mkdata/mk_tileworld.h"
 #include "tools/mkdata/mk_vornkel2_demos.h"
 
 namespace {
@@ -58,9 +61,18 @@ landshell::AttractHooks hooks() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;
-  vornkel2_fuzz::Run run;
+  // The file module, fresh each input (no font: the list draws no text).
+  io_fuzz::start();
+  static JX_IO_INIT io{0, nullptr, nullptr};
+  jx_io_init(&io);
   fixed_files();
-  g_screen = &run.screen;
+  static PCX_BITMAP screen = [] {
+    PCX_BITMAP b{};
+    const JX_RECT r = {0, 0, 160, 120};
+    if (!jx_bit_alloc(&b, &r, 8)) abort();
+    return b;
+  }();
+  g_screen = &screen;
   const std::string path = io_fuzz::path("DEMOS.INI");
   io_fuzz::write(path, data, size);
   char home[4096];
@@ -80,5 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   landshell::demo_list_free(g_list);
   g_list = nullptr;
   if (chdir(home) != 0) abort();
+  jx_io_deinit();
+  os_msgbox_sink_clear();
   return 0;
 }
