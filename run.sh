@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./run.sh [NAME] [ARGS...]: installs what is missing, builds the game NAME and
 # its sample data, and starts it in a real window. Without NAME: the main game,
-# or JXZARDEK while the main game is not built. ARGS go to the game.
+# VORNKEL2. ARGS go to the game.
 set -eu
 cd "$(dirname "$0")"
 
@@ -14,6 +14,7 @@ done
 about() {
   case $1 in
     jxzardek) echo "JXZARDEK, a little dragon's platform game: Left/Right walk, Up flaps, Space breathes fire, P pauses, Escape opens the game's menu; Alt+F4 or QUIT in the title menu ends it." ;;
+    vornkel2) echo "VORNKEL2, the main game, a 3D landscape adventure: it starts in its attract sequence; any key opens the menu (arrows choose, Enter takes, Escape goes back), PLAY leads to the missions. In a mission the arrows walk and turn, Space jumps (and starts the mission from its briefing), P pauses, Escape opens the menu, F1 shows the help, F9 writes a snapshot; Alt+F4 or QUIT ends it." ;;
     jxmoltra) echo "JXMOLTRA, a space shooter: the arrows steer, Space fires, Enter jumps, P pauses, Escape opens the game's menu; Alt+F4 or QUIT in the title menu ends it." ;;
     *) echo "${1^^}: Alt+F4 ends it." ;;
   esac
@@ -31,11 +32,7 @@ if [ $# -gt 0 ]; then
   fi
   shift
 fi
-if [ -z "$name" ]; then
-  # The main game plays no levels or demos yet (./run.sh vornkel2 starts what there is).
-  echo "VORNKEL2, the main game, is not complete yet, so this starts JXZARDEK, one of the two smaller games."
-  name=jxzardek
-fi
+[ -n "$name" ] || name=vornkel2
 
 scripts/deps.sh
 # The build folder ./test.sh uses: made with the tests off when it is new (the

@@ -10,17 +10,52 @@
 // returns, the call leaves the recorder as it stood).
 //
 // Demo file, little-endian: level, movement-byte count K and number count R
-// (signed 32-bit each), the K bytes, the R numbers (signed 32-bit, 0..32767).
+// (signed 32-bit each), the K bytes, the R numbers (signed 32-bit; the
+// tile-world games' are 0..32767).
+//
+// A game may give its own texts (DemoTexts) and let its recording fill both
+// tables to their last entry (DemoSizes::whole_tables); the main game reads
+// its keys bit by bit (key_bit), ends a demo that ran out of steps or
+// numbers (advance), and parses a file whole before any of it is used
+// (load_file, then use).
 // Main thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace jxframe {
 
 struct DemoSizes {
   int32_t rands;  // numbers a recording keeps
   int32_t moves;  // movement bytes, one a tick
+  // The recording may fill both tables to their last entry (the next number
+  // or step is fatal and not stored); else the last entry is already fatal.
+  bool whole_tables = false;
 };
+
+// What the recorder reports; "%s" stands for the file's name.
+struct DemoTexts {
+  const char* no_rand_memory = "Not enough memory for Rand Table";
+  const char* no_movement_memory = "Not enough memory for Player_Movement_Table";
+  const char* too_many_rands = "Too many rand steps...";
+  const char* too_many_moves = "Too many demo steps...";       // a recorded step past the table
+  const char* too_many_steps = "Too many demo steps...";       // advance() past the table
+  const char* cant_open = "Cant open demo file";
+  const char* bad_file = "Bad demo file: %s";
+  const char* cant_create = "Cant create demo save file!";
+};
+inline constexpr DemoTexts TILE_WORLD_DEMO_TEXTS{};
+
+// A demo file read whole and checked against the tables.
+struct DemoFile {
+  int32_t level = 0;
+  int32_t moves = 0;
+  int32_t rands = 0;
+  const uint8_t* move_bytes = nullptr;  // into `bytes`
+  const uint8_t* rand_bytes = nullptr;
+  std::vector<uint8_t> bytes;
+};
+enum class DemoLoad : uint8_t { OK, CANT_OPEN, BAD };
 
 // The engine's services the recorder uses.
 struct DemoServices {
@@ -31,7 +66,9 @@ struct DemoServices {
 
 class DemoRecorder {
  public:
-  constexpr DemoRecorder(DemoSizes sizes, const DemoServices& services) : sizes(sizes), services_(services) {}
+  constexpr DemoRecorder(DemoSizes sizes, const DemoServices& services,
+                         const DemoTexts& texts = TILE_WORLD_DEMO_TEXTS)
+      : sizes(sizes), services_(services), texts_(texts) {}
   DemoRecorder(const DemoRecorder&) = delete;
   DemoRecorder& operator=(const DemoRecorder&) = delete;
 
@@ -60,8 +97,29 @@ class DemoRecorder {
   // file. The file's level in *level; false after a fatal error.
   bool read(const char* name, int32_t highest_level, int32_t* level);
   // Writes the recording (its level in the header) as `name` and ends it
-  // (fatal when it cannot).
+  // (fatal when it cannot; the old file then stays as it was).
   void write(const char* name, int32_t level);
+
+  // ---- Reading keys bit by bit (the main game) ----
+
+  // Playback: `bit` of the current step's recorded byte (0 past the demo).
+  // Otherwise `live`; while recording it sets or clears `bit` of the current
+  // step's byte (a step past the table is fatal and stores nothing).
+  bool key_bit(uint8_t bit, bool live);
+  // The end of a tick, while recording or playing back: the next step
+  // (past the table: fatal, the step stays); a recording's new step starts at
+  // 0. True when a playback has used up its steps or asked for a number past
+  // its own (the demo is over).
+  bool advance();
+  // Reads and checks a whole file: counts within the tables, bytes for both
+  // counts. Nothing of the recorder changes.
+  static DemoLoad load_file(const char* name, const DemoSizes& sizes, DemoFile* out);
+  // The file's keys and numbers into the tables, playback from their start.
+  void use(const DemoFile& file);
+  bool numbers_used_up = false;  // playback asked for a number past its own
+  // The fatal routine with `text` ("%s" replaced by `name`).
+  void report(const char* text, const char* name = nullptr) const;
+  const DemoTexts& texts() const { return texts_; }
 
   const DemoSizes sizes;
   bool playback = false;   // a demo plays back (the attract sequence runs)
@@ -75,8 +133,9 @@ class DemoRecorder {
   uint8_t* movement_table = nullptr; // sizes.moves bytes
 
  private:
-  void fail(const char* text) const;
+  void fail(const char* text, const char* name = nullptr) const { report(text, name); }
   const DemoServices& services_;
+  const DemoTexts& texts_;
 };
 
 }  // namespace jxframe

@@ -14,10 +14,12 @@
 #include "platform/dsp/jx_dsp_splash.h"
 #include "platform/dsp/jx_dx.h"
 #include "platform/error/jx_error.h"
+#include "platform/font/jx_font.h"
 #include "platform/input/jx_input.h"
 #include "platform/io/jx_io.h"
 #include "platform/list/jx_list.h"
 #include "platform/mem/jx_mem.h"
+#include "platform/menu/jx_menu.h"
 #include "platform/msgbox/jx_msgbox.h"
 #include "platform/pal/jx_pal.h"
 #include "platform/str/jx_str.h"
@@ -256,6 +258,33 @@ int io_up() {
   return jx_io_init(&g_io_init) ? kStarted : kFailedStart;
 }
 
+// The main font (a missing file leaves it empty) and the menu module.
+JX_MODULE_INIT g_font_init;
+JX_MENU_INIT g_menu_init;
+int fonts_up() {
+  const Game& g = *f.game;
+  if (!g.main_font) return kStarted;
+  g_font_init = JX_MODULE_INIT{0};
+  jx_font_init(&g_font_init);
+  char name[TEXT_BUFFER] = {};
+  read_application("FNTFile", name);
+  jx_font_load(g.main_font, name, 3);
+  return kStarted;
+}
+void fonts_down() {
+  const Game& g = *f.game;
+  if (!g.main_font) return;
+  jx_font_free(g.main_font);
+  jx_font_deinit();
+}
+int menus_up() {
+  const Game& g = *f.game;
+  if (!g.start_menus) return kStarted;
+  g_menu_init = JX_MENU_INIT{0, g.design_width, g.design_height, &f.screen};
+  jx_menu_init(&g_menu_init);
+  return kStarted;
+}
+
 // A start-up step that could not read its file says so before the exit.
 int cannot_read(const char* what) {
   jx_dsp_message_box((std::string("Could not read ") + what).c_str(), nullptr, 0);
@@ -365,13 +394,13 @@ int game_up() {
 // The order of start-up, written once: the shutdown takes it down in reverse.
 // A step without its own down goes with an earlier one: the display with the
 // window, the player with the player module, the game with the close (its
-// shutdown hook runs before the take-down).
+// shutdown hook runs before the take-down); the menu module keeps nothing.
 void io_down() { jx_io_deinit(); }
 void window_down() { jx_dsp_deinit(); }
 
 const Step kSteps[] = {
     {dx_up, jx_dx_deinit},   {modules_up, modules_down}, {strings_up, nullptr},   {io_up, io_down},
-    {texts_up, texts_down},  {window_up, window_down},   {input_up, jx_input_deinit}, {players_up, jx_play_deinit},
+    {fonts_up, fonts_down},  {menus_up, nullptr},        {texts_up, texts_down},  {window_up, window_down},   {input_up, jx_input_deinit}, {players_up, jx_play_deinit},
     {sound_up, sound_shutdown}, {player_up, nullptr},    {display_up, nullptr},   {palette_up, palette_down},
     {timer_up, timer_down},  {game_up, nullptr},
 };

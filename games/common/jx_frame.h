@@ -42,6 +42,7 @@
 #include "platform/types/jx_types.h"
 
 struct JX_SND_EFFECT;
+struct JX_FONT;
 
 namespace jxframe {
 
@@ -184,6 +185,13 @@ struct Game {
   // Start-up needs a current language: without one (an empty or missing
   // languages file) it ends with a box naming the languages file.
   bool needs_language = false;
+  // The font module starts right after file I/O, with the main font loaded
+  // into this record from [Application] FNTFile (null: the game starts its
+  // own fonts); the take-down frees it and ends the module.
+  JX_FONT* main_font = nullptr;
+  // The menu module starts after the fonts, on the virtual screen at the
+  // design size.
+  bool start_menus = false;
 
   // ---- Rows of the fourth game (the others leave them off) ----
   // jx_dsp_set_active(1) right after the display started and again right

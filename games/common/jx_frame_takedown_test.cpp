@@ -12,7 +12,9 @@
 #include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp.h"
+#include "platform/font/jx_font.h"
 #include "tests/jx_test_util.h"
+#include "tools/mkdata/mk_vornkel2.h"
 #include "tools/mkdata/mk_zardek.h"
 
 namespace {
@@ -146,5 +148,42 @@ TEST_P(FrameQuit, AQuitWithoutTheCloseStillClosesEverything) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, FrameQuit, testing::Values(Rows::ZARDEK, Rows::MOLTRA, Rows::VORNKEL2),
                          [](const testing::TestParamInfo<Rows>& info) { return frame_test::rows_name(info.param); });
+
+}  // namespace
+
+namespace {
+
+int g_main_font_cells_at_init = 0;
+
+// The main font of a game that has the row comes up at its own start-up step,
+// before the window, and goes with the take-down, after a run or a failed
+// start-up alike.
+TEST(FrameFonts, TheMainFontComesUpAtItsStepAndGoesWithTheTakeDown) {
+  const jxframe::Game& game = frame_test::fake_game(Rows::VORNKEL2);
+  ASSERT_NE(game.main_font, nullptr);
+  // The sample set with the main game's main font.
+  std::filesystem::remove_all("fonts");
+  std::filesystem::create_directories("fonts");
+  frame_test::write_sample("fonts");
+  for (const mk::SetFile& file : mk::vornkel2_set())
+    if (file.path == "DATA\\MAIN.FNT" || file.path == "DATA\\MAIN.PCX")
+      jx_test::write_file("fonts/DATA/" + file.path.substr(5), std::string(file.bytes.begin(), file.bytes.end()));
+  std::string texts = mk::zardek_texts_txt();
+  texts.replace(texts.find("Class="), 6, "FNTFile=DATA\\MAIN.FNT\r\nClass=");
+  jx_test::write_file("fonts/DATA/TEXTS.TXT", texts);
+  seen.on_init = [] { g_main_font_cells_at_init = frame_test::fake_game(Rows::VORNKEL2).main_font->cell_width; };
+  const h::Result r = frame_test::run(Script().command(200, 40005), Rows::VORNKEL2, "fonts");
+  seen.on_init = nullptr;
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_GT(g_main_font_cells_at_init, 0);
+  EXPECT_EQ(game.main_font->cell_width, 0);
+  EXPECT_EQ(game.main_font->name, nullptr);
+
+  texts.replace(texts.find("PALFile="), 8, "PALFile=X");
+  jx_test::write_file("fonts/DATA/TEXTS.TXT", texts);
+  EXPECT_NE(frame_test::run(Script().command(200, 40005), Rows::VORNKEL2, "fonts").exit_code, 0);
+  EXPECT_EQ(game.main_font->cell_width, 0);
+  EXPECT_EQ(game.main_font->name, nullptr);
+}
 
 }  // namespace

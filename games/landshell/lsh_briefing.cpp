@@ -12,9 +12,9 @@ namespace {
 
 int16_t scaled(int32_t value, int32_t size, int32_t design) { return int16_t(int64_t(value) * size / design); }
 
-// Part `x0`..`x0 + width` of the picture as a width x 256 bitmap sharing its
-// palette; *have gets the part of it the picture filled (empty when none).
-bool cut(PCX_BITMAP& part, PCX_BITMAP& picture, int16_t x0, int16_t width, JX_RECT* have) {
+}  // namespace
+
+bool picture_part(PCX_BITMAP& part, PCX_BITMAP& picture, int16_t x0, int16_t width, JX_RECT* have) {
   const JX_RECT r{0, 0, width, 256};
   if (!jx_bit_alloc(&part, &r, 0)) return false;
   if (picture.palette) {
@@ -30,8 +30,6 @@ bool cut(PCX_BITMAP& part, PCX_BITMAP& picture, int16_t x0, int16_t width, JX_RE
   }
   return true;
 }
-
-}  // namespace
 
 BriefingPicture main_briefing_picture(const Briefing& b) {
   return b.playback && b.level != b.help_level ? BriefingPicture::DEFAULT : BriefingPicture::LEVEL;
@@ -66,7 +64,7 @@ void briefing_draw(const Briefing& b) {
       // 320 x 240 picture thus shows whole, not squeezed with 16 empty lines).
       PCX_BITMAP left{}, right{};
       JX_RECT left_have{}, right_have{};
-      if (cut(left, picture, 0, 256, &left_have) && cut(right, picture, 256, 64, &right_have)) {
+      if (picture_part(left, picture, 0, 256, &left_have) && picture_part(right, picture, 256, 64, &right_have)) {
         JX_RECT l, r;
         briefing_rects(b.screen->line_width, b.screen->line_count, &l, &r);
         if (left_have.w > 0 && left_have.h > 0) jx_bit_copy(b.screen, &left, &l, &left_have, JX_COPY_SCALE);

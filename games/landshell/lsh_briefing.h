@@ -43,6 +43,11 @@ bool main_briefing_goals(const Briefing& b);
 
 void briefing_draw(const Briefing& b);
 
+// Part `x0`..`x0 + width` of a picture as a width x 256 bitmap sharing its
+// palette; *have gets the part of it the picture filled (empty when none).
+// False without memory.
+bool picture_part(PCX_BITMAP& part, PCX_BITMAP& picture, int16_t x0, int16_t width, JX_RECT* have);
+
 // The two picture rectangles on a screen of the given size (design values
 // (0, 0, 256, 240) and (256, 0, 64, 240), scaled).
 void briefing_rects(int32_t width, int32_t height, JX_RECT* left, JX_RECT* right);

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "games/common/jx_demo.h"
 #include "games/common/jx_frame.h"
+#include "games/landshell/lsh_attract.h"
 #include "games/landshell/lsh_shell.h"
 #include "platform/font/jx_font.h"
 #include "platform/menu/jx_menu.h"
@@ -237,14 +239,37 @@ void player_update();
 void particles_update();
 void briefing_draw();
 void help_screen_draw();
+void set_game_active();
+
+// ---- Demo recorder and attract sequence ----
+
+// The recorder's tables: 40,000 numbers and 20,000 key bytes; recording and
+// playback may fill them to the last entry.
+inline constexpr jxframe::DemoSizes DEMO_SIZES{40000, 20000, true};
 void demo_tables_init();
 void demo_tables_free();
+// The end of a tick while recording or playing back: the next key step; a
+// demo that ran out of steps or numbers stops its level and its list item.
 void get_next_key();
 void demo_saving_start();
+// Writes "demo%i.dat" of the current level while recording (by temporary
+// file and rename; a failed write is fatal and keeps the old file).
 void demo_saving_stop_and_save();
+// Frees the level, reads the demo file (archive first) and plays its level
+// back; a bad file or an undefined level is refused whole (fatal), before
+// anything changes.
+void demo_load_and_start(const char* path);
+jxframe::DemoRecorder& demo_recorder();
+int32_t demo_key_step();  // the current tick's index in the key table
+// The attract sequence's list from `file` (section "Demos"; none: no attract).
+void demo_list_open(const char* file);
+void demo_list_close();
+landshell::DemoList* demo_list();
+landshell::AttractHooks attract_hooks();
 void demo_list_update();
 void demo_list_activate(int32_t on);
 bool demo_list_active();
-void set_game_active();
+// The game's Flow record (the frame's movie flag).
+jxframe::Flow& flow();
 
 }  // namespace vornkel2

@@ -43,8 +43,6 @@ struct OneShot {
 constexpr OneShot kOneShot;
 
 jxframe::Flow g_flow;
-JX_MODULE_INIT g_font_init{0};
-JX_MENU_INIT g_menu_init{0, landshell::DESIGN_WIDTH, landshell::DESIGN_HEIGHT, nullptr};
 JX_FONT g_main_font{};
 
 bool key_down(uint32_t vk) {
@@ -70,15 +68,10 @@ void language() {
   if (g_inited) app_change_language(jxframe::language_abbreviation());
 }
 
-// The fonts and menus, the game's own init, then the current language's texts.
+// The game's own init, then the current language's texts (the frame started
+// the fonts, with the main font, and the menus).
 void init(int32_t, int32_t) {
   State& s = state();
-  jx_font_init(&g_font_init);
-  char font[TEXT_BUFFER] = {};
-  jxframe::read_application("FNTFile", font);
-  jx_font_load(&g_main_font, font, 3);
-  g_menu_init.screen = &jxframe::screen();
-  jx_menu_init(&g_menu_init);
   s.main_font = &g_main_font;
   s.screen = &jxframe::screen();
   s.player_block = &jxframe::player();
@@ -95,6 +88,10 @@ void init(int32_t, int32_t) {
   const JX_VIDEO_MODE& mode = jxframe::video_mode();
   game_init(jxframe::screen(), (mode.flags & JX_MODE_HARDWARE_GL) != 0, mode.texture_memory);
   jxframe::attach_key_map(gen_keyb_vector());
+  // The attract sequence's list ([Application] DMOFile; none: no attract).
+  char demos[TEXT_BUFFER] = {};
+  jxframe::read_application("DMOFile", demos);
+  if (demos[0]) demo_list_open(demos);
   g_inited = true;
 }
 
@@ -103,10 +100,11 @@ void shutdown() {
   jxframe::attach_key_map(nullptr);
   app_menus_free();
   demo_list_activate(0);
-  // The fonts' textures go while the engine still holds its texture table.
+  demo_list_close();
+  // The fonts' textures go while the engine still holds its texture table
+  // (the frame's take-down ends the font module).
   jx_font_free(&g_main_font);
   game_deinit();
-  jx_font_deinit();
   reset_state();
 }
 
@@ -119,6 +117,8 @@ const jxframe::Hooks kHooks = {
 };
 
 }  // namespace
+
+jxframe::Flow& flow() { return g_flow; }
 
 // The preferences, in the settings INI's order.
 const jxframe::Preference* preference_rows() {
@@ -162,6 +162,8 @@ const jxframe::Game& game() {
     r.seed_from_ticks = true;
     r.letters_end_chain = true;
     r.needs_language = true;
+    r.main_font = &g_main_font;
+    r.start_menus = true;
     r.hooks = &kHooks;
     r.engine = &landshell::landscape_engine();
     r.flow = &g_flow;

@@ -280,25 +280,7 @@ void level_complete() {
   });
 }
 
-// ---- Keys and random numbers ----
-
-int get_key(int32_t bit) {
-  switch (bit) {
-    case KEY_LEFT: return gen_keyb_get(SCAN_LEFT) != 0;
-    case KEY_RIGHT: return gen_keyb_get(SCAN_RIGHT) != 0;
-    case KEY_UP: return gen_keyb_get(SCAN_UP) != 0;
-    case KEY_DOWN: return gen_keyb_get(SCAN_DOWN) != 0;
-    case KEY_JUMP: return gen_keyb_get(SCAN_SPACE) != 0;
-    case KEY_ACTION: return gen_keyb_get(SCAN_ENTER) != 0 || gen_keyb_get(SCAN_CTRL) != 0;
-    case KEY_V: return g_host.input_key ? g_host.input_key(SCAN_V) != 0 : 0;
-    case KEY_C: return g_host.input_key ? g_host.input_key(SCAN_C) != 0 : 0;
-    default:
-      gen_fatal_error("wrong key number in get_key -> %i", bit);
-      return 0;
-  }
-}
-
-int demo_rand() { return jx_rand(); }
+// ---- Random numbers ----
 
 // A non-negative remainder (a demo file may hold negative numbers) that
 // never divides by 0.
@@ -343,8 +325,9 @@ uint64_t state_hash() {
   for (uint8_t v : {p.jump_latch, p.jumping, p.airborne, p.dead, p.restart_due, p.won, p.ending}) f.value(v);
   // Firework particles come from the standard generator: left out, with their objects.
   std::vector<int32_t> skipped;
+  // Only while a level is up: a freed level's objects are gone, its slots stale.
   for (const landshell::Particle& q : particles().slots) {
-    if (!q.in_use) continue;
+    if (!q.in_use || !state().level_loaded || !object_live(q.object)) continue;
     gen_obj_object o{};
     if (gen_obj_get(kFile, __LINE__, q.object, &o) && o.type == 18) {
       skipped.push_back(q.object);

@@ -91,3 +91,49 @@ INSTANTIATE_TEST_SUITE_P(Rows, Vornkel2BadLevel, testing::ValuesIn(mk::v2_bad_le
                          [](const testing::TestParamInfo<mk::V2BadLevel>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// As a child: a damaged demo in the list and a demo of an undefined level
+// each stop the run with its error.txt entry, the box and a non-zero exit.
+TEST(Vornkel2Demos, ABadDemoInTheListEndsTheRunWithItsError) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string error;
+  } rows[] = {
+      {"damaged", std::string("\x01\0\0\0\xff\xff\xff\xff\0\0\0\0", 12), "demo_load_and_start: bad demo file DEMOS\\DEMO1.DAT"},
+      {"undefined_level", std::string("\x05\0\0\0\0\0\0\0\0\0\0\0", 12), "start game:level 5 has not been defined"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir =
+        h::sample(VORNKEL2_DATA, std::string("demo_") + row.name, [&row] { jx_test::write_file("DEMOS/DEMO1.DAT", row.bytes); });
+    const h::Result r = h::run_child(VORNKEL2_PROGRAM, dir, h::Script().command(15000, 40005));
+    h::expect_clean_end(r, 1);
+    const std::string entry = "* * * E R R O R ! * * *\r\n" + std::string(63, '-') + "\r\nError: " + row.error + "\r\n" +
+                              std::string(63, '-') + "\r\n";
+    EXPECT_EQ(jx_test::read_file(dir + "/error.txt"), entry);
+    const std::vector<std::string> boxes = h::box_texts(r);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back(), "Error: " + entry);
+  }
+}
+
+// Demo_Save_Activated=1 in the settings is read as 0: a level played and
+// left for the menu writes no demo.
+TEST(Vornkel2Demos, TheSettingsNeverStartARecording) {
+  const std::string dir = h::sample(VORNKEL2_DATA, "no_recording", [] {
+    jx_test::write_file("VORNKEL2.INI", jx_test::read_file("VORNKEL2.INI") + "Demo_Save_Activated=1\r\n");
+  });
+  h::Script s;
+  s.press(300, KEY_SPACE_BAR).press(700, KEY_ENTER_KEY).press(1100, KEY_ENTER_KEY).press(1500, KEY_ENTER_KEY);
+  s.press(2900, KEY_SPACE_BAR).key(3000, KEY_UP_ARROW, true).key(4000, KEY_UP_ARROW, false);
+  s.press(4200, 1).command(4800, 40005);  // Escape: the menu over the level
+  const h::Result r = h::run_child(VORNKEL2_PROGRAM, dir, s);
+  h::expect_clean_end(r, 0);
+  for (const std::string& name : h::names_in(dir)) EXPECT_EQ(name.find("demo"), std::string::npos) << name;
+  EXPECT_NE(jx_test::read_file(dir + "/VORNKEL2.INI").find("Demo_Save_Activated=0\r\n"), std::string::npos);
+}
+
+}  // namespace

@@ -201,6 +201,7 @@ std::string vornkel2_texts_txt() {
       "Class=VORNKEL2",
       "HLPFile=VORNKEL2.HLP",
       "PALFile=DATA\\VORNKEL2.PAL",
+      "DMOFile=DATA\\DEMOS.INI",
       "Version=Version 1.0",
       "",
       "[Messages]",
@@ -411,6 +412,13 @@ std::vector<SetFile> vornkel2_set() {
   files.push_back({"SND\\LEVEL1.S3M", s3m_demo_variant("vornkel2 valley", 125, 6, false), false});
   files.push_back({"SND\\LEVEL2.S3M", s3m_demo_variant("vornkel2 sky", 150, 5, true), false});
   files.push_back({"SND\\LEVEL3.S3M", s3m_demo_variant("vornkel2 road", 110, 6, false), false});
+  // The attract sequence: the list archived, its files on disk (a recording replaces a demo).
+  files.push_back({"DATA\\DEMOS.INI", text_bytes(vornkel2_demos_ini()), true});
+  files.push_back({"SND\\TITLE.S3M", s3m_demo_variant("vornkel2 title", 120, 6, true), false});
+  files.push_back({"DEMOS\\ATTRACT.PCX", pcx_bytes(vornkel2_attract_picture(), palette), false});
+  files.push_back({"DEMOS\\ATTRACT.FLC", vornkel2_attract_movie(), false});
+  files.push_back({"DEMOS\\DEMO1.DAT", vornkel2_demo(1), false});
+  files.push_back({"DEMOS\\DEMO2.DAT", vornkel2_demo(2), false});
   for (const std::vector<V2File>& part : {v2_level_files(), v2_briefing_pictures()})
     for (const V2File& f : part) files.push_back({f.path, f.bytes, f.archived});
   return files;

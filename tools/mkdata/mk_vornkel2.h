@@ -5,10 +5,12 @@
 // Text files end their lines in CR LF. Texts, menus and fonts go into
 // RESOURCE.DAT. The tests and fuzz seeds take single files from here.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tools/mkdata/mk_tileworld.h"
+#include "tools/mkdata/mk_vornkel2_demos.h"
 #include "tools/mkdata/mk_zardek.h"
 
 namespace mk {
@@ -34,5 +36,17 @@ Picture vornkel2_font_sheet(int scale);  // cells of 6 x 8 times `scale`
 Picture vornkel2_engine_font();
 
 std::vector<SetFile> vornkel2_set();
+
+// ---- The attract sequence (mk_vornkel2_demos.cpp) ----
+
+// DATA\DEMOS.INI, section "Demos": the title music, the picture, the movie,
+// the recorded demo of level 1 and the credits demo of level 2.
+std::string vornkel2_demos_ini();
+// DEMOS\ATTRACT.PCX: hills, a sun and trees, 320 x 240.
+Picture vornkel2_attract_picture();
+// DEMOS\ATTRACT.FLC: 320 x 240, the landscape fading in under the name
+// sliding in (36 frames, 70 ms each).
+Bytes vornkel2_attract_movie();
+// The demo files: mk_vornkel2_demos.h.
 
 }  // namespace mk
