@@ -140,7 +140,11 @@ TEST_F(ZardekFrame, WaitMessage) {
   twshell::Load_Game_Messages("MESSAGES.TXT");
   ASSERT_NO_FATAL_FAILURE(start());
   std::fill(screen.begin(), screen.end(), 0);
+  // A shown picture of another size (left by an earlier run at 640 x 480)
+  // is not the screen's: the text goes over the screen as it stands.
+  tws.shown_world.assign(640 * 480, 7);
   zardek::show_wait_message();
+  tws.shown_world.clear();
   EXPECT_TRUE(golden("wait_message"));
 }
 
