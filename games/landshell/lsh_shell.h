@@ -74,6 +74,15 @@ struct LevelLayout {
   int32_t mission_goal_width, mission_goal_height, mission_goal_first_y, mission_goal_separation_y;
 };
 
+// A camera view (the games with cameras).
+struct CameraRecord {
+  uint8_t defined;
+  float distance, distance_angle_x, distance_angle_y, angle_x, angle_y;
+  int32_t properties;
+};
+
+enum { MAX_CAMERAS = 11, MAX_MISSIONS = 200, MISSION_TEXT = 99 };
+
 struct Levels {
   bool inited;
   int32_t count;          // records allocated (the format's level count)
@@ -83,6 +92,13 @@ struct Levels {
   int32_t credit_count;
   char* default_bitmap;
   LevelLayout layout;
+  int32_t camera_count;   // records allocated (0: the format has no cameras)
+  CameraRecord* cameras;
+  int32_t current_camera; // -1 none
+  int32_t mission_limit;  // the format's mission count (0: no missions)
+  char** missions;        // mission_limit texts, upper-cased, in file order
+  int32_t mission_count;
+  bool upper_default_bitmap;
 };
 
 // What one command does with its value.
@@ -95,6 +111,12 @@ enum class LevelsAction : uint8_t {
   CREDITS,         // appends a credit
   DEFAULT_BITMAP,  // one word
   LAYOUT_NUMBER,   // a number into the layout (or checked and dropped when no field)
+  LAYOUT_REAL,     // a real number, checked and dropped
+  CAMERA,          // starts a camera's block
+  CAMERA_REAL,     // a real number into a value of the current camera
+  CAMERA_NUMBER,   // an integer into a value of the current camera
+  MISSION,         // the rest of the line, upper-cased, as the next mission
+  PHRASE,          // a phrase and its translation into the engine's phrase table
 };
 
 struct LevelsCommand {
@@ -104,6 +126,8 @@ struct LevelsCommand {
   int32_t LevelRecord::*number = nullptr;
   uint8_t LevelRecord::*byte = nullptr;
   int32_t LevelLayout::*layout = nullptr;
+  float CameraRecord::*camera_real = nullptr;
+  int32_t CameraRecord::*camera_number = nullptr;
 };
 
 // A game's levels file: its level count and its table of commands.
@@ -111,6 +135,12 @@ struct LevelsFormat {
   int32_t level_count;
   const LevelsCommand* commands;
   int32_t command_count;
+  int32_t camera_count = 0;   // camera records (0..MAX_CAMERAS)
+  int32_t mission_limit = 0;  // mission texts (0..MAX_MISSIONS)
+  // A read starts with the level and camera numbers the last read left
+  // (else none); DEFAULT_BITMAP is upper-cased.
+  bool keep_numbers = false;
+  bool upper_default_bitmap = false;
 };
 // The main game's: 30 levels, LEVEL_TYPE, RADAR and MISSION_GOAL values.
 const LevelsFormat& main_levels_format();
@@ -119,11 +149,18 @@ const LevelsFormat& main_levels_format();
 Levels& levels();
 // Reads the file into levels() (fatal reports as the table in the .cpp says).
 void init_levels_information(const LevelsFormat& format, const char* path);
+// Frees every text any record holds (defined or not), the credits and the
+// engine's phrase table; the level and camera numbers stay for the next read.
 void free_levels_information();
+// No current level or camera (a program's start).
+void levels_reset_numbers();
 // One line: `value` is what follows the command word.
 void process_levels_command(const LevelsFormat& format, const char* value, const char* command);
 // The record of a defined level, else null.
 const LevelRecord* level_record(int32_t level);
+// The record of a defined camera, else null; mission n (0-based), else null.
+const CameraRecord* camera_record(int32_t camera);
+const char* mission_text(int32_t n);
 
 // ---- Menus ----
 
