@@ -8,6 +8,7 @@
 #include "games/common/jx_frame.h"
 #include "games/landshell/lsh_shell.h"
 #include "games/vk/vk.h"
+#include "games/vk/vk_level.h"
 #include "os/os_input.h"
 #include "os/os_window.h"
 #include "platform/dsp/jx_dsp.h"
@@ -168,7 +169,7 @@ const jxframe::Game& game() {
     r.engine = &landshell::landscape_engine();
     r.flow = &g_flow;
     r.setup_player = nullptr;
-    r.state_hash = nullptr;
+    r.state_hash = [] { return level_state_hash(jxframe::HASH_START); };
     r.effects_hash = nullptr;
     return r;
   }();

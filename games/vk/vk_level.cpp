@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine3d/gen_gl.h"
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_ligh.h"
 #include "engine3d/gen_obj.h"
@@ -18,37 +19,28 @@ namespace vk {
 
 namespace {
 
-LevelState g_level;
-LevelHooks g_hooks{};
-
-void call(void (*hook)()) {
-  if (hook) hook();
-}
-
-void message(int32_t n) {
-  if (g_hooks.message) g_hooks.message(n);
-}
+Level g_level;
 
 // The briefing with one message over it, shown at once.
 void screen(int32_t n) {
   briefing_draw();
-  message(n);
-  call(g_hooks.present);
+  draw_message(n);
+  if (gen_gl_is_inited()) gen_gl_swap_buffers();
 }
 
 landshell::BriefingPicture picture(const landshell::Briefing& b) {
   if (b.playback && b.level != b.help_level) return landshell::BriefingPicture::NONE;
-  if (g_level.game_mode == 1 || b.level == b.help_level) return landshell::BriefingPicture::LEVEL;
+  if (state().preferences.game_mode == 1 || b.level == b.help_level) return landshell::BriefingPicture::LEVEL;
   return landshell::BriefingPicture::DEFAULT;
 }
 
-bool goals(const landshell::Briefing& b) { return g_level.game_mode == 1 && !b.playback; }
+bool goals(const landshell::Briefing& b) { return state().preferences.game_mode == 1 && !b.playback; }
 
-float whole_or_zero(double v) { return std::isfinite(v) ? float(v) : 0.0f; }
+float finite_or_zero(double v) { return std::isfinite(v) ? float(v) : 0.0f; }
 
 // The view distance a definition starts from: the variable's own default,
 // so that what the frame left there from the preference never reaches the
-// coin area.
+// coin area (else one seed would build two maps).
 double default_view_distance() {
   int32_t rows = 0;
   const gen_global_var_def* table = gen_global_var_engine_table(&rows);
@@ -56,31 +48,30 @@ double default_view_distance() {
 }
 
 void take_player_start() {
-  LevelState& s = g_level;
-  s.body_object = -1;
+  Level& l = g_level;
+  l.body_object = -1;
   for (int32_t n = gen_obj_search_first(); n != -1; n = gen_obj_search_next()) {
     gen_obj_object o{};
     if (!gen_obj_get(n, &o) || o.type != OBJ_PLAYER_START) continue;
-    if (s.body_object >= 0) {
+    if (l.body_object >= 0) {
       gen_fatal_error("There's more than one player start position in the map!");
       continue;
     }
-    s.body_object = n;
-    s.start_x = whole_or_zero(o.x);
-    s.start_y = whole_or_zero(o.y);
-    s.start_z = whole_or_zero(o.z);
-    s.pitch = whole_or_zero(o.angle_x);
-    s.heading = whole_or_zero(o.angle_y);
-    s.roll = whole_or_zero(o.angle_z);
+    l.body_object = n;
+    l.start_x = finite_or_zero(o.x);
+    l.start_y = finite_or_zero(o.y);
+    l.start_z = finite_or_zero(o.z);
+    l.pitch = finite_or_zero(o.angle_x);
+    l.heading = finite_or_zero(o.angle_y);
+    l.roll = finite_or_zero(o.angle_z);
     gen_obj_set(n, &o);  // files it in the grid
   }
-  if (s.body_object < 0) gen_fatal_error("There's no player start position in the map!");
+  if (l.body_object < 0) gen_fatal_error("There's no player start position in the map!");
 }
 
 }  // namespace
 
-LevelState& level_state() { return g_level; }
-void set_level_hooks(const LevelHooks& hooks) { g_hooks = hooks; }
+Level& level() { return g_level; }
 
 void demo_seed_random() {
   g_level.seed = os_tick_count() & 0xffffu;
@@ -88,83 +79,87 @@ void demo_seed_random() {
 }
 
 void level_load(const char* definition_file, const char* map_file) {
-  LevelState& s = g_level;
+  State& s = state();
+  Level& l = g_level;
   if (!definition_file) definition_file = "";
   if (!map_file) map_file = "";
-  if (!s.playback && !s.loading_saved_game) demo_seed_random();
-  if (!s.playback && s.game_mode == 1 && s.demo_save_activated && !s.loading_saved_game)
-    call(g_hooks.demo_saving_start);
+  const bool playback = s.playback != 0, saved = s.loading_saved_game != 0;
+  const int32_t mode = s.preferences.game_mode;
+  if (!playback && !saved) demo_seed_random();
+  if (!playback && mode == 1 && s.preferences.demo_save_activated && !saved) demo_saving_start();
   screen(MSG_LOADING);
   gen_global_var_set(LNDVAR_VIEW_DISTANCE, default_view_distance());
   lnd_load_def(definition_file);
-  for (int i = 0; i < 3; i++) s.fog[i] = gen_global_var_get(LNDVAR_FOG_RED + i);
+  for (int i = 0; i < 3; i++) s.sky_colour[i] = gen_global_var_get(LNDVAR_FOG_RED + i);
   const double width = gen_global_var_get(LNDVAR_MAP_WIDTH), height = gen_global_var_get(LNDVAR_MAP_HEIGHT);
   const float cell_size = float(gen_global_var_get(LNDVAR_CELL_SIZE));
-  if (lnd_map_allocate(&s.map, int32_t(width), int32_t(height), cell_size) != 0) {
+  if (lnd_map_allocate(&l.map, int32_t(width), int32_t(height), cell_size) != 0) {
     gen_fatal_error("level_load: cant allocate memory for map");
     lnd_free_zone(-1);  // the run is closing: nothing of the level stays
     return;
   }
-  lnd_collision_init(&s.map);
-  lnd_map_load(&s.map, map_file);
-  if (s.map.width != s.map.height)
+  s.map = &l.map;
+  lnd_collision_init(&l.map);
+  lnd_map_load(&l.map, map_file);
+  if (l.map.width != l.map.height)
     gen_fatal_error("map width is different than height, the map must be square!, file:%s", definition_file);
   MapBuild& b = map_build();
-  b.map = &s.map;
-  b.loading_saved_game = s.loading_saved_game != 0;
-  map_coin_area(b, s.map.cell_size, s.map.width, s.map.height, gen_global_var_get(LNDVAR_VIEW_DISTANCE));
+  b.map = &l.map;
+  b.loading_saved_game = saved;
+  map_coin_area(b, l.map.cell_size, l.map.width, l.map.height, gen_global_var_get(LNDVAR_VIEW_DISTANCE));
   s.level_loaded = 1;  // from here level_free takes it all back
   if (!map_values_check(b, definition_file)) return;  // refused: the run is closing
   create_map();
+  s.player.coins_left = b.coins_left;
   take_player_start();
-  call(g_hooks.player_init);
-  call(g_hooks.enemies_reset);
-  call(g_hooks.particles_init);
-  if (!s.playback && s.game_mode == 1) {
+  player_init();
+  enemies_reset();
+  particles_init();
+  if (!playback && mode == 1) {
     s.briefing = 1;
-    screen(MSG_PRESS_SPACE);  // both buffers
-    screen(MSG_PRESS_SPACE);
-  } else if (g_hooks.set_game_active) {
-    g_hooks.set_game_active();
+    screen(MSG_BRIEFING);  // both buffers
+    screen(MSG_BRIEFING);
   } else {
-    s.game_active = 1;
+    set_game_active();
   }
 }
 
 void level_free() {
-  LevelState& s = g_level;
+  State& s = state();
+  Level& l = g_level;
   if (!s.level_loaded) return;
   s.game_active = 0;
-  call(g_hooks.sounds_stop_all);
-  call(g_hooks.co_free);
+  app_sounds_stop_all();
+  co_free();
   // The lights go with the map, without unstamping: the table does not grow
   // at every load.
   for (int32_t n = 0; n < gen_light_capacity(); n++) {
-    gen_light l{};
-    if (gen_light_get(n, &l) && l.in_use) gen_light_destroy(n);
+    gen_light light{};
+    if (gen_light_get(n, &light) && light.in_use) gen_light_destroy(n);
   }
   gen_obj_destroy_all();
   lnd_collision_free();
-  lnd_map_free(&s.map);
+  lnd_map_free(&l.map);
+  s.map = nullptr;
   map_build().map = nullptr;
   lnd_free_zone(-1);
   s.level_loaded = 0;
-  s.body_object = -1;
-  if (!s.playback) call(g_hooks.music_stop);  // the attract sequence's music goes on
+  l.body_object = -1;
+  if (!s.playback) app_s3m_stop();  // the attract sequence's music goes on
   s.playback = 0;
   s.recording = 0;
 }
 
 void briefing_draw() {
-  const LevelState& s = g_level;
+  State& s = state();
   landshell::Briefing b{};
   b.level = s.current_level;
   b.playback = s.playback != 0;
   b.help_level = HELP_LEVEL;
   b.screen = s.screen;
-  b.small_font = s.small_font;
+  b.small_font = &s.small_font;
   b.picture = picture;
-  b.message = g_hooks.message;
+  b.message = draw_message;
   b.name_message = MSG_LEVEL_NAME;
   b.number_message = 0;
   b.goals = goals;
@@ -173,21 +168,20 @@ void briefing_draw() {
 
 void help_screen_draw() {
   // Level 49's picture and lines; the messages read the current level.
-  LevelState& s = g_level;
-  const int32_t level = s.current_level;
-  const int playback = s.playback, mode = s.game_mode;
+  State& s = state();
+  const int32_t current = s.current_level, playback = s.playback, mode = s.preferences.game_mode;
   s.current_level = HELP_LEVEL;
   s.playback = 0;
-  s.game_mode = 1;
+  s.preferences.game_mode = 1;
   briefing_draw();
-  s.current_level = level;
+  s.current_level = current;
   s.playback = playback;
-  s.game_mode = mode;
+  s.preferences.game_mode = mode;
 }
 
 uint32_t level_state_hash(uint32_t hash) {
-  const uint32_t state = jx_rand_state();
-  hash = jxframe::hash_bytes(hash, &state, sizeof state);
+  const uint32_t generator = jx_rand_state();
+  hash = jxframe::hash_bytes(hash, &generator, sizeof generator);
   const int32_t position = gen_obj_search_position();
   uint8_t bytes[GEN_OBJ_RECORD_SIZE];
   for (int32_t n = gen_obj_search_first(); n != -1; n = gen_obj_search_next()) {

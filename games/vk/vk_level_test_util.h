@@ -35,13 +35,6 @@ inline void write_files(const std::vector<mk::SetFile>& files) {
   }
 }
 
-// 50 levels with the main game's commands.
-inline const landshell::LevelsFormat& levels_format() {
-  static const landshell::LevelsFormat f{50, landshell::main_levels_format().commands,
-                                         landshell::main_levels_format().command_count};
-  return f;
-}
-
 inline std::string levels_text() {
   std::string t = "MISSION_GOAL_WIDTH 200\r\nMISSION_GOAL_HEIGHT 10\r\nMISSION_GOAL_FIRST_Y 150\r\n";
   t += "DEFAULT_BITMAP " + mk::vk_briefing_path(0) + "\r\n";
@@ -54,11 +47,6 @@ inline std::string levels_text() {
   t += "LEVEL 49\r\nBITMAP " + mk::vk_briefing_path(49) + "\r\nMESSAGE Arrows move, Ctrl fires\r\n";
   t += "MESSAGE Space jumps, P pauses\r\n";
   return t;
-}
-
-inline std::vector<int>& messages_drawn() {
-  static std::vector<int> m;
-  return m;
 }
 
 // A hash of what the builder makes: altitudes, cell textures, objects.
@@ -104,12 +92,9 @@ class VkLevelTest : public JxGlTest {
     }();
     vk_test::write_files(files);
     jx_test::write_file("levels.eng", vk_test::levels_text());
-    landshell::init_levels_information(vk_test::levels_format(), "levels.eng");
-    vk::LevelState& s = vk::level_state();
-    s = vk::LevelState{};
-    vk::set_level_hooks(vk::LevelHooks{});
+    landshell::init_levels_information(vk::levels_format(), "levels.eng");
+    vk::reset_state();
     vk::map_build() = vk::MapBuild{};
-    vk_test::messages_drawn().clear();
   }
   void TearDown() override {
     vk::level_free();
@@ -123,14 +108,14 @@ class VkLevelTest : public JxGlTest {
   // seed, no briefing wait).
   static void load(int n, uint32_t seed, const std::string& def = "", const std::string& map = "") {
     vk::level_free();
-    vk::LevelState& s = vk::level_state();
+    vk::State& s = vk::state();
     s.current_level = n;
     s.playback = 1;
     jx_rand_seed(seed);
     vk::level_load(def.empty() ? mk::vk_def_path(n).c_str() : def.c_str(),
                    map.empty() ? mk::vk_map_path(n).c_str() : map.c_str());
   }
-  static lnd_map& map() { return vk::level_state().map; }
+  static lnd_map& map() { return vk::level().map; }
   static gen_obj_object object(int32_t n) {
     gen_obj_object o{};
     gen_obj_get(n, &o);

@@ -22,7 +22,7 @@ std::vector<std::vector<float>>& step_altitudes() {
 
 void note_step(int32_t) {
   step_states().push_back(jx_rand_state());
-  const lnd_map& m = vk::level_state().map;
+  const lnd_map& m = vk::level().map;
   step_altitudes().emplace_back(m.altitude, m.altitude + size_t(m.width + 1) * size_t(m.height + 1));
 }
 
