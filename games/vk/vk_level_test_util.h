@@ -42,7 +42,7 @@ inline std::string levels_text() {
     t += "LEVEL " + std::to_string(n) + "\r\nNAME Area " + std::to_string(n) + "\r\n";
     t += "AREA_DEF " + mk::vk_def_path(n) + "\r\nAREA_MAP " + mk::vk_map_path(n) + "\r\n";
     t += "BITMAP " + mk::vk_briefing_path(n) + "\r\n";
-    t += "MESSAGE Collect every coin of the area\r\nMESSAGE Keep away from the bees\r\n";
+    t += "MESSAGE Collect every coin\r\nMESSAGE Keep away from the bees\r\n";
   }
   t += "LEVEL 49\r\nBITMAP " + mk::vk_briefing_path(49) + "\r\nMESSAGE Arrows move, Ctrl fires\r\n";
   t += "MESSAGE Space jumps, P pauses\r\n";

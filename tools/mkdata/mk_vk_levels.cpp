@@ -401,7 +401,8 @@ std::vector<VkBadLevel> vk_bad_levels() {
       {"not_square", vk_def_text(1, {"LNDVAR_MAP_HEIGHT 48"}), vk_map_bytes(1, 64, 48),
        "map width is different than height, the map must be square!, file:BAD.DEF"},
       {"rand2_zero", vk_def_text(1, {"LNDVAR_EDITOR_CM_RAND2 0"}), vk_map_bytes(1),
-       "create_map: LNDVAR_EDITOR_CM_RAND2 must be 1 or more, file:BAD.DEF"},
+       // The engine's variable refuses it first and keeps its value.
+       "The engine var LNDVAR_EDITOR_CM_RAND2 cant have a value minor than 1.000000 -> 0.000000"},
       {"cell_size_half", vk_def_text(1, {"LNDVAR_CELL_SIZE 0.5"}), vk_map_bytes(1),
        "create_map: LNDVAR_CELL_SIZE must be 1 or more, file:BAD.DEF"},
       {"hills_too_wide", vk_def_text(1, {"LNDVAR_EDITOR_CM_RADIOUS 32"}), vk_map_bytes(1),
