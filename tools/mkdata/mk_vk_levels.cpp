@@ -87,6 +87,10 @@ std::vector<Texture> textures() {
       {"TREE", tree(6, false), true},         {"PINE", tree(7, false), true},
       {"DEADTREE", tree(0, true), true},      {"BUSH", tree(5, false), true},
       {"FLOWERS", flowers(), true},
+      {"CROSS", picture_fn(32, 32, [](int x, int y) -> uint8_t {
+         const double d = std::hypot(x - 15.5, y - 15.5);
+         return (d > 11 && d < 14) || ((x == 15 || x == 16 || y == 15 || y == 16) && d < 9) ? colour(1, 15) : 0;
+       }), true},
   };
   // The node pieces by neighbour mask (15, a crossing, is "ROAD" itself).
   static const int kNumberOfMask[15] = {0, 13, 15, 7, 12, 2, 4, 11, 14, 6, 3, 8, 5, 10, 9};
@@ -221,6 +225,10 @@ const std::vector<Type>& types() {
       {195, 1, "COIN", 40, 1, 1, 150, 0x10, 40, 20, 0},
       {204, 1, "SPARK", 12, 0, 0, 0, 0, 0, 6, 0},
       {205, 0, "GUN", 1, 0, 0, 0, 0, 0, 0, 0},
+      // The three cross-hairs the frame draws.
+      {255, 1, "CROSS", 4, 0, 0, 0, 0, 0, 0, 0},
+      {256, 1, "CROSS", 6, 0, 0, 0, 0, 0, 0, 0},
+      {257, 1, "CROSS", 8, 0, 0, 0, 0, 0, 0, 0},
   };
   return t;
 }
