@@ -1,9 +1,12 @@
 // Level load and free: the steps' effects on the game's state, levels that
 // are refused with their reports, loading and freeing many times, the
 // briefing by Game_Mode and playback, the help screen.
+#include <GL/gl.h>
+
 #include <cstring>
 
 #include "engine3d/gen_tex.h"
+#include "engine3d/lnd_info.h"
 #include "games/vk/lnd_coll.h"
 #include "games/vk/lnd_dlight.h"
 #include "games/vk/vk_level_test_util.h"
@@ -218,6 +221,32 @@ TEST_F(LevelLoad, TheStateHashFollowsTheLevel) {
   lnd_dynamic_light_destroy(&map(), n);
   jx_rand();
   EXPECT_NE(vk::level_state_hash(jxframe::HASH_START), a);  // the generator
+}
+
+}  // namespace
+
+namespace {
+
+// Level 1 as built from one seed, seen from above the start looking along
+// the ground: terrain bands, roads, clearings, trees, coins, sky and fog.
+TEST_F(VkLevelTest, LevelOneFromACameraOverTheStart) {
+  load(1, 1234);
+  vk::State& s = vk::state();
+  s.playback = 0;
+  s.preferences.sky = s.preferences.fog = 1;
+  s.preferences.view_distance = 2;
+  s.preferences.cross = 0;
+  const vk::Level& l = vk::level();
+  gen_global_var_set(LNDVAR_CAMERA_X, l.start_x);
+  gen_global_var_set(LNDVAR_CAMERA_Y, lnd_get_height(__FILE__, __LINE__, &l.map, l.start_x, l.start_z) + 400.0);
+  gen_global_var_set(LNDVAR_CAMERA_Z, l.start_z + 1200.0);
+  gen_global_var_set(LNDVAR_CAMERA_ANGLE_X, 0.35);
+  gen_global_var_set(LNDVAR_CAMERA_ANGLE_Y, 0.0);
+  gen_global_var_set(LNDVAR_CAMERA_ANGLE_Z, 0.0);
+  glViewport(0, 0, kWidth, kHeight);
+  vk::game_render();
+  EXPECT_TRUE(jx_golden::match_rgb("vk/level1_view.tga", read_frame(), kWidth, kHeight, 8));
+  EXPECT_EQ(errors(), "");
 }
 
 }  // namespace

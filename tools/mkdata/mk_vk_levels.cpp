@@ -244,11 +244,11 @@ struct LevelLook {
 LevelLook look(int level) {
   switch (level) {
     case 2:
-      return {{0.8f, 0.7f, 0.55f}, 14, 900, 7, 0.9f, 0.4f};
+      return {{0.8f, 0.7f, 0.55f}, 14, 900, 7, -0.9f, 0.4f};
     case 3:
-      return {{0.6f, 0.65f, 0.75f}, 8, 1200, 9, 0.6f, 0.8f};
+      return {{0.6f, 0.65f, 0.75f}, 8, 1200, 9, -1.2f, 0.8f};
     default:
-      return {{0.55f, 0.7f, 0.9f}, 10, 600, 8, 0.8f, 0.5f};
+      return {{0.55f, 0.7f, 0.9f}, 10, 600, 8, -1.0f, 0.5f};
   }
 }
 
@@ -289,6 +289,7 @@ std::string vk_def_text(int level, const std::vector<std::string>& values, const
       "LNDVAR_EDITOR_CM_MEDIAN " + std::to_string(k.median),
       "LNDVAR_MAIN_LIGHT_ANGLE_X " + number(k.light_x),
       "LNDVAR_MAIN_LIGHT_ANGLE_Y " + number(k.light_y),
+      "LNDVAR_MAIN_LIGHT_MINIMUM_TERRAIN_LIGHT 0.35",
   };
   l.insert(l.end(), values.begin(), values.end());
   l.push_back("");
