@@ -245,8 +245,9 @@ void put_the_objects(int32_t type, int32_t x0, int32_t z0, int32_t x1, int32_t z
     gen_obj_object o{};
     for (int32_t n = gen_obj_search_first(); n != -1; n = gen_obj_search_next()) {
       if (!gen_obj_get(n, &o)) continue;
-      xz.push_back(o.x);
-      xz.push_back(o.z);
+      const double x = o.x, z = o.z;  // the record is packed
+      xz.push_back(x);
+      xz.push_back(z);
     }
   }
   int32_t attempts = 0;

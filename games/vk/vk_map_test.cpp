@@ -237,8 +237,8 @@ TEST_F(MapBuilder, PlacementByTheSkillValues) {
     }
     for (int32_t n : placed) {
       const gen_obj_object o = object(n);
-      EXPECT_GE(o.x, c.x0);
-      EXPECT_LT(o.x, c.x1);
+      EXPECT_GE(double(o.x), c.x0);
+      EXPECT_LT(double(o.x), c.x1);
       if (c.spacing <= 0) continue;
       for (int32_t other = gen_obj_search_first(); other != -1; other = gen_obj_search_next()) {
         if (other == n) continue;
@@ -255,8 +255,8 @@ TEST_F(MapBuilder, AFlagFourObjectStandsOnFlattenedGroundAtACellCentre) {
   for (int32_t n : of_type(150)) {  // houses: flag 4
     const gen_obj_object o = object(n);
     const int gx = int(o.x / 100), gz = int(o.z / 100);
-    EXPECT_DOUBLE_EQ(o.x, gx * 100 + 50);
-    EXPECT_DOUBLE_EQ(o.z, gz * 100 + 50);
+    EXPECT_DOUBLE_EQ(double(o.x), gx * 100 + 50);
+    EXPECT_DOUBLE_EQ(double(o.z), gz * 100 + 50);
     for (int dx = -1; dx <= 1; dx++)
       for (int dz = -1; dz <= 1; dz++)
         if (dx || dz) {

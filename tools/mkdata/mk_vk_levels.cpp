@@ -421,6 +421,9 @@ std::vector<VkBadLevel> vk_bad_levels() {
       {"coin_area", vk_def_text(1, {"LNDVAR_VIEW_DISTANCE 30", "LNDVAR_MAP_WIDTH 60", "LNDVAR_MAP_HEIGHT 60"}),
        vk_map_bytes(1, 60), "create_map: the coin area has no width (LNDVAR_VIEW_DISTANCE 30), file:BAD.DEF"},
       {"no_road", without_road(vk_def_text(1)), vk_map_bytes(1), "create_map: cant find texture ROAD"},
+      // The corner groups' rectangle from 9 cells to a third of the inner width is empty.
+      {"map_36", vk_def_text(1, {"LNDVAR_MAP_WIDTH 36", "LNDVAR_MAP_HEIGHT 36"}), vk_map_bytes(1, 36),
+       "create_map: no room to place the objects on a map of 36 cells, file:BAD.DEF"},
   };
 }
 
