@@ -70,7 +70,7 @@ const landshell::LevelsFormat kFormat = [] {
   f.camera_count = CAMERAS;
   f.mission_limit = MISSIONS;
   f.keep_numbers = true;
-  f.upper_default_bitmap = true;
+  f.upper_case_words = true;
   return f;
 }();
 
