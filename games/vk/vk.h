@@ -237,6 +237,8 @@ void app_show_help_menu();
 void app_change_language(const char* abbreviation);
 const landshell::LevelsFormat& levels_format();
 bool menu_shown();
+// `text` into the line's current option, cut to the room the menu file gave it.
+void set_line_text(JX_MENU_LINE* line, const char* text);
 void start_game();
 void end_game();
 void open_main_menu();
