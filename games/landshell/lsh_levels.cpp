@@ -78,10 +78,21 @@ bool check_numbers(const char* value, const char* command) {
   return true;
 }
 
+void upper(char* text) {
+  for (char* c = text; *c; ++c)
+    if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
+}
+
+// The value's first word, upper-cased when the format asks.
+void number_word(const char* value, char* out, int32_t size) {
+  first_word(value, out, size);
+  if (g_levels.upper_case_words) upper(out);
+}
+
 // The value as a number after the check; false when refused.
 bool number_of(const char* value, const char* command, int32_t* out) {
   char word[LEVELS_LINE];
-  first_word(value, word, sizeof word);
+  number_word(value, word, sizeof word);
   if (!check_numbers(word, command)) return false;
   *out = gen_parse_int(word);
   return true;
@@ -90,7 +101,7 @@ bool number_of(const char* value, const char* command, int32_t* out) {
 // A real number after the check, held to the range of a float.
 bool real_of(const char* value, const char* command, float* out) {
   char word[LEVELS_LINE];
-  first_word(value, word, sizeof word);
+  number_word(value, word, sizeof word);
   if (!check_numbers(word, command)) return false;
   double v = gen_parse_float(word);
   if (v > FLT_MAX) v = FLT_MAX;
@@ -99,10 +110,6 @@ bool real_of(const char* value, const char* command, float* out) {
   return true;
 }
 
-void upper(char* text) {
-  for (char* c = text; *c; ++c)
-    if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
-}
 
 LevelRecord* check_level_inited(const char* command) {
   Levels& l = g_levels;
@@ -308,7 +315,7 @@ void process_levels_command(const LevelsFormat& format, const char* value, const
       first_word(value, word, sizeof word);
       free_text(l.default_bitmap);
       l.default_bitmap = copy_text(word, "default_bitmap");
-      if (l.default_bitmap && l.upper_default_bitmap) upper(l.default_bitmap);
+      if (l.default_bitmap && l.upper_case_words) upper(l.default_bitmap);
       break;
     }
     case A::LAYOUT_NUMBER:
@@ -347,7 +354,7 @@ void init_levels_information(const LevelsFormat& format, const char* path) {
   l = Levels{};
   l.current = level;
   l.current_camera = camera;
-  l.upper_default_bitmap = format.upper_default_bitmap;
+  l.upper_case_words = format.upper_case_words;
   l.count = format.level_count > 0 && format.level_count <= MAX_LEVELS ? format.level_count : 0;
   l.records = static_cast<LevelRecord*>(GEN_MALLOC(int32_t(l.count * sizeof(LevelRecord)), "levels information"));
   if (!l.records) {

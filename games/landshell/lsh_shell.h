@@ -98,7 +98,7 @@ struct Levels {
   int32_t mission_limit;  // the format's mission count (0: no missions)
   char** missions;        // mission_limit texts, upper-cased, in file order
   int32_t mission_count;
-  bool upper_default_bitmap;
+  bool upper_case_words;
 };
 
 // What one command does with its value.
@@ -138,9 +138,9 @@ struct LevelsFormat {
   int32_t camera_count = 0;   // camera records (0..MAX_CAMERAS)
   int32_t mission_limit = 0;  // mission texts (0..MAX_MISSIONS)
   // A read starts with the level and camera numbers the last read left
-  // (else none); DEFAULT_BITMAP is upper-cased.
+  // (else none); DEFAULT_BITMAP and the words of numbers are upper-cased.
   bool keep_numbers = false;
-  bool upper_default_bitmap = false;
+  bool upper_case_words = false;
 };
 // The main game's: 30 levels, LEVEL_TYPE, RADAR and MISSION_GOAL values.
 const LevelsFormat& main_levels_format();

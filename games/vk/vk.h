@@ -18,6 +18,7 @@
 
 struct JX_PLAYER;
 struct lnd_map;
+struct mod_module;
 
 namespace vk {
 
@@ -178,6 +179,7 @@ struct State {
   uint8_t search_music = 0;      // 0-3
   char music_name[TEXT_BUFFER] = {};
   int32_t music_loaded = 0;
+  mod_module* music = nullptr;  // the loaded S3M module
   SlotCaption slots[SAVE_SLOTS];
   // The frame's records the game draws and reads through (null before the frame runs).
   const JX_FONT* main_font = nullptr;
@@ -237,6 +239,8 @@ void app_show_help_menu();
 void app_change_language(const char* abbreviation);
 const landshell::LevelsFormat& levels_format();
 bool menu_shown();
+// `text` into the line's current option, cut to the room the menu file gave it.
+void set_line_text(JX_MENU_LINE* line, const char* text);
 void start_game();
 void end_game();
 void open_main_menu();

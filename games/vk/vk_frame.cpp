@@ -14,6 +14,7 @@
 #include "platform/dsp/jx_dsp.h"
 #include "platform/font/jx_font.h"
 #include "platform/menu/jx_menu.h"
+#include "sound/jx_snd.h"
 
 namespace vk {
 
@@ -188,8 +189,10 @@ int main(int argc, char** argv) {
 void app_s3m_stop() {
   State& s = state();
   if (!s.music_loaded) return;
+  jx_snd_song_stop(s.music);
+  jx_snd_song_free(s.music);
+  s.music = nullptr;
   s.music_loaded = 0;
-  jxframe::music_play_file(nullptr);
 }
 
 void app_s3m_load(const char* file) {
@@ -200,7 +203,11 @@ void app_s3m_load(const char* file) {
     gen_fatal_error("app_s3m_load: filename too long %s", file);
     return;
   }
-  if (jxframe::music_play_file(file) == 0) return;
+  mod_module* m = jx_snd_song_load(file);
+  if (!m) return;
+  // Loaded with the music switched off, it starts when the switch comes on.
+  if (s.digital_music && *s.digital_music) jx_snd_song_play(m);
+  s.music = m;
   snprintf(s.music_name, sizeof s.music_name, "%s", file);
   s.music_loaded = 1;
 }

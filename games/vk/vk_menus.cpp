@@ -70,7 +70,7 @@ const landshell::LevelsFormat kFormat = [] {
   f.camera_count = CAMERAS;
   f.mission_limit = MISSIONS;
   f.keep_numbers = true;
-  f.upper_default_bitmap = true;
+  f.upper_case_words = true;
   return f;
 }();
 
@@ -132,6 +132,16 @@ const landshell::LevelsFormat& levels_format() { return kFormat; }
 
 bool menu_shown() { return landshell::current_menu_shown(menus()); }
 
+void set_line_text(JX_MENU_LINE* line, const char* text) {
+  if (!line || !text || line->current_option < 0 || line->current_option >= line->option_count || !line->options)
+    return;
+  const JX_MENU_OPTION* o = line->options[line->current_option];
+  if (!o) return;
+  char cut[512];
+  snprintf(cut, sizeof cut, "%.*s", int(o->length < int32_t(sizeof cut) ? o->length : int32_t(sizeof cut) - 1), text);
+  jx_menu_set_text(line, cut);
+}
+
 void app_menus_register(const char* file) {
   landshell::MenuSet& m = menus();
   m.sections = MENU_SECTIONS;
@@ -175,13 +185,13 @@ int app_menu_item_state(JX_MENU_LINE* line) {
     default:
       if (line->value >= ITEM_SCORE_ROW_1 && line->value <= ITEM_SCORE_ROW_5) {
         char row[512];
-        if (high_score_row(line->value - ITEM_SCORE_ROW_1 + 1, row, sizeof row)) jx_menu_set_text(line, row);
+        if (high_score_row(line->value - ITEM_SCORE_ROW_1 + 1, row, sizeof row)) set_line_text(line, row);
       } else if (line->value >= ITEM_SLOT_1 && line->value <= ITEM_SLOT_5) {
         line->current_option = 0;
         char caption[sizeof s.slots[0].text + 1];
         snprintf(caption, sizeof caption, "%.*s", int(sizeof s.slots[0].text),
                  s.slots[line->value - ITEM_SLOT_1].text);
-        jx_menu_set_text(line, caption);
+        set_line_text(line, caption);
       }
       break;
   }

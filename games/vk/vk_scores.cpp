@@ -197,7 +197,7 @@ void name_entry_show(JX_MENU_LINE* line) {
   const char* before = jx_menu_line_text(line);
   const size_t at = size_t(s.cursor);
   const char held = before && strlen(before) > at ? before[at] : ' ';
-  jx_menu_set_text(line, s.edited->name);
+  set_line_text(line, s.edited->name);
   // Every other draw shows a blank at the cursor: it blinks.
   if (held != ' ' && line->current_option >= 0 && line->current_option < line->option_count &&
       line->options[line->current_option]) {

@@ -25,7 +25,7 @@ std::string menu_file_text(const std::string& comment, const std::vector<MenuFil
         l.push_back("Value_" + n + "=" + std::to_string(line.value));
         l.push_back("Notif_" + n + "=" + std::to_string(line.notif));
       }
-      l.push_back("Font_" + n + "=1");
+      l.push_back("Font_" + n + "=" + std::to_string(line.font));
       l.push_back("Align_" + n + "=1");
       if (line.texts.size() == 1) {
         l.push_back("Line_" + n + "=" + line.texts[0]);

@@ -17,6 +17,7 @@ struct MenuFileLine {
   int value;
   int notif;
   std::vector<std::string> texts;
+  int font = 1;  // 1 proportional, 0 fixed cells (columns that line up)
 };
 struct MenuFileSection {
   const char* name;

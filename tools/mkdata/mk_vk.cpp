@@ -16,7 +16,9 @@ const char* const kAbbreviations[2] = {"ENG", "ESP"};
 
 int lang(int language) { return language == 1 ? 1 : 0; }
 
-enum { STATIC = MENU_STATIC, ITEM = MENU_ITEM, CHOICE = MENU_CHOICE, VARIABLE = MENU_VARIABLE };
+// This build's menus have no variable lines: the rows are status lines, the
+// lines the player picks and the code rewrites are choices of one option.
+enum { STATIC = MENU_STATIC, STATUS = 2, ITEM = MENU_ITEM, CHOICE = MENU_CHOICE };
 enum { SELECT = MENU_SELECT, SIDES = MENU_SIDES, ALL = MENU_ALL_KEYS };
 
 // Texts the menu code rewrites: as wide as the longest text put there.
@@ -74,11 +76,11 @@ std::vector<MenuFileSection> menu_sections(int language) {
   const MenuTexts& t = kMenuTexts[lang(language)];
   const std::string bar = std::string(" ") + kBar;
   std::vector<MenuFileLine> rows = {{STATIC, 0, 0, {t.scores}}};
-  for (int v = 5001; v <= 5005; ++v) rows.push_back({VARIABLE, v, 0, {kRow}});
+  for (int v = 5001; v <= 5005; ++v) rows.push_back({STATUS, v, 0, {kRow}, 0});
   rows.push_back({ITEM, 5006, SELECT, {t.back}});
   std::vector<MenuFileLine> slots = {{CHOICE, 14001, 0, {t.saved_title_save, t.saved_title_load}},
                                      {CHOICE, 14003, SELECT, {t.play_on, t.new_game}}};
-  for (int v = 14005; v <= 14009; ++v) slots.push_back({VARIABLE, v, SELECT, {kSlot}});
+  for (int v = 14005; v <= 14009; ++v) slots.push_back({CHOICE, v, SELECT, {kSlot}});
   slots.push_back({ITEM, 14011, SELECT, {t.back}});
   return {
       {"Main Menu", 1, 1,
@@ -113,7 +115,7 @@ std::vector<MenuFileSection> menu_sections(int language) {
        {{STATIC, 0, 0, {t.end_title}}, {ITEM, 7001, SELECT, {t.yes}}, {ITEM, 7002, SELECT, {t.no}}}},
       // Escape and the timeout end the name entry.
       {"Enter High-Score", 8001, 2,
-       {{STATIC, 0, 0, {t.new_score}}, {STATIC, 0, 0, {t.type_name}}, {VARIABLE, 8001, ALL, {kName}}}, 600000},
+       {{STATIC, 0, 0, {t.new_score}}, {STATIC, 0, 0, {t.type_name}}, {CHOICE, 8001, ALL, {kName}}}, 600000},
       {"Play Game", 6005, 1,
        {{STATIC, 0, 0, {t.play_title}},
         {ITEM, 12004, SELECT, {t.level1}},
