@@ -94,6 +94,10 @@ TEST(VkLevelRun, PlayLoadsLevelOneThroughItsBriefing) {
   EXPECT_TRUE(lsh_test::snapshot_matches("play", "vk/briefing_level1.tga", lsh_test::GL_TOLERANCE, "Snap0000.tga"));
   EXPECT_TRUE(lsh_test::snapshot_matches("play", "vk/level1_start.tga", 8, "Snap0001.tga"));
   EXPECT_TRUE(lsh_test::snapshot_matches("play", "vk/help_screen.tga", lsh_test::GL_TOLERANCE, "Snap0002.tga"));
+  // The same keys again: the same map and the same trace, tick for tick.
+  const h::Result again = play("again", s);
+  EXPECT_FALSE(r.trace.empty());
+  EXPECT_EQ(again.trace, r.trace);
 }
 
 }  // namespace

@@ -323,3 +323,40 @@ TEST_F(MapBuilder, SaveableObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapBuilder, RetriesAndPlacingStopWhereNothingCanBeDone) {
+  load(1, 12);
+  const int32_t road = tex("ROAD");
+  // Every node a road: no block is left for a detail.
+  for (int x = 2; x < map().width; x += 5)
+    for (int z = 2; z < map().height; z += 5) lnd_set_cell_texture(&map(), x, z, int16_t(road));
+  EXPECT_EQ(vk::create_detail(road, 0, 0, 2, 2), -1);
+  EXPECT_EQ(first_error(), "create_detail: no free road node for texture " + std::to_string(road));
+  // Every cell a road: no point for an object.
+  gen_info_reset();
+  jx_test::write_file("error.txt", "");
+  for (int x = 0; x < map().width; x++)
+    for (int z = 0; z < map().height; z++) lnd_set_cell_texture(&map(), x, z, int16_t(road));
+  const int before = gen_obj_count();
+  vk::put_the_objects(160, 900, 900, 5500, 5500);
+  EXPECT_EQ(gen_obj_count(), before);
+  EXPECT_EQ(first_error(), "put_the_objects: no room for object type 160");
+  // The engine can take no more objects: placing stops.
+  gen_info_reset();
+  jx_test::write_file("error.txt", "");
+  for (int x = 0; x < map().width; x++)
+    for (int z = 0; z < map().height; z++) lnd_set_cell_texture(&map(), x, z, int16_t(tex("GRASS1")));
+  gen_obj_type t{};
+  gen_obj_get_type(163, &t);
+  t.skill[0] = t.skill[1] = 100000;
+  t.skill[2] = 0;
+  gen_obj_set_type(163, &t);
+  gen_mem_test_fail_after(0);
+  vk::put_the_objects(163, 900, 900, 5500, 5500);
+  gen_mem_test_fail_after(-1);
+  EXPECT_LT(gen_obj_count(), 100000);
+}
+
+}  // namespace
