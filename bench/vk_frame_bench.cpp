@@ -66,13 +66,7 @@ int main() {
   jx_profile_set(JX_PROFILE_VK);
   std::string dir = (std::filesystem::temp_directory_path() / "vkbench.XXXXXX").string();
   if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) return 1;
-  for (const mk::SetFile& f : mk::vk_level_files()) {
-    std::string p = f.path;
-    for (char& c : p)
-      if (c == '\\') c = '/';
-    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-    mk::write_file(p, f.bytes);
-  }
+  if (!mk::write_set(mk::vk_level_files(), ".", ".", nullptr)) return 1;
   JX_IO_INIT io{0, nullptr, "bench_settings.ini"};
   jx_io_init(&io);
   if (!gl_bench::start_display(g_display, "JXVKBENCH", "vk frame bench", kWidth, kHeight)) {

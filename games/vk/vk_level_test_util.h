@@ -25,15 +25,8 @@
 
 namespace vk_test {
 
-inline void write_files(const std::vector<mk::SetFile>& files) {
-  for (const mk::SetFile& f : files) {
-    std::string p = f.path;
-    for (char& c : p)
-      if (c == '\\') c = '/';
-    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-    mk::write_file(p, f.bytes);
-  }
-}
+// The files into the working folder, archived ones too.
+inline void write_files(const std::vector<mk::SetFile>& files) { EXPECT_TRUE(mk::write_set(files, ".", ".", nullptr)); }
 
 inline std::string levels_text() {
   std::string t = "MISSION_GOAL_WIDTH 200\r\nMISSION_GOAL_HEIGHT 10\r\nMISSION_GOAL_FIRST_Y 150\r\n";
