@@ -11,6 +11,7 @@
 #include "games/vk/lnd_dlight.h"
 #include "games/vk/vk_level_test_util.h"
 #include "platform/bit/jx_bit.h"
+#include "platform/mem/jx_mem.h"
 #include "platform/pal/jx_pal.h"
 #include "tests/jx_golden.h"
 #include "tools/mkdata/mk_vornkel2.h"
@@ -130,7 +131,7 @@ TEST_F(LevelLoad, FreeingWithoutALevelDoesNothing) {
 }
 
 TEST_F(LevelLoad, TwentyLoadsAndFreesKeepEveryTableAtItsBaseline) {
-  const int32_t memory = gen_mem_live_count();
+  const int32_t memory = gen_mem_live_count(), platform_memory = jx_mem_get_used();
   const int32_t lights = gen_light_capacity();
   const int32_t textures = gen_tex_get_num_textures();
   for (int i = 0; i < 20; i++) {
@@ -156,6 +157,7 @@ TEST_F(LevelLoad, TwentyLoadsAndFreesKeepEveryTableAtItsBaseline) {
   }
   EXPECT_EQ(gen_tex_get_num_textures(), textures);
   EXPECT_EQ(gen_mem_live_count(), memory);
+  EXPECT_EQ(jx_mem_get_used(), platform_memory);
   EXPECT_EQ(first_error(), "");
 }
 
