@@ -13,7 +13,7 @@ namespace {
 
 using vk::state;
 
-class Scores : public lsh_test::ShellTest {
+class VkScores : public lsh_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -46,7 +46,7 @@ class Scores : public lsh_test::ShellTest {
   static std::string name(int rank) { return state().scores->entries[rank - 1]->name; }
 };
 
-TEST_F(Scores, ReadWithinBoundsOrNoTable) {
+TEST_F(VkScores, ReadWithinBoundsOrNoTable) {
   struct Case {
     const char* name;
     std::string lines;
@@ -76,7 +76,7 @@ TEST_F(Scores, ReadWithinBoundsOrNoTable) {
   EXPECT_EQ(vk::high_scores_read(nullptr, "High-Scores"), nullptr);
 }
 
-TEST_F(Scores, AMissingNameLeavesItsRankEmpty) {
+TEST_F(VkScores, AMissingNameLeavesItsRankEmpty) {
   write("NumScores=3\r\nMaxSizeName=4\r\nMaxSizeScore=3\r\nName_01=A\r\nScore_01=9\r\nName_03=C\r\n");
   state().scores = vk::high_scores_read("SCORES.INI", "High-Scores");
   ASSERT_NE(state().scores, nullptr);
@@ -91,7 +91,7 @@ TEST_F(Scores, AMissingNameLeavesItsRankEmpty) {
   EXPECT_FALSE(vk::high_score_row(4, row, sizeof row));
 }
 
-TEST_F(Scores, ANewScoreTakesItsPlace) {
+TEST_F(VkScores, ANewScoreTakesItsPlace) {
   write(table({{"A", 100}, {"B", 80}, {"C", 80}, {"D", 50}, {"E", 10}}));
   state().scores = vk::high_scores_read("SCORES.INI", "High-Scores");
   ASSERT_NE(state().scores, nullptr);
@@ -109,7 +109,7 @@ TEST_F(Scores, ANewScoreTakesItsPlace) {
   EXPECT_EQ(scores(), std::vector<int>({100, 80, 80, 80, 50}));
 }
 
-TEST_F(Scores, TheNameIsTypedWithTheMenuKeys) {
+TEST_F(VkScores, TheNameIsTypedWithTheMenuKeys) {
   write(table({{"AB", 100}}, 3, 6));
   state().scores = vk::high_scores_read("SCORES.INI", "High-Scores");
   ASSERT_NE(state().scores, nullptr);
@@ -147,7 +147,7 @@ TEST_F(Scores, TheNameIsTypedWithTheMenuKeys) {
   EXPECT_EQ(state().menus.current, vk::MENU_HIGH_SCORES);
 }
 
-TEST_F(Scores, WrittenBackPaddedInOnePiece) {
+TEST_F(VkScores, WrittenBackPaddedInOnePiece) {
   write(table({{"AB", 100}, {"ALONGERNAME", 7}}));
   state().scores = vk::high_scores_read("SCORES.INI", "High-Scores");
   ASSERT_NE(state().scores, nullptr);

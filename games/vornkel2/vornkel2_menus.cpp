@@ -144,27 +144,12 @@ int app_menu_action(int32_t value, int32_t event, JX_MENU_LINE*) {
 namespace vornkel2 {
 
 void app_change_language(const char* abbreviation) {
-  const char* lang = abbreviation ? abbreviation : "";
-  char key[64], file[260];
-  snprintf(key, sizeof key, "Messages_%s", lang);
-  file[0] = 0;
-  if (jx_io_ini_read_string("Messages", key, file, sizeof file, "DATA\\TEXTS.TXT") && file[0]) {
-    landshell::messages_free(state().messages);
-    state().messages = landshell::messages_load(file);
-  }
-  snprintf(key, sizeof key, "Menu_%s", lang);
-  file[0] = 0;
-  if (jx_io_ini_read_string("Menus", key, file, sizeof file, "DATA\\TEXTS.TXT") && file[0]) {
-    landshell::MenuSet& m = menus();
-    m.sections = MENU_SECTIONS;
-    m.count = MENU_COUNT;
-    m.state = app_menu_item_state;
-    m.action = app_menu_action;
-    landshell::menus_reload(m, file);
-  }
-  landshell::free_levels_information();
-  snprintf(file, sizeof file, "data\\levels.%s", lang);
-  landshell::init_levels_information(landshell::main_levels_format(), file);
+  landshell::MenuSet& m = menus();
+  m.sections = MENU_SECTIONS;
+  m.count = MENU_COUNT;
+  m.state = app_menu_item_state;
+  m.action = app_menu_action;
+  landshell::change_language(abbreviation, m, &state().messages, landshell::main_levels_format());
 }
 
 }  // namespace vornkel2
