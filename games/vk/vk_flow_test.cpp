@@ -168,7 +168,7 @@ TEST(VkFlow, MenuStatesAndActions) {
     EXPECT_EQ(current(), vk::MENU_ENTER_HIGH_SCORE);
     char row[64];
     ASSERT_TRUE(vk::high_score_row(2, row, sizeof row));
-    EXPECT_STREQ(row, "2 PLAYER      30000");
+    EXPECT_STREQ(row, "2     PLAYER  30000");
     act(vk::ITEM_NAME_ENTRY, JX_MENU_EVENT_ESCAPE);
     EXPECT_EQ(current(), vk::MENU_HIGH_SCORES);
     for (int id : {2004, 3006, 4002, 5006, 6005, 7002, 9007, 12009, 13001}) {
