@@ -193,6 +193,7 @@ struct MenuSet {
   int32_t current;     // the menu that receives input and is drawn
   int32_t was_shown;   // noted by the language callback
   uint8_t help_screen; // the help screen is drawn over the menu
+  int32_t help_menu;   // the menu F1 and Help Topics open (menu_help)
 };
 
 // Loads every section of `file` (app_menus_register); the menus already held are freed first.
@@ -202,6 +203,8 @@ void app_menus_free(MenuSet& set);
 void menu_open(MenuSet& set, int32_t n);
 // Opens menu 0 and clears the help-screen flag.
 void menu_back(MenuSet& set);
+// F1 and Help Topics: opens the set's help menu and sets the help-screen flag.
+void menu_help(MenuSet& set);
 JX_MENU* current_menu(MenuSet& set);
 bool current_menu_shown(const MenuSet& set);
 // The language callback's menu step: notes whether the current menu is shown,

@@ -10,7 +10,6 @@
 #include "games/vk/vk.h"
 #include "platform/font/jx_font.h"
 #include "platform/menu/jx_menu.h"
-#include "sound/jx_snd.h"
 
 namespace vk {
 
@@ -71,9 +70,8 @@ void tick() { game_tick(); }
 void frame() { game_frame(); }
 
 const jxframe::Hooks kHooks = {
-    init, shutdown, tick, nullptr, frame, nullptr, nullptr, game_after_frame, landshell::landscape_key_down, nullptr,
-    language, nullptr,
-    app_show_help_menu,
+    init,     shutdown, tick,    nullptr, frame, nullptr, nullptr, game_after_frame, landshell::landscape_key_down,
+    nullptr,  language, nullptr, app_show_help_menu, menu_shown,
 };
 
 }  // namespace
@@ -107,6 +105,10 @@ const jxframe::Game& game() {
     r.profile = JX_PROFILE_VK;
     r.preferences = preference_rows();
     r.preference_count = PREFERENCE_COUNT;
+    r.activate_after_start = true;
+    r.refill_only_loaded = true;
+    r.resize_keys_in_menu_only = true;
+    r.songs = true;
     r.hooks = &kHooks;
     r.flow = &g_flow;
     r.setup_player = nullptr;
@@ -129,12 +131,11 @@ int main(int argc, char** argv) {
 void app_s3m_stop() {
   State& s = state();
   if (!s.music_loaded) return;
-  jx_snd_song_stop(s.music);
-  jx_snd_song_free(s.music);
-  s.music = nullptr;
+  jxframe::music_play_file(nullptr);
   s.music_loaded = 0;
 }
 
+// A loaded module plays at once only while DigitalMusic is on (the frame's song row).
 void app_s3m_load(const char* file) {
   app_s3m_stop();
   if (!file || !*file) return;
@@ -143,11 +144,7 @@ void app_s3m_load(const char* file) {
     gen_fatal_error("app_s3m_load: filename too long %s", file);
     return;
   }
-  mod_module* m = jx_snd_song_load(file);
-  if (!m) return;
-  // Loaded with the music switched off, it starts when the switch comes on.
-  if (s.digital_music && *s.digital_music) jx_snd_song_play(m);
-  s.music = m;
+  if (!jxframe::music_play_file(file)) return;
   snprintf(s.music_name, sizeof s.music_name, "%s", file);
   s.music_loaded = 1;
 }

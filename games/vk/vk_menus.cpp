@@ -141,21 +141,26 @@ void set_line_text(JX_MENU_LINE* line, const char* text) {
   jx_menu_set_text(line, cut);
 }
 
-void app_menus_register(const char* file) {
+namespace {
+
+// The game's menu set: its sections, callbacks and help menu.
+landshell::MenuSet& described_menus() {
   landshell::MenuSet& m = menus();
   m.sections = MENU_SECTIONS;
   m.count = MENU_COUNT;
   m.state = app_menu_item_state;
   m.action = app_menu_action;
-  landshell::app_menus_register(m, file);
+  m.help_menu = MENU_HELP;
+  return m;
 }
+
+}  // namespace
+
+void app_menus_register(const char* file) { landshell::app_menus_register(described_menus(), file); }
 
 void app_menus_free() { landshell::app_menus_free(menus()); }
 
-void app_show_help_menu() {
-  open(MENU_HELP);
-  menus().help_screen = 1;
-}
+void app_show_help_menu() { landshell::menu_help(menus()); }
 
 int app_menu_item_state(JX_MENU_LINE* line) {
   if (!line) return 0;
@@ -334,12 +339,7 @@ void app_open_save_menu() {
 // ---- Language ----
 
 void app_change_language(const char* abbreviation) {
-  landshell::MenuSet& m = menus();
-  m.sections = MENU_SECTIONS;
-  m.count = MENU_COUNT;
-  m.state = app_menu_item_state;
-  m.action = app_menu_action;
-  landshell::change_language(abbreviation, m, &state().messages, kFormat);
+  landshell::change_language(abbreviation, described_menus(), &state().messages, kFormat);
 }
 
 }  // namespace vk
