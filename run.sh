@@ -15,6 +15,7 @@ about() {
   case $1 in
     jxzardek) echo "JXZARDEK, a little dragon's platform game: Left/Right walk, Up flaps, Space breathes fire, P pauses, Escape opens the game's menu; Alt+F4 or QUIT in the title menu ends it." ;;
     jxmoltra) echo "JXMOLTRA, a space shooter: the arrows steer, Space fires, Enter jumps, P pauses, Escape opens the game's menu; Alt+F4 or QUIT in the title menu ends it." ;;
+    vk) echo "VK, a flying and fighting game (its levels are not built yet): the arrows choose in the menus, Enter or Space takes, Escape goes back, F1 shows the help; Alt+F4 or QUIT in the main menu ends it." ;;
     *) echo "${1^^}: Alt+F4 ends it." ;;
   esac
 }

@@ -38,6 +38,14 @@ void use_all(vornkel2_fuzz::Run& run) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
+  // The font module's test sources are written once by the newer build (this
+  // one writes no 24-bit pictures).
+  static const bool sources = [] {
+    io_fuzz::start();
+    font_fuzz::write_sources();
+    return true;
+  }();
+  (void)sources;
   jx_profile_set(JX_PROFILE_VK);
   vornkel2_fuzz::Run run;
   const std::string path = io_fuzz::path("levels.eng");

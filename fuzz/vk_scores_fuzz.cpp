@@ -10,6 +10,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
+  // The font module's test sources are written once by the newer build (this
+  // one writes no 24-bit pictures).
+  static const bool sources = [] {
+    io_fuzz::start();
+    font_fuzz::write_sources();
+    return true;
+  }();
+  (void)sources;
   jx_profile_set(JX_PROFILE_VK);
   vornkel2_fuzz::Run run;
   vk::reset_state();
@@ -18,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vk::State& s = vk::state();
   s.scores = vk::high_scores_read(path.c_str(), "High-Scores");
   // The score from the input's last bytes, so that every rank is reached.
-  int32_t score = 0;
-  for (size_t i = size > 4 ? size - 4 : 0; i < size; ++i) score = score * 256 + data[i];
+  uint32_t bits = 0;
+  for (size_t i = size > 4 ? size - 4 : 0; i < size; ++i) bits = bits * 256 + data[i];
+  const int32_t score = int32_t(bits);
   if (vk::high_score_enter(score)) {
     const int32_t events[] = {JX_MENU_EVENT_UP,    JX_MENU_EVENT_DOWN,   JX_MENU_EVENT_DOWN,  JX_MENU_EVENT_RIGHT,
                               JX_MENU_EVENT_UP,    JX_MENU_EVENT_LEFT,   JX_MENU_EVENT_RIGHT, JX_MENU_EVENT_RIGHT,

@@ -49,7 +49,7 @@ bool g_have_held = false;
 
 int32_t load(const int32_t& flag) { return std::atomic_ref<const int32_t>(flag).load(); }
 
-void abandon_run();
+void abandon_run(bool failed_start);
 
 // The engine's fatal path: the timer stops first, so no tick runs while the
 // program ends; under a headless run in-process the routine returns and the
@@ -59,7 +59,7 @@ void on_fatal(int code) {
   f.fatal = true;
   if (!g_fatal_code) g_fatal_code = code ? code : 1;
   if (g_options.fatal_returns) return;
-  abandon_run();
+  abandon_run(false);
   fflush(nullptr);
   exit(g_fatal_code);
 }
@@ -291,8 +291,11 @@ void texts_down() {
   f.languages = nullptr;
 }
 
-// Another copy running ends this one with 0.
+// Another copy running ends this one with 0. From here on the modules write
+// into the settings (the window's crash mark first): their keys are gathered
+// until start-up is done, so a start-up that fails leaves the file as it was.
 int window_up() {
+  jx_io_ini_batch_begin(jx_io_get_ini_path());
   if (jx_dsp_window_init(&f.display)) return kStarted;
   return jx_dsp_other_instance() ? 0 : kFailedStart;
 }
@@ -319,7 +322,11 @@ int player_up() {
   return kStarted;
 }
 
-int display_up() { return jx_dsp_start(&f.display_start) ? kStarted : kFailedStart; }
+int display_up() {
+  if (!jx_dsp_start(&f.display_start)) return kFailedStart;
+  if (f.game->activate_after_start) jx_dsp_set_active(1);
+  return kStarted;
+}
 
 // The palette, and the movies shown in it.
 int palette_up() {
@@ -348,6 +355,7 @@ int game_up() {
   g.engine->start(&f.screen);
   if (g.seed_from_ticks) jx_rand_seed(os_tick_count() & 0xFFFF);
   if (g.hooks->init) g.hooks->init(f.screen.line_width - 1, f.screen.line_count - 1);
+  if (g.activate_after_start) jx_dsp_set_active(1);
   f.game_ready = 1;
   jx_splashoff();
   jx_pal_set(f.palette);
@@ -355,6 +363,9 @@ int game_up() {
 }
 
 // The order of start-up, written once: the shutdown takes it down in reverse.
+// A step without its own down goes with an earlier one: the display with the
+// window, the player with the player module, the game with the close (its
+// shutdown hook runs before the take-down).
 void io_down() { jx_io_deinit(); }
 void window_down() { jx_dsp_deinit(); }
 
@@ -373,19 +384,30 @@ void take_down() {
   }
 }
 
-// A run that ends without its close (a failed start-up step, a fatal error):
-// the splash, the timer, the modules and the main window go, so the process
-// ends with nothing left open.
-void abandon_run() {
-  f.alive = 0;
-  jx_dsp_timer_stop(&f.timer_id);
-  jx_splashoff();
-  take_down();
+// The main window and whatever was posted (its quit message too) go with
+// the run.
+void drop_window() {
   if (OS_WINDOW* w = jx_dsp_window(); w && os_is_window(w)) os_destroy_window(w);
-  // Its quit message and whatever else was posted die with the run.
   OS_MSG msg;
   while (os_peek_message(&msg, nullptr, PM_REMOVE)) {
   }
+}
+
+// A run that ends without its close (a failed start-up step, a fatal error):
+// the splash, the timer, every step that came up and the main window go, so
+// the process ends with nothing left open. A failed start-up leaves the
+// settings as they were: its modules write nothing on their way down.
+void abandon_run(bool failed_start) {
+  f.alive = 0;
+  jx_dsp_timer_stop(&f.timer_id);
+  jx_splashoff();
+  if (failed_start) {
+    jx_io_ini_batch_discard(jx_io_get_ini_path());
+    jx_io_ini_hold_writes(1);
+  }
+  take_down();
+  jx_io_ini_hold_writes(0);
+  drop_window();
 }
 
 int win_main(const Game& game, const char* command_line, int show_command) {
@@ -398,13 +420,23 @@ int win_main(const Game& game, const char* command_line, int show_command) {
   for (const Step& s : kSteps) {
     const int code = s.up();
     if (code != kStarted) {
-      abandon_run();
+      abandon_run(true);
       return code;
     }
     g_steps_up++;
   }
+  jx_io_ini_batch_commit(jx_io_get_ini_path());
   int exit_code = 0;
   while (main_loop_turn(&exit_code)) {
+  }
+  // A quit that came without the close (an error that ends the program, such
+  // as the engine finding no OpenGL): everything is taken down as the close
+  // does, but the settings stay as they were, as after a failed start-up.
+  if (f.alive) {
+    jx_io_ini_hold_writes(1);
+    close_application();
+    jx_io_ini_hold_writes(0);
+    drop_window();
   }
   return exit_code;
 }
@@ -419,6 +451,7 @@ bool fatal() {
 }
 bool in_pass() { return f.in_pass; }
 bool ready() { return f.game_ready != 0; }
+bool active() { return load(f.active) != 0; }
 int32_t pending_ticks() { return f.pending_ticks.load(); }
 void set_pending_ticks(int32_t ticks) { f.pending_ticks = ticks; }
 double time_step() { return f.time_step; }

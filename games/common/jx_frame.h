@@ -136,6 +136,8 @@ struct Hooks {
   // F1 and Help Topics (41001): the game's own help (null: the HLPFile of
   // the texts file, opened by the desktop).
   void (*help)() = nullptr;
+  // The game's menu is shown (null: never); Game::resize_keys_in_menu_only reads it.
+  bool (*menu_shown)() = nullptr;
 };
 
 // A game's record, kept by address for the run.
@@ -182,6 +184,20 @@ struct Game {
   // Start-up needs a current language: without one (an empty or missing
   // languages file) it ends with a box naming the languages file.
   bool needs_language = false;
+
+  // ---- Rows of the fourth game (the others leave them off) ----
+  // jx_dsp_set_active(1) right after the display started and again right
+  // after the game's init.
+  bool activate_after_start = false;
+  // The timer refills the music only while one is loaded, active or not.
+  bool refill_only_loaded = false;
+  // Keys 1-4 (which resize the window in the display procedure) reach the
+  // display procedure only while the game's menu is shown (hooks->menu_shown);
+  // in play they still set their entries and pass the input and sound hooks.
+  bool resize_keys_in_menu_only = false;
+  // The music is one S3M module through the song calls (jx_snd_song_*); a
+  // loaded module plays at once only while DigitalMusic is on.
+  bool songs = false;
 };
 
 struct RunOptions {
@@ -210,6 +226,7 @@ const Game* game();  // the running game's record (null outside a run)
 bool fatal();        // a fatal error asked the program to end
 bool in_pass();      // a game pass runs
 bool ready();        // start-up is done (the game passes may run)
+bool active();       // the window is active (the timer counts ticks)
 int32_t pending_ticks();
 void set_pending_ticks(int32_t ticks);
 // What one tick stands for (0.6 before the first tick, then 0.3); the setter
@@ -246,6 +263,7 @@ void clear_keys(const Game& game);
 void play_sample(int32_t id);
 int32_t music_play_file(const char* file_name);
 bool music_on();
+// The loaded music's number (1 for a loaded song; 0 none).
 int32_t current_music();
 JX_SND_EFFECT* effect(int32_t id);  // slot id, null when empty or outside the table
 // The sound switches and volumes the sound module keeps up to date.

@@ -5,6 +5,8 @@
 
 #include "games/common/jx_frame.h"
 
+struct mod_module;
+
 namespace jxframe {
 
 // The frame's state for one run (reset at its start).
@@ -18,6 +20,7 @@ struct FrameState {
   std::atomic<int32_t> pending_ticks{0};
   uint8_t movie_state = MOVIE_NONE;
   std::atomic<int32_t> music_on{0}, current_music{0};
+  std::atomic<mod_module*> song{nullptr};  // Game::songs: the loaded module
   double time_step = 0.6;
   int32_t help_used = 0;
   int32_t last_pass_ticks = 0;  // ticks the previous game pass ran

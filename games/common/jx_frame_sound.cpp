@@ -45,11 +45,26 @@ void sound_start() {
     f.effects[i + 1] = jx_snd_effect_load(g->effect_files[i]);
 }
 
-void sound_music_stop() { jx_snd_music_stop(f.current_music); }
+void sound_music_stop() {
+  if (mod_module* song = f.song.load()) jx_snd_song_stop(song);
+  jx_snd_music_stop(f.current_music);
+}
+
+namespace {
+
+void song_free() {
+  mod_module* song = f.song.exchange(nullptr);
+  if (!song) return;
+  jx_snd_song_stop(song);
+  jx_snd_song_free(song);
+}
+
+}  // namespace
 
 void sound_shutdown() {
   if (!g_started) return;
   g_started = false;
+  song_free();
   jx_snd_music_free(f.current_music);
   f.music_on = 0;
   f.current_music = 0;
@@ -62,9 +77,16 @@ void sound_shutdown() {
 }
 
 // Active or not, the stream is refilled while music and sound are on; the
-// refill itself does nothing without a music.
+// refill itself does nothing without a music (a song freed meanwhile is
+// checked under the sound module's lock).
 void sound_refill() {
-  if (load(f.sound.digital_music) && load(f.sound.sound_active)) jx_snd_music_update(f.current_music);
+  if (!load(f.sound.digital_music) || !load(f.sound.sound_active)) return;
+  const Game* g = f.game;
+  if (g && g->refill_only_loaded && !f.music_on) return;
+  if (g && g->songs)
+    jx_snd_song_update(f.song.load());
+  else
+    jx_snd_music_update(f.current_music);
 }
 
 int sound_window_hook(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam, OS_LPARAM lparam) {
@@ -83,7 +105,28 @@ void play_sample(int32_t id) {
 bool music_on() { return f.music_on != 0; }
 int32_t current_music() { return f.current_music; }
 
+namespace {
+
+// The song version: one module, played at once only while DigitalMusic is on
+// (the music switch starts a loaded one later).
+int32_t song_play_file(const char* file_name) {
+  f.music_on = 0;
+  f.current_music = 0;
+  song_free();
+  if (!file_name || !*file_name) return 0;
+  mod_module* song = jx_snd_song_load(file_name);
+  if (!song) return 0;
+  if (f.sound.digital_music) jx_snd_song_play(song);
+  f.song = song;
+  f.current_music = 1;
+  f.music_on = 1;
+  return 1;
+}
+
+}  // namespace
+
 int32_t music_play_file(const char* file_name) {
+  if (f.game && f.game->songs) return song_play_file(file_name);
   if (f.music_on) {
     jx_snd_music_stop(f.current_music);
     jx_snd_music_free(f.current_music);

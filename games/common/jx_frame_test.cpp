@@ -74,7 +74,13 @@ TEST_P(Frame, WindowKeysSetTheirEntriesForOnePass) {
   EXPECT_EQ(seen.shutdowns, 1);
 }
 
-TEST_P(Frame, HeldArrowsComeFromThePlayersControlsAndFade) {
+// The loop's keys and the commands are the same frame code for every game:
+// run on each game's rows.
+class FrameAllRows : public Frame {};
+INSTANTIATE_TEST_SUITE_P(Rows, FrameAllRows, testing::Values(Rows::ZARDEK, Rows::MOLTRA, Rows::VORNKEL2),
+                         [](const testing::TestParamInfo<Rows>& info) { return frame_test::rows_name(info.param); });
+
+TEST_P(FrameAllRows, HeldArrowsComeFromThePlayersControlsAndFade) {
   Script s;
   s.key(100, h::KEY_LEFT, true).key(150, h::KEY_LEFT, false);
   s.press(500, h::KEY_LEFT).press(500, h::KEY_RIGHT);  // left wins
@@ -94,6 +100,73 @@ TEST_P(Frame, HeldArrowsComeFromThePlayersControlsAndFade) {
   int right = 0;
   for (const auto& t : seen.ticks) right += (t.at >= 500 && t.at < 600 && t.keys[OS_SCAN_RIGHT]) ? 1 : 0;
   EXPECT_EQ(right, 0);
+}
+
+// The strength a held arrow gets: 32 on the first pass, then 4n + 12 after a
+// pass of n ticks, lowered by 4 each tick (a pass of n ticks like the last
+// leaves 12).
+TEST_P(FrameAllRows, ArrowStrengthFollowsTheTicksOfTheLastPass) {
+  seen.on_frame = [] {
+    // Passes 10 and 11 run three ticks each.
+    if (seen.frames.size() == 10 || seen.frames.size() == 11) jxframe::set_pending_ticks(3);
+  };
+  const h::Result r = frame_test::run(Script().key(0, h::KEY_LEFT, true).command(300, 40005), GetParam());
+  ASSERT_EQ(r.exit_code, 0);
+  std::vector<int> left;
+  for (const auto& t : seen.ticks) left.push_back(t.keys[OS_SCAN_LEFT]);
+  ASSERT_GE(left.size(), 16u);
+  const std::vector<int> pass1_to_9(8, 16);
+  std::vector<int> want = {32};
+  want.insert(want.end(), pass1_to_9.begin(), pass1_to_9.end());
+  for (int v : {16, 12, 8, 24, 20, 16, 24, 16}) want.push_back(v);
+  EXPECT_EQ(std::vector<int>(left.begin(), left.begin() + long(want.size())), want);
+}
+
+// Left wins over right and up over down; a control byte without its top bit
+// (a mouse's or a joystick's) passes as it stands.
+TEST_P(FrameAllRows, LeftBeatsRightUpBeatsDownAndAControlByteOf20Passes) {
+  // The mouse moving left 20 gives the left control a byte of 20.
+  seen.on_init = [] { jx_play_setup(&jxframe::player(), 1, -1, -1, 402, -1, -1, -1, -1, -1); };
+  Script s;
+  s.line("450 mouse_move 100 100 -20 0");
+  s.key(100, h::KEY_LEFT, true).key(100, h::KEY_RIGHT, true).key(200, h::KEY_LEFT, false).key(200, h::KEY_RIGHT, false);
+  s.key(250, h::KEY_DOWN, true).key(250, h::KEY_UP, true).key(350, h::KEY_DOWN, false).key(350, h::KEY_UP, false);
+  s.command(600, 40005);
+  const h::Result r = frame_test::run(s, GetParam());
+  ASSERT_EQ(r.exit_code, 0);
+  int left = 0, right = 0, up = 0, down = 0, mouse = 0;
+  for (const auto& t : seen.ticks) {
+    if (t.at > 110 && t.at < 200) {
+      left += t.keys[OS_SCAN_LEFT] == 16;
+      right += t.keys[OS_SCAN_RIGHT] != 0;
+    }
+    if (t.at > 260 && t.at < 350) {
+      up += t.keys[OS_SCAN_UP] == 16;
+      down += t.keys[OS_SCAN_DOWN] != 0;
+    }
+    if (t.at > 440 && t.at < 500) mouse += t.keys[OS_SCAN_LEFT] == 20;
+  }
+  EXPECT_GT(left, 5);
+  EXPECT_EQ(right, 0);
+  EXPECT_GT(up, 5);
+  EXPECT_EQ(down, 0);
+  EXPECT_EQ(mouse, 1);
+}
+
+// A one-shot key (Tab, a window key of every game) is seen by the ticks of
+// the pass that set it, and cleared after it.
+TEST_P(FrameAllRows, AOneShotKeyLastsOnePass) {
+  seen.on_frame = [] {
+    if (seen.frames.size() == 20) jxframe::set_pending_ticks(3);
+  };
+  const h::Result r = frame_test::run(Script().press(195, h::KEY_TAB, 10).command(400, 40005), GetParam());
+  ASSERT_EQ(r.exit_code, 0);
+  std::vector<uint32_t> seen_at;
+  for (const auto& t : seen.ticks)
+    if (t.keys[OS_SCAN_TAB]) seen_at.push_back(t.at);
+  ASSERT_FALSE(seen_at.empty());
+  // Every tick that saw it belongs to one pass (one time on the virtual clock).
+  EXPECT_EQ(std::count(seen_at.begin(), seen_at.end(), seen_at.front()), long(seen_at.size()));
 }
 
 // JXZARDEK's buttons by the player's default keys: 3 fires, 4 is Enter.
@@ -188,7 +261,7 @@ TEST_P(FrameCap, NoTickWhileTheGamesMoviePlays) {
   EXPECT_GE(after, 2);
 }
 
-TEST_P(Frame, TheFourCommandsAndTheGamesOwn) {
+TEST_P(FrameAllRows, TheFourCommandsAndTheGamesOwn) {
   static std::vector<std::string> opened;
   opened.clear();
   os_shell_open_set_hook([](const char* path) {

@@ -144,10 +144,13 @@ void write_sample(const std::string& folder) {
 }
 
 jx_harness::Result run(const jx_harness::Script& script, Rows rows, const std::string& folder) {
+  return run(script, fake_game(rows), folder);
+}
+
+jx_harness::Result run(const jx_harness::Script& script, const jxframe::Game& game, const std::string& folder) {
   if (!std::filesystem::exists(folder)) write_sample(folder);
   seen.clear_records();
   install_menu("FRAMETEST");
-  const jxframe::Game& game = fake_game(rows);
   jx_profile_set(game.profile);
   jx_harness::Script guarded = script;
   guarded.close(60000);

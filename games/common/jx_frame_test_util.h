@@ -69,6 +69,9 @@ void write_sample(const std::string& folder);
 // Runs the fake game in-process in `folder` (the sample written there first);
 // the window closes at 60 s of virtual time at the latest.
 jx_harness::Result run(const jx_harness::Script& script, Rows rows = Rows::ZARDEK, const std::string& folder = "game");
+// The same with a record of the test's own (a copy of fake_game's, changed);
+// it must outlive the run.
+jx_harness::Result run(const jx_harness::Script& script, const jxframe::Game& game, const std::string& folder);
 // The key-map entries other than the arrows that a tick saw set, and that
 // the ticks of [from, to) saw set.
 std::vector<int> keys_at(const Seen::Tick& tick);

@@ -95,6 +95,12 @@ const struct {
   const MenuTexts* texts;
 } kMenus[] = {{1, &kEnglish}, {2, &kSpanish}};
 
+bool resize_key_in_play(OS_WPARAM vk) {
+  const Game* g = f.game;
+  if (!g || !g->resize_keys_in_menu_only || vk < '1' || vk > '4') return false;
+  return !(g->hooks->menu_shown && g->hooks->menu_shown());
+}
+
 }  // namespace
 
 OS_LRESULT main_window_proc(OS_WINDOW* window, uint32_t message, OS_WPARAM wparam, OS_LPARAM lparam) {
@@ -103,6 +109,12 @@ OS_LRESULT main_window_proc(OS_WINDOW* window, uint32_t message, OS_WPARAM wpara
     case WM_KEYDOWN:
       key_down(uint32_t(wparam));
       if (f.game && f.game->letters_end_chain && wparam >= 'A' && wparam <= 'Z') return 1;
+      if (resize_key_in_play(wparam)) {
+        // The display procedure would resize the window: in play it never sees them.
+        jx_input_window_hook(window, message, wparam, lparam);
+        sound_window_hook(window, message, wparam, lparam);
+        return os_def_window_proc(window, message, wparam, lparam);
+      }
       break;
     case WM_COMMAND: command(window, uint32_t(wparam)); break;
     case WM_DESTROY: {

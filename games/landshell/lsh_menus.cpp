@@ -38,6 +38,11 @@ void menu_back(MenuSet& set) {
   set.help_screen = 0;
 }
 
+void menu_help(MenuSet& set) {
+  menu_open(set, set.help_menu);
+  set.help_screen = 1;
+}
+
 void menus_reload(MenuSet& set, const char* file) {
   set.was_shown = current_menu_shown(set) ? 1 : 0;
   app_menus_register(set, file);

@@ -62,3 +62,20 @@ TEST(VolumeBar, StepsAndOptions) {
 }
 
 }  // namespace
+
+// F1 and Help Topics open the set's own help menu (the fourth game's is 11
+// of 13) shown, and the help screen over it.
+TEST(MenuSet, HelpOpensTheSetsHelpMenu) {
+  for (const int32_t help : {4, 11}) {
+    landshell::MenuSet set{};
+    set.count = 13;
+    set.help_menu = help;
+    landshell::menu_help(set);
+    EXPECT_EQ(set.current, help);
+    EXPECT_TRUE(landshell::current_menu_shown(set));
+    EXPECT_EQ(set.help_screen, 1);
+    landshell::menu_back(set);
+    EXPECT_EQ(set.current, 0);
+    EXPECT_EQ(set.help_screen, 0);
+  }
+}

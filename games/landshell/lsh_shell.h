@@ -24,8 +24,10 @@
 #include "platform/types/jx_types.h"
 
 struct JX_SND_EFFECT;
+struct JX_PLAYER;
 namespace jxframe {
 struct EngineAdapter;
+struct Game;
 }
 
 namespace landshell {
@@ -39,6 +41,20 @@ const jxframe::EngineAdapter& landscape_engine();
 
 // The virtual screen's design size, which percentages and menus refer to.
 enum { DESIGN_WIDTH = 320, DESIGN_HEIGHT = 240 };
+
+// ---- The frame's rows both landscape games share ----
+
+// Resolutions, at most 15 ticks a pass, the heap, the design size, the window
+// keys, the decaying arrows, the one-shot keys, the buttons (Ctrl, Space),
+// letters ending the chain, a language needed, the landscape engine.
+void landscape_rows(jxframe::Game& game);
+// The key_down hook: Shift held sets its entry; a letter sets its entry and
+// goes no further (true).
+bool landscape_key_down(uint32_t vk);
+// The current menu's event of a pass: Escape (also any key when
+// `idle_escape`: no game running and no menu shown), else select (buttons 3
+// or 4, only when `select_allowed`), up, down, left, right, or the tick.
+int32_t menu_event(const JX_PLAYER* player, bool idle_escape, bool select_allowed);
 
 // ---- Levels file ----
 
@@ -177,6 +193,7 @@ struct MenuSet {
   int32_t current;     // the menu that receives input and is drawn
   int32_t was_shown;   // noted by the language callback
   uint8_t help_screen; // the help screen is drawn over the menu
+  int32_t help_menu;   // the menu F1 and Help Topics open (menu_help)
 };
 
 // Loads every section of `file` (app_menus_register); the menus already held are freed first.
@@ -186,12 +203,19 @@ void app_menus_free(MenuSet& set);
 void menu_open(MenuSet& set, int32_t n);
 // Opens menu 0 and clears the help-screen flag.
 void menu_back(MenuSet& set);
+// F1 and Help Topics: opens the set's help menu and sets the help-screen flag.
+void menu_help(MenuSet& set);
 JX_MENU* current_menu(MenuSet& set);
 bool current_menu_shown(const MenuSet& set);
 // The language callback's menu step: notes whether the current menu is shown,
 // registers the menus from `file` again and activates the current one again
 // in that state.
 void menus_reload(MenuSet& set, const char* file);
+// The language callback's texts: [Messages] and [Menus] of the texts file
+// for `abbreviation` (a missing key keeps what is loaded; the current menu
+// shown again as it was), then data\levels.<abbreviation> read afresh.
+struct MessageList;
+void change_language(const char* abbreviation, MenuSet& menus, MessageList** messages, const LevelsFormat& format);
 // The volume line's option 0: the run after the last blank or '.' is the bar;
 // every '*' in it becomes '-', then a '*' goes at volume / 10 - 1 (0 at 10 or
 // less), kept inside the bar. A text without a bar is left alone.

@@ -18,7 +18,6 @@
 
 struct JX_PLAYER;
 struct lnd_map;
-struct mod_module;
 
 namespace vk {
 
@@ -179,7 +178,6 @@ struct State {
   uint8_t search_music = 0;      // 0-3
   char music_name[TEXT_BUFFER] = {};
   int32_t music_loaded = 0;
-  mod_module* music = nullptr;  // the loaded S3M module
   SlotCaption slots[SAVE_SLOTS];
   // The frame's records the game draws and reads through (null before the frame runs).
   const JX_FONT* main_font = nullptr;

@@ -1,6 +1,7 @@
 // The game in-process on its sample set: the menus' states and actions as one
 // table (with the sound module up), the search music, the explosion rule,
 // Space held into a menu, F1, a language switch and a failed high-score write.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,7 +168,7 @@ TEST(VkFlow, MenuStatesAndActions) {
     EXPECT_EQ(current(), vk::MENU_ENTER_HIGH_SCORE);
     char row[64];
     ASSERT_TRUE(vk::high_score_row(2, row, sizeof row));
-    EXPECT_STREQ(row, "2 PLAYER      30000");
+    EXPECT_STREQ(row, "2     PLAYER  30000");
     act(vk::ITEM_NAME_ENTRY, JX_MENU_EVENT_ESCAPE);
     EXPECT_EQ(current(), vk::MENU_HIGH_SCORES);
     for (int id : {2004, 3006, 4002, 5006, 6005, 7002, 9007, 12009, 13001}) {
@@ -229,6 +230,61 @@ TEST(VkFlow, ExplosionsNeverOverlap) {
     vk::app_sound_play(45, false);
     vk::app_sound_play(51, false);
     EXPECT_FALSE(vk::app_sound_is_playing(45));
+  });
+}
+
+// Space on the briefing: the search music and sound 1, the game active; a
+// dead player after a pass: the game-over music and "Press a key".
+TEST(VkFlow, BriefingLeftAndDeath) {
+  run_after_init("briefing", [] {
+    vk::State& s = state();
+    s.briefing = 1;
+    jxframe::key_map()[57] = 1;
+    vk::game_frame();
+    jxframe::key_map()[57] = 0;
+    EXPECT_EQ(s.briefing, 0);
+    EXPECT_EQ(s.game_active, 1);
+    EXPECT_STREQ(vk::app_music_name(), "snd\\srch1.s3m");
+    EXPECT_EQ(s.search_music, 1);
+    s.game_active = 0;
+    s.player.dead = true;
+    vk::game_after_frame();
+    EXPECT_STREQ(vk::app_music_name(), "snd\\gameover.s3m");
+    EXPECT_EQ(current(), vk::MENU_PRESS_A_KEY);
+    EXPECT_TRUE(vk::menu_shown());
+    // The menu's item: the game ends (the player no longer dead) and, with a
+    // score of 0, the main menu.
+    act(vk::ITEM_GAME_OVER);
+    EXPECT_FALSE(s.player.dead);
+    EXPECT_EQ(current(), vk::MENU_MAIN);
+  });
+}
+
+// While a menu is shown only message 1 is drawn (the text goes to the
+// OpenGL picture: read back).
+TEST(VkFlow, OnlyMessageOneUnderAMenu) {
+  run_after_init("messages", [] {
+    const int w = state().screen->line_width, h = state().screen->line_count;
+    auto drawn = [&](int n) {
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      vk::draw_message(n);
+      std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+      glReadBuffer(GL_BACK);
+      glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      for (size_t i = 0; i < rgba.size(); i += 4)
+        if (rgba[i] || rgba[i + 1] || rgba[i + 2]) return true;
+      return false;
+    };
+    state().player.score = 1234;
+    landshell::menu_open(state().menus, vk::MENU_OPTIONS);
+    ASSERT_TRUE(vk::menu_shown());
+    EXPECT_TRUE(drawn(vk::MSG_LOADING));
+    for (int n : {int(vk::MSG_SCORE), int(vk::MSG_ENERGY), int(vk::MSG_PAUSED), 20}) EXPECT_FALSE(drawn(n)) << n;
+    act(vk::ITEM_BACK_TO_PLAY);
+    ASSERT_FALSE(vk::menu_shown());
+    for (int n : {int(vk::MSG_SCORE), int(vk::MSG_ENERGY), int(vk::MSG_PAUSED), 20}) EXPECT_TRUE(drawn(n)) << n;
+    EXPECT_FALSE(drawn(21));
   });
 }
 

@@ -315,15 +315,8 @@ void game_frame() {
   // Menu input: one event a pass.
   JX_MENU* menu = landshell::current_menu(s.menus);
   const JX_PLAYER* pl = s.player_block;
-  int32_t event = JX_MENU_EVENT_TICK;
-  const bool idle_key = (!s.game_active || s.playback) && !jx_input_get_key(OS_SCAN_ALT) &&
-                        !jx_input_get_key(OS_SCAN_RIGHT_ALT) && !menu_shown() && jx_input_any_pressed();
-  if (jx_input_get_key(OS_SCAN_ESCAPE) || idle_key) event = JX_MENU_EVENT_ESCAPE;
-  else if (pl && (pl->button[3] || pl->button[2]) && s.player.fire_released) event = JX_MENU_EVENT_SELECT;
-  else if (pl && pl->up) event = JX_MENU_EVENT_UP;
-  else if (pl && pl->down) event = JX_MENU_EVENT_DOWN;
-  else if (pl && pl->left) event = JX_MENU_EVENT_LEFT;
-  else if (pl && pl->right) event = JX_MENU_EVENT_RIGHT;
+  // Buttons 3 and 4 select only once Space was let go in the menu.
+  const int32_t event = landshell::menu_event(pl, (!s.game_active || s.playback) && !menu_shown(), s.player.fire_released);
   if (menu && jx_menu_process(menu, event) && event != JX_MENU_EVENT_TICK) {
     app_sound_play(SND_MENU, false);
     if (event == JX_MENU_EVENT_ESCAPE) app_set_key_map();

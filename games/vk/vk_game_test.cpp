@@ -13,7 +13,7 @@ namespace {
 
 using vk::state;
 
-class Game : public lsh_test::ShellTest {
+class VkGame : public lsh_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -31,7 +31,7 @@ class Game : public lsh_test::ShellTest {
   }
 };
 
-TEST_F(Game, PreferencesByModeClampedAndWrittenInOrder) {
+TEST_F(VkGame, PreferencesByModeClampedAndWrittenInOrder) {
   struct Case {
     const char* ini;  // the [Preferences] lines
     bool hardware;
@@ -67,13 +67,13 @@ TEST_F(Game, PreferencesByModeClampedAndWrittenInOrder) {
             std::string::npos);
 }
 
-TEST_F(Game, ViewDistanceGivesEngineVariableThree) {
+TEST_F(VkGame, ViewDistanceGivesEngineVariableThree) {
   EXPECT_EQ(vk::view_distance_value(0), 8);
   EXPECT_EQ(vk::view_distance_value(1), 14);
   EXPECT_EQ(vk::view_distance_value(2), 20);
 }
 
-TEST_F(Game, MessageValues) {
+TEST_F(VkGame, MessageValues) {
   vk::PlayerView& p = state().player;
   p.mission = 2;
   p.score = 12345;
@@ -109,7 +109,7 @@ TEST_F(Game, MessageValues) {
 }
 
 // What a message shows with its format from data, as message_draw writes it.
-TEST_F(Game, MessageFormatsArePassedOnlyWithTheirKind) {
+TEST_F(VkGame, MessageFormatsArePassedOnlyWithTheirKind) {
   struct Case {
     int n;
     const char* format;

@@ -6,7 +6,6 @@
 #include "games/vk/vk.h"
 #include "platform/dsp/jx_dsp.h"
 #include "platform/dsp/jx_dsp_modes.h"
-#include "platform/io/jx_io.h"
 #include "sound/jx_snd.h"
 
 namespace vk {
@@ -142,21 +141,26 @@ void set_line_text(JX_MENU_LINE* line, const char* text) {
   jx_menu_set_text(line, cut);
 }
 
-void app_menus_register(const char* file) {
+namespace {
+
+// The game's menu set: its sections, callbacks and help menu.
+landshell::MenuSet& described_menus() {
   landshell::MenuSet& m = menus();
   m.sections = MENU_SECTIONS;
   m.count = MENU_COUNT;
   m.state = app_menu_item_state;
   m.action = app_menu_action;
-  landshell::app_menus_register(m, file);
+  m.help_menu = MENU_HELP;
+  return m;
 }
+
+}  // namespace
+
+void app_menus_register(const char* file) { landshell::app_menus_register(described_menus(), file); }
 
 void app_menus_free() { landshell::app_menus_free(menus()); }
 
-void app_show_help_menu() {
-  open(MENU_HELP);
-  menus().help_screen = 1;
-}
+void app_show_help_menu() { landshell::menu_help(menus()); }
 
 int app_menu_item_state(JX_MENU_LINE* line) {
   if (!line) return 0;
@@ -335,27 +339,7 @@ void app_open_save_menu() {
 // ---- Language ----
 
 void app_change_language(const char* abbreviation) {
-  const char* lang = abbreviation ? abbreviation : "";
-  char key[64], file[260];
-  snprintf(key, sizeof key, "Messages_%s", lang);
-  file[0] = 0;
-  if (jx_io_ini_read_string("Messages", key, file, sizeof file, jxframe::TEXTS_FILE) && file[0]) {
-    landshell::messages_free(state().messages);
-    state().messages = landshell::messages_load(file);
-  }
-  snprintf(key, sizeof key, "Menu_%s", lang);
-  file[0] = 0;
-  if (jx_io_ini_read_string("Menus", key, file, sizeof file, jxframe::TEXTS_FILE) && file[0]) {
-    landshell::MenuSet& m = menus();
-    m.sections = MENU_SECTIONS;
-    m.count = MENU_COUNT;
-    m.state = app_menu_item_state;
-    m.action = app_menu_action;
-    landshell::menus_reload(m, file);
-  }
-  landshell::free_levels_information();
-  snprintf(file, sizeof file, "data\\levels.%s", lang);
-  landshell::init_levels_information(kFormat, file);
+  landshell::change_language(abbreviation, described_menus(), &state().messages, kFormat);
 }
 
 }  // namespace vk

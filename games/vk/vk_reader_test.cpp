@@ -15,7 +15,7 @@ namespace {
 
 using landshell::levels;
 
-class Reader : public lsh_test::ShellTest {
+class VkReader : public lsh_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -34,7 +34,7 @@ class Reader : public lsh_test::ShellTest {
   }
 };
 
-TEST_F(Reader, LinesAcceptedAndRefused) {
+TEST_F(VkReader, LinesAcceptedAndRefused) {
   using L = landshell::Levels;
   struct Case {
     const char* name;
@@ -128,7 +128,7 @@ TEST_F(Reader, LinesAcceptedAndRefused) {
   }
 }
 
-TEST_F(Reader, The200thMissionIsStoredThe201stReported) {
+TEST_F(VkReader, The200thMissionIsStoredThe201stReported) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 201; ++i) lines.push_back("MISSION [" + std::to_string(i % 8 + 1) + "]");
   read(lines);
@@ -141,7 +141,7 @@ TEST_F(Reader, The200thMissionIsStoredThe201stReported) {
 // A second read (after a language change) starts with the numbers the first
 // left: its lines before any LEVEL or CAMERA go to those records, defined or
 // not, and the free releases every text.
-TEST_F(Reader, ASecondReadStartsWithThePreviousNumbers) {
+TEST_F(VkReader, ASecondReadStartsWithThePreviousNumbers) {
   read({"LEVEL 7", "NAME seven", "CAMERA 2", "PHRASE COIN=coin"});
   landshell::free_levels_information();
   read({"NAME orphan", "MESSAGE still here", "CAMERA_DISTANCE 4", "PHRASE COIN=moneda"});
@@ -156,7 +156,7 @@ TEST_F(Reader, ASecondReadStartsWithThePreviousNumbers) {
 }
 
 // The sample set's files read clean, with every phrase the rules look up.
-TEST_F(Reader, TheSampleFilesReadClean) {
+TEST_F(VkReader, TheSampleFilesReadClean) {
   for (int lang = 0; lang < 2; ++lang) {
     SCOPED_TRACE(lang);
     gen_info_reset();

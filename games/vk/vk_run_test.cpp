@@ -82,10 +82,9 @@ TEST(VkRun, ExitWritesSettingsAndHighScores) {
       << ini;
   EXPECT_NE(ini.find("[Sound]\r\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("[Display]\r\n"), std::string::npos) << ini;
-  // A name's places past its text are blanks: written in the name's width.
   EXPECT_EQ(jx_test::read_file(dir + "/SCORES.INI"),
-            "[High-Scores]\r\nNumScores=2\r\nMaxSizeName=8\r\nMaxSizeScore=5\r\nName_01=ANNA    \r\n"
-            "Score_01=  700\r\nName_02=BO      \r\nScore_02=   20\r\n");
+            "[High-Scores]\r\nNumScores=2\r\nMaxSizeName=8\r\nMaxSizeScore=5\r\nName_01=    ANNA\r\n"
+            "Score_01=  700\r\nName_02=      BO\r\nScore_02=   20\r\n");
   for (const std::string& name : h::names_in(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 

@@ -18,15 +18,16 @@ enum { MAX_RANKS = 99, MAX_NAME = 255, MAX_SCORE_DIGITS = 11, VALUE_TEXT = 256 }
 // The first and last codes the name entry cycles through.
 constexpr char kFirst = ' ', kLast = 'Z';
 
-// A name with room for max(its length, `size`) characters; the places past
-// its end are blanks, so the cursor always stands on a character.
+// A name with room for max(its length, `size`) characters, right-aligned in
+// it as the file holds names: the cursor always stands on a character, and
+// the name writes back as it was read.
 char* make_name(const char* text, int32_t size) {
   const size_t n = strlen(text);
   const size_t room = std::max(n, size_t(size));
   auto* p = static_cast<char*>(jx_mem_malloc(int32_t(room + 1)));
   if (!p) return nullptr;
   memset(p, ' ', room);
-  memcpy(p, text, n);
+  memcpy(p + room - n, text, n);
   p[room] = 0;
   return p;
 }
@@ -146,10 +147,10 @@ int32_t high_scores_insert(ScoreTable* t, int32_t score) {
   if (rank < 0 || !last) return -1;
   last->score = score;
   if (t->default_name) {
-    // The default name cut to the entry's room, blanks after it.
-    const size_t room = strlen(last->name);
+    // The default name cut to the entry's room, right-aligned in it.
+    const size_t room = strlen(last->name), n = std::min(room, strlen(t->default_name));
     memset(last->name, ' ', room);
-    memcpy(last->name, t->default_name, std::min(room, strlen(t->default_name)));
+    memcpy(last->name + room - n, t->default_name, n);
   }
   for (int32_t i = t->count - 1; i > rank; --i) t->entries[i] = t->entries[i - 1];
   t->entries[rank] = last;

@@ -13,7 +13,7 @@ namespace {
 
 using vk::state;
 
-class Scores : public lsh_test::ShellTest {
+class VkScores : public lsh_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -46,7 +46,7 @@ class Scores : public lsh_test::ShellTest {
   static std::string name(int rank) { return state().scores->entries[rank - 1]->name; }
 };
 
-TEST_F(Scores, ReadWithinBoundsOrNoTable) {
+TEST_F(VkScores, ReadWithinBoundsOrNoTable) {
   struct Case {
     const char* name;
     std::string lines;
@@ -76,31 +76,31 @@ TEST_F(Scores, ReadWithinBoundsOrNoTable) {
   EXPECT_EQ(vk::high_scores_read(nullptr, "High-Scores"), nullptr);
 }
 
-TEST_F(Scores, AMissingNameLeavesItsRankEmpty) {
+TEST_F(VkScores, AMissingNameLeavesItsRankEmpty) {
   write("NumScores=3\r\nMaxSizeName=4\r\nMaxSizeScore=3\r\nName_01=A\r\nScore_01=9\r\nName_03=C\r\n");
   state().scores = vk::high_scores_read("SCORES.INI", "High-Scores");
   ASSERT_NE(state().scores, nullptr);
   EXPECT_EQ(scores(), std::vector<int>({9, -1, 0}));
   EXPECT_EQ(boxes(), std::vector<std::string>{"Sorry, I can't find key Name_02 in SCORES.INI"});
-  // Names have room for MaxSizeName places, blanks after the text.
-  EXPECT_EQ(name(1), "A   ");
+  // Names have room for MaxSizeName places, right-aligned in it.
+  EXPECT_EQ(name(1), "   A");
   char row[64];
   EXPECT_TRUE(vk::high_score_row(1, row, sizeof row));
-  EXPECT_STREQ(row, "1 A      9");
+  EXPECT_STREQ(row, "1    A   9");
   EXPECT_FALSE(vk::high_score_row(2, row, sizeof row));
   EXPECT_FALSE(vk::high_score_row(4, row, sizeof row));
 }
 
-TEST_F(Scores, ANewScoreTakesItsPlace) {
+TEST_F(VkScores, ANewScoreTakesItsPlace) {
   write(table({{"A", 100}, {"B", 80}, {"C", 80}, {"D", 50}, {"E", 10}}));
   state().scores = vk::high_scores_read("SCORES.INI", "High-Scores");
   ASSERT_NE(state().scores, nullptr);
   // Above the equal scores; 10 drops out and its entry comes back named DefaultName.
   EXPECT_TRUE(vk::high_score_enter(80));
   EXPECT_EQ(scores(), std::vector<int>({100, 80, 80, 80, 50}));
-  EXPECT_EQ(name(2), "NEW       ");
-  EXPECT_EQ(name(3), "B         ");
-  EXPECT_EQ(name(4), "C         ");
+  EXPECT_EQ(name(2), "       NEW");
+  EXPECT_EQ(name(3), "         B");
+  EXPECT_EQ(name(4), "         C");
   EXPECT_EQ(state().edited, state().scores->entries[1]);
   EXPECT_EQ(state().cursor, 0);
   EXPECT_EQ(state().menus.current, vk::MENU_ENTER_HIGH_SCORE);
@@ -109,7 +109,7 @@ TEST_F(Scores, ANewScoreTakesItsPlace) {
   EXPECT_EQ(scores(), std::vector<int>({100, 80, 80, 80, 50}));
 }
 
-TEST_F(Scores, TheNameIsTypedWithTheMenuKeys) {
+TEST_F(VkScores, TheNameIsTypedWithTheMenuKeys) {
   write(table({{"AB", 100}}, 3, 6));
   state().scores = vk::high_scores_read("SCORES.INI", "High-Scores");
   ASSERT_NE(state().scores, nullptr);
@@ -147,16 +147,16 @@ TEST_F(Scores, TheNameIsTypedWithTheMenuKeys) {
   EXPECT_EQ(state().menus.current, vk::MENU_HIGH_SCORES);
 }
 
-TEST_F(Scores, WrittenBackPaddedInOnePiece) {
+TEST_F(VkScores, WrittenBackPaddedInOnePiece) {
   write(table({{"AB", 100}, {"ALONGERNAME", 7}}));
   state().scores = vk::high_scores_read("SCORES.INI", "High-Scores");
   ASSERT_NE(state().scores, nullptr);
-  // Names padded to 10 (a longer one whole), scores to 6.
+  // Names padded with leading blanks to 10 (a longer one whole), scores to 6.
   EXPECT_TRUE(vk::high_scores_write(state().scores, "SCORES.INI", "High-Scores"));
   const std::string written = jx_test::read_file("SCORES.INI");
   EXPECT_EQ(written,
             "[High-Scores]\r\nNumScores=2\r\nMaxSizeName=10\r\nMaxSizeScore=6\r\nDefaultName=NEW\r\n"
-            "Name_01=AB        \r\nScore_01=   100\r\nName_02=ALONGERNAME\r\nScore_02=     7\r\n");
+            "Name_01=        AB\r\nScore_01=   100\r\nName_02=ALONGERNAME\r\nScore_02=     7\r\n");
   // A failed rewrite keeps the old bytes and leaves no temporary file.
   state().scores->entries[0]->score = 999;
   os_file_test_fail_next_replace();

@@ -54,21 +54,28 @@ void mission_step(int32_t event) {
 
 bool menu_shown() { return landshell::current_menu_shown(menus()); }
 
-void app_menus_register(const char* file) {
+namespace {
+
+// The game's menu set: its sections, callbacks and help menu.
+landshell::MenuSet& described_menus() {
   landshell::MenuSet& m = menus();
   m.sections = MENU_SECTIONS;
   m.count = MENU_COUNT;
   m.state = app_menu_item_state;
   m.action = app_menu_action;
-  landshell::app_menus_register(m, file);
+  m.help_menu = MENU_HELP;
+  return m;
+}
+
+}  // namespace
+
+void app_menus_register(const char* file) {
+  landshell::app_menus_register(described_menus(), file);
 }
 
 void app_menus_free() { landshell::app_menus_free(menus()); }
 
-void app_show_help_menu() {
-  open(MENU_HELP);
-  menus().help_screen = 1;
-}
+void app_show_help_menu() { landshell::menu_help(menus()); }
 
 int app_menu_item_state(JX_MENU_LINE* line) {
   if (!line) return 0;
@@ -144,27 +151,7 @@ int app_menu_action(int32_t value, int32_t event, JX_MENU_LINE*) {
 namespace vornkel2 {
 
 void app_change_language(const char* abbreviation) {
-  const char* lang = abbreviation ? abbreviation : "";
-  char key[64], file[260];
-  snprintf(key, sizeof key, "Messages_%s", lang);
-  file[0] = 0;
-  if (jx_io_ini_read_string("Messages", key, file, sizeof file, "DATA\\TEXTS.TXT") && file[0]) {
-    landshell::messages_free(state().messages);
-    state().messages = landshell::messages_load(file);
-  }
-  snprintf(key, sizeof key, "Menu_%s", lang);
-  file[0] = 0;
-  if (jx_io_ini_read_string("Menus", key, file, sizeof file, "DATA\\TEXTS.TXT") && file[0]) {
-    landshell::MenuSet& m = menus();
-    m.sections = MENU_SECTIONS;
-    m.count = MENU_COUNT;
-    m.state = app_menu_item_state;
-    m.action = app_menu_action;
-    landshell::menus_reload(m, file);
-  }
-  landshell::free_levels_information();
-  snprintf(file, sizeof file, "data\\levels.%s", lang);
-  landshell::init_levels_information(landshell::main_levels_format(), file);
+  landshell::change_language(abbreviation, described_menus(), &state().messages, landshell::main_levels_format());
 }
 
 }  // namespace vornkel2

@@ -110,15 +110,28 @@ TEST(Vornkel2Play, AFailedSettingsWriteKeepsTheOldBytes) {
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
-// Last of the in-process runs: a run after a failed start-up in the same
-// process is not yet clean (the memory manager's list at the next take-down).
+// Without OpenGL the engine's start in the game's init ends the program with
+// its box and a quit: everything is taken down, the settings stay as they
+// were but for the display's crash mark (written as the window came up), and
+// the next run in the same process starts and ends cleanly.
 TEST(Vornkel2Play, WithoutOpenGLTheStartEndsWithItsBox) {
   os_gl_test_refuse(1);
-  const h::Result r = run(h::Script().command(500, 40005));
+  const h::Result r = run(h::Script().command(500, 40005), "no_gl");
   os_gl_test_refuse(0);
   EXPECT_NE(r.exit_code, 0);
   EXPECT_EQ(h::box_texts(r), std::vector<std::string>({"Error: ChoosePixelFormat failed"}));
   EXPECT_TRUE(g_ticks.empty());
+  const std::string dir = jx_test::work_dir() + "/no_gl";
+  std::string settings = jx_test::read_file(std::string(VORNKEL2_DATA) + "/VORNKEL2.INI");
+  settings.replace(settings.find("Fullscreen=0"), 12, "Fullscreen=1");
+  EXPECT_EQ(jx_test::read_file(dir + "/VORNKEL2.INI"), settings);
+
+  const h::Result next = run(h::Script().command(500, 40005), "after_no_gl");
+  EXPECT_EQ(next.exit_code, 0);
+  EXPECT_TRUE(next.boxes.empty()) << h::box_texts(next).front();
+  EXPECT_GE(g_ticks.size(), 40u);
+  EXPECT_NE(jx_test::read_file(jx_test::work_dir() + "/after_no_gl/VORNKEL2.INI").find("Mission Level=1"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ struct BadStart {
   const char* name;
   std::function<void()> edit;
   std::vector<std::string> boxes;  // "caption: text"
-  bool shut_down;                  // start-up ended: the shutdown wrote the settings
+  bool shut_down;                  // start-up ended: the close wrote the settings
 };
 
 class Vornkel2BadStart : public testing::TestWithParam<BadStart> {};
@@ -105,12 +105,14 @@ TEST_P(Vornkel2BadStart, GivesItsBoxAndANonZeroExit) {
   const h::Result r = h::run_child(VORNKEL2_PROGRAM, dir, h::Script().command(500, 40005));
   h::expect_clean_end(r, 1);
   EXPECT_EQ(h::box_texts(r), c.boxes);
-  // The settings keep the sample's preferences (the frame's take-down of a
-  // failed start-up writes its modules' sections, as for every game).
-  EXPECT_NE(jx_test::read_file(dir + "/VORNKEL2.INI").find("[Preferences]\r\nSky=1\r\nFog=1\r\n"), std::string::npos);
-  if (!c.shut_down) {
-    EXPECT_EQ(jx_test::read_file(dir + "/VORNKEL2.INI").find("Mission Level"), std::string::npos);
-  }
+  // A failed start-up leaves the settings as they were; a run that started
+  // and met a fatal error writes them at its close.
+  const std::string ini = jx_test::read_file(dir + "/VORNKEL2.INI");
+  EXPECT_NE(ini.find("[Preferences]\r\nSky=1\r\nFog=1\r\n"), std::string::npos);
+  if (c.shut_down)
+    EXPECT_NE(ini.find("Mission Level"), std::string::npos);
+  else
+    EXPECT_EQ(ini, jx_test::read_file(std::string(VORNKEL2_DATA) + "/VORNKEL2.INI"));
 }
 
 const std::string kFrame = "* * * E R R O R ! * * *\r\n" + std::string(63, '-') + "\r\n";

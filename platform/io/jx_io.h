@@ -111,6 +111,12 @@ int jx_io_ini_replace(const char* section, const char* key, const char* value, c
 // written (or nothing was gathered), else 0.
 int jx_io_ini_batch_begin(const char* file);
 int jx_io_ini_batch_commit(const char* file);
+// Ends the open batch of `file` (however deep) without writing its keys.
+int jx_io_ini_batch_discard(const char* file);
+// While held (on != 0), writes to INI files are dropped and count as done: a
+// program whose start-up failed takes its modules down without their
+// settings reaching the file. The switch outlives jx_io_deinit.
+void jx_io_ini_hold_writes(int on);
 
 // The kept-open mode for the length of a scope (a loader's reads of one
 // file), left on every way out when it was taken.

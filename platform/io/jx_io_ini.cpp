@@ -163,7 +163,7 @@ int rewrite(const std::vector<JX_IO_STATE::IniKey>& keys, const char* file) {
 // A failed rewrite is shown whatever the verbose switch, naming the file, so
 // settings that did not reach the disk are not lost without a word.
 int write_keys(const std::vector<JX_IO_STATE::IniKey>& keys, const char* file) {
-  if (keys.empty()) return 1;
+  if (keys.empty() || g_io.writes_held) return 1;
   // A name without a file part (a program whose texts name no settings file
   // gets the bare folder) is no file to write: nothing to report.
   const size_t n = strlen(file);
@@ -371,6 +371,16 @@ int jx_io_ini_batch_commit(const char* file) {
   g_io.batch_file.clear();
   return write_keys(keys, file);
 }
+
+int jx_io_ini_batch_discard(const char* file) {
+  if (!file || g_io.batch_depth == 0 || g_io.batch_file != file) return 0;
+  g_io.batch_depth = 0;
+  g_io.batch.clear();
+  g_io.batch_file.clear();
+  return 1;
+}
+
+void jx_io_ini_hold_writes(int on) { g_io.writes_held = on != 0; }
 
 int jx_io_ini_write_int(const char* section, const char* key, int value, const char* file) {
   char buf[16];

@@ -241,6 +241,31 @@ TEST_F(IoTest, MemoryStatisticsGoToTheSettingsIni) {
     EXPECT_NE(ini.find(line), std::string::npos) << line;
 }
 
+// A discarded batch, nested or not, writes nothing; while writes are held
+// every write counts as done and none reaches the file.
+TEST_F(IoTest, ADiscardedBatchAndHeldWritesLeaveTheFileAlone) {
+  const std::string before = "[Display]\r\nFullscreen=0\r\n";
+  jx_test::write_file("game.ini", before);
+  ASSERT_EQ(start(nullptr, 0), 1);
+  const int replaces = os_file_test_replace_count();
+  ASSERT_EQ(jx_io_ini_batch_begin("game.ini"), 1);
+  jx_io_ini_write_int("Display", "Fullscreen", 1, "game.ini");
+  jx_io_ini_batch_begin("game.ini");
+  EXPECT_EQ(jx_io_ini_batch_discard("other.ini"), 0);
+  EXPECT_EQ(jx_io_ini_batch_discard("game.ini"), 1);
+  EXPECT_EQ(jx_io_ini_batch_commit("game.ini"), 0);  // none open any more
+  jx_io_ini_hold_writes(1);
+  EXPECT_EQ(jx_io_ini_write_int("Sound", "MusicVolume", 70, "game.ini"), 1);
+  jx_io_ini_batch_begin("game.ini");
+  jx_io_ini_write_int("Display", "Fullscreen", 1, "game.ini");
+  EXPECT_EQ(jx_io_ini_batch_commit("game.ini"), 1);
+  jx_io_ini_hold_writes(0);
+  EXPECT_EQ(os_file_test_replace_count(), replaces);
+  EXPECT_EQ(jx_test::read_file("game.ini"), before);
+  EXPECT_EQ(jx_io_ini_write_int("Display", "Fullscreen", 1, "game.ini"), 1);
+  EXPECT_EQ(jx_test::read_file("game.ini"), "[Display]\r\nFullscreen=1\r\n");
+}
+
 // A batch writes every key of one file in one replacement: all land, or on a
 // failure none does, and the failure is shown once, naming the file.
 TEST_F(IoTest, IniBatchWritesTheFileOnceAndAFailureKeepsEveryOldKey) {

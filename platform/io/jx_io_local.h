@@ -83,6 +83,7 @@ struct JX_IO_STATE {
   };
   std::string batch_file;
   int batch_depth = 0;
+  bool writes_held = false;  // jx_io_ini_hold_writes
   std::vector<IniKey> batch;
   // The last file whose failed write was shown; a later failure of the same
   // file stays quiet until a write to it succeeds (one box at exit, not one
