@@ -120,13 +120,23 @@ TEST_F(LevelLoad, TheCoinAreaTakesTheDefinitionsViewDistanceNotThePreferences) {
   EXPECT_EQ(first_error(), "");
 }
 
-TEST_F(LevelLoad, FreeingWithoutALevelDoesNothing) {
+TEST_F(LevelLoad, FreeingWithoutALevelDoesNothingNotEvenStopTheMusic) {
   vk::State& s = vk::state();
   s.playback = 1;
   s.recording = 1;
+  s.music_loaded = 1;  // a tune as the attract sequence leaves it
   vk::level_free();
   EXPECT_EQ(s.playback, 1);  // untouched: nothing ran
   EXPECT_EQ(s.recording, 1);
+  EXPECT_EQ(s.music_loaded, 1);
+  // A level freed during a demo keeps the attract sequence's music.
+  load(1, 7);
+  s.music_loaded = 1;
+  vk::level_free();
+  EXPECT_EQ(s.music_loaded, 1);
+  EXPECT_EQ(s.playback, 0);
+  EXPECT_EQ(s.level_loaded, 0);
+  s.music_loaded = 0;
   EXPECT_EQ(errors(), "");
 }
 
