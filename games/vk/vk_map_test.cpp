@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine3d/gen_tex.h"
+#include "games/vk/lnd_coll.h"
 #include "games/vk/vk_level_test_util.h"
 #include "tests/jx_golden.h"
 
@@ -353,10 +354,15 @@ TEST_F(MapBuilder, RetriesAndPlacingStopWhereNothingCanBeDone) {
   t.skill[0] = t.skill[1] = 100000;
   t.skill[2] = 0;
   gen_obj_set_type(163, &t);
+  // (Without the grid's hooks, which would report each object they cannot file.)
+  gen_obj_create_hook = gen_obj_set_hook = nullptr;
   gen_mem_test_fail_after(0);
   vk::put_the_objects(163, 900, 900, 5500, 5500);
   gen_mem_test_fail_after(-1);
+  gen_obj_create_hook = gen_obj_set_hook = lnd_collision_add;
+  EXPECT_EQ(gen_obj_count(), gen_obj_capacity());
   EXPECT_LT(gen_obj_count(), 100000);
+  EXPECT_NE(errors().find("Not enough memory for more objects"), std::string::npos);
 }
 
 }  // namespace
