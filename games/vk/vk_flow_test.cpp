@@ -178,6 +178,24 @@ TEST(VkFlow, MenuStatesAndActions) {
       EXPECT_EQ(current(), vk::MENU_MAIN) << id;
       EXPECT_EQ(state().menus.help_screen, 0) << id;
     }
+    // A save point won: Saved Games in save mode with the search music; the
+    // first line then plays on and leaves save mode.
+    state().player.fire_released = true;
+    vk::app_open_save_menu();
+    EXPECT_EQ(current(), vk::MENU_SAVED_GAMES);
+    EXPECT_TRUE(vk::menu_shown());
+    EXPECT_EQ(state().save_mode, 1);
+    EXPECT_FALSE(state().player.fire_released);
+    EXPECT_STREQ(vk::app_music_name(), "snd\\srch1.s3m");
+    vk::app_menu_item_state(title);
+    EXPECT_EQ(title->current_option, 0);
+    act(vk::ITEM_SLOTS_NEW);
+    EXPECT_EQ(state().save_mode, 0);
+    EXPECT_EQ(current(), vk::MENU_MAIN);
+    EXPECT_FALSE(vk::menu_shown());
+    // In load mode the same line opens Missions.
+    act(vk::ITEM_SLOTS_NEW);
+    EXPECT_EQ(current(), vk::MENU_MISSIONS);
     // Back to play: menu 0 current and hidden.
     act(vk::ITEM_BACK_TO_PLAY);
     EXPECT_EQ(current(), vk::MENU_MAIN);
