@@ -8,6 +8,7 @@
 #include "games/common/jx_frame.h"
 #include "games/landshell/lsh_shell.h"
 #include "games/vk/vk.h"
+#include "games/vk/vk_level.h"
 #include "platform/font/jx_font.h"
 #include "platform/menu/jx_menu.h"
 
@@ -103,7 +104,7 @@ const jxframe::Game& game() {
     r.hooks = &kHooks;
     r.flow = &g_flow;
     r.setup_player = nullptr;
-    r.state_hash = nullptr;
+    r.state_hash = [] { return level_state_hash(jxframe::HASH_START); };
     r.effects_hash = nullptr;
     return r;
   }();

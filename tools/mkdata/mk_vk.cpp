@@ -1,4 +1,5 @@
 #include "tools/mkdata/mk_vk.h"
+#include "tools/mkdata/mk_vk_levels.h"
 
 #include <cstdint>
 
@@ -354,6 +355,8 @@ std::vector<SetFile> vk_set() {
   files.push_back({"SND\\SRCH2.S3M", s3m_demo_variant("vk search 2", 140, 5, true), false});
   files.push_back({"SND\\GAMEOVER.S3M", s3m_demo_variant("vk game over", 90, 8, true), false});
   files.push_back({"SND\\DANCE.S3M", s3m_demo_variant("vk dance", 160, 4, false), false});
+  for (std::vector<SetFile> more : {vk_level_files(), vk_briefing_pictures()})
+    files.insert(files.end(), more.begin(), more.end());
   return files;
 }
 
