@@ -3,6 +3,11 @@
 // pass gives and the language callback's reload of the texts.
 #include <cstdio>
 
+#include "engine3d/gen_gl.h"
+#include "engine3d/gen_info.h"
+#include "engine3d/gen_keyb.h"
+#include "engine3d/lnd_font.h"
+#include "engine3d/lnd_load.h"
 #include "games/common/jx_frame.h"
 #include "games/landshell/lsh_shell.h"
 #include "os/os_input.h"
@@ -41,7 +46,44 @@ struct OneShot {
 };
 constexpr OneShot kOneShot;
 
+JX_MODULE_INIT g_font_init{0};
+JX_MENU_INIT g_menu_init{0, DESIGN_WIDTH, DESIGN_HEIGHT, nullptr};
+JX_FONT g_main_font{};
+
 }  // namespace
+
+const JX_FONT* fonts_and_menus_up() {
+  jx_font_init(&g_font_init);
+  char font[jxframe::TEXT_BUFFER] = {};
+  jxframe::read_application("FNTFile", font);
+  jx_font_load(&g_main_font, font, 3);
+  g_menu_init.screen = &jxframe::screen();
+  jx_menu_init(&g_menu_init);
+  return &g_main_font;
+}
+
+void main_font_free() { jx_font_free(&g_main_font); }
+
+void fonts_down() { jx_font_deinit(); }
+
+void engine_up(const PCX_BITMAP& screen, bool hardware_gl, int32_t texture_memory) {
+  gen_gl_set_screen_buffer(screen.pixels);
+  gen_gl_set_screen_size(screen.line_width, screen.line_count);
+  gen_information info{};
+  info.hardware_opengl = hardware_gl ? 1 : 0;
+  info.texture_memory = texture_memory;
+  lnd_init(&info);
+  lnd_engine_font_load("GFX\\font.pcx");
+}
+
+void engine_down(MessageList** messages, JX_FONT* small_font) {
+  lnd_engine_font_free();
+  free_levels_information();
+  messages_free(*messages);
+  *messages = nullptr;
+  jx_font_free(small_font);
+  lnd_end();
+}
 
 void landscape_rows(jxframe::Game& r) {
   r.pending_cap = 15;

@@ -51,6 +51,20 @@ void landscape_rows(jxframe::Game& game);
 // The key_down hook: Shift held sets its entry; a letter sets its entry and
 // goes no further (true).
 bool landscape_key_down(uint32_t vk);
+// The init hook's first step: the font and menu modules, the texts file's
+// main font (FNTFile) loaded; the returned font lives until main_font_free,
+// which goes before the engine's textures, then fonts_down after them.
+const JX_FONT* fonts_and_menus_up();
+void main_font_free();
+void fonts_down();
+// game_init's engine steps: the virtual screen to the engine, its
+// information record (hardware OpenGL, texture memory), lnd_init and the
+// engine font GFX\font.pcx; and game_deinit's last steps, in the order both
+// games take them down: the engine font, the levels file, the messages, the
+// small font, lnd_end.
+void engine_up(const PCX_BITMAP& screen, bool hardware_gl, int32_t texture_memory);
+struct MessageList;
+void engine_down(MessageList** messages, JX_FONT* small_font);
 // The current menu's event of a pass: Escape (also any key when
 // `idle_escape`: no game running and no menu shown), else select (buttons 3
 // or 4, only when `select_allowed`), up, down, left, right, or the tick.

@@ -16,6 +16,7 @@
 #include "games/vk/vk_run_test_util.h"
 #include "os/os_sys.h"
 #include "os/os_test.h"
+#include "platform/dsp/jx_dsp_modes.h"
 #include "platform/menu/jx_menu.h"
 #include "sound/jx_snd.h"
 #include "tests/jx_test_util.h"
@@ -177,6 +178,24 @@ TEST(VkFlow, MenuStatesAndActions) {
       EXPECT_EQ(current(), vk::MENU_MAIN) << id;
       EXPECT_EQ(state().menus.help_screen, 0) << id;
     }
+    // A save point won: Saved Games in save mode with the search music; the
+    // first line then plays on and leaves save mode.
+    state().player.fire_released = true;
+    vk::app_open_save_menu();
+    EXPECT_EQ(current(), vk::MENU_SAVED_GAMES);
+    EXPECT_TRUE(vk::menu_shown());
+    EXPECT_EQ(state().save_mode, 1);
+    EXPECT_FALSE(state().player.fire_released);
+    EXPECT_STREQ(vk::app_music_name(), "snd\\srch1.s3m");
+    vk::app_menu_item_state(title);
+    EXPECT_EQ(title->current_option, 0);
+    act(vk::ITEM_SLOTS_NEW);
+    EXPECT_EQ(state().save_mode, 0);
+    EXPECT_EQ(current(), vk::MENU_MAIN);
+    EXPECT_FALSE(vk::menu_shown());
+    // In load mode the same line opens Missions.
+    act(vk::ITEM_SLOTS_NEW);
+    EXPECT_EQ(current(), vk::MENU_MISSIONS);
     // Back to play: menu 0 current and hidden.
     act(vk::ITEM_BACK_TO_PLAY);
     EXPECT_EQ(current(), vk::MENU_MAIN);
@@ -293,6 +312,7 @@ struct Pass {
   uint32_t at;
   int menu;
   bool shown, help;
+  int16_t width;  // the virtual screen's
 };
 std::vector<Pass>& passes() {
   static std::vector<Pass> p;
@@ -305,7 +325,8 @@ h::Result run_recording(const char* folder, const h::Script& script) {
     after = hooks.after_frame;
     hooks.after_frame = [] {
       after();
-      passes().push_back({os_tick_count(), state().menus.current, vk::menu_shown(), state().menus.help_screen != 0});
+      passes().push_back({os_tick_count(), state().menus.current, vk::menu_shown(), state().menus.help_screen != 0,
+                          state().screen->line_width});
     };
   });
 }
@@ -342,6 +363,25 @@ TEST(VkFlow, F1OpensTheHelpMenu) {
   EXPECT_EQ(after.menu, vk::MENU_HELP);
   EXPECT_TRUE(after.shown);
   EXPECT_TRUE(after.help);
+}
+
+// Fullscreen at 640 x 480 with the design size: key 2 in play (no menu
+// shown) leaves the window alone, though as any key it then brings up the
+// main menu; with the menu shown the display procedure widens the screen.
+TEST(VkFlow, KeysOneToFourResizeOnlyWithAMenuShown) {
+  enum { KEY_2 = 3 };
+  const h::Result r = run_recording("digits", h::Script()
+                                                  .command(100, JX_CMD_HIGHRES)
+                                                  .command(200, JX_CMD_DEFAULT_SIZE)
+                                                  .press(400, KEY_2)
+                                                  .press(1200, KEY_2)
+                                                  .command(1600, 40005));
+  EXPECT_EQ(r.exit_code, 0);
+  const Pass before = seen_before(390), in_play = seen_before(1190), after = seen_before(1590);
+  EXPECT_FALSE(before.shown);
+  EXPECT_EQ(in_play.width, before.width);
+  EXPECT_TRUE(in_play.shown);
+  EXPECT_EQ(after.width, before.width + 12);
 }
 
 // The second language from the window menu: its menus, messages and levels

@@ -17,9 +17,6 @@ namespace vk {
 namespace {
 
 jxframe::Flow g_flow;
-JX_MODULE_INIT g_font_init{0};
-JX_MENU_INIT g_menu_init{0, landshell::DESIGN_WIDTH, landshell::DESIGN_HEIGHT, nullptr};
-JX_FONT g_main_font{};
 
 bool g_inited = false;  // the game's init ran: the language callback may load its texts
 
@@ -30,13 +27,7 @@ void language() {
 void init(int32_t, int32_t) {
   State& s = state();
   landshell::levels_reset_numbers();
-  jx_font_init(&g_font_init);
-  char font[TEXT_BUFFER] = {};
-  jxframe::read_application("FNTFile", font);
-  jx_font_load(&g_main_font, font, 3);
-  g_menu_init.screen = &jxframe::screen();
-  jx_menu_init(&g_menu_init);
-  s.main_font = &g_main_font;
+  s.main_font = landshell::fonts_and_menus_up();
   s.screen = &jxframe::screen();
   s.player_block = &jxframe::player();
   jxframe::SoundSettings& sound = jxframe::sound_settings();
@@ -44,7 +35,7 @@ void init(int32_t, int32_t) {
   s.sound_volume = &sound.sound_volume;
   s.sound_effects = &sound.sound_effects;
   s.digital_music = &sound.digital_music;
-  s.menus.font = &g_main_font;
+  s.menus.font = s.main_font;
   // The current language's messages, menus and levels first: game_init
   // activates the main menu among them.
   app_change_language(jxframe::language_abbreviation());
@@ -61,9 +52,9 @@ void shutdown() {
   app_menus_free();
   demo_list_activate(0);
   // The fonts' textures go while the engine still holds its texture table.
-  jx_font_free(&g_main_font);
+  landshell::main_font_free();
   game_deinit();
-  jx_font_deinit();
+  landshell::fonts_down();
   reset_state();
 }
 

@@ -184,13 +184,7 @@ void game_init(const PCX_BITMAP& screen, bool hardware_gl, int32_t texture_memor
   if (name[0]) jx_font_load(&s.small_font, name, 3);
   gen_keyb_init();
   app_sounds_load();
-  gen_gl_set_screen_buffer(screen.pixels);
-  gen_gl_set_screen_size(screen.line_width, screen.line_count);
-  gen_information info{};
-  info.hardware_opengl = hardware_gl ? 1 : 0;
-  info.texture_memory = texture_memory;
-  lnd_init(&info);
-  lnd_engine_font_load("GFX\\font.pcx");
+  landshell::engine_up(screen, hardware_gl, texture_memory);
   demo_tables_init();
   app_read_preferences(hardware_gl);
   jx_menu_activate(&s.menus.menus[MENU_MAIN], 0);
@@ -220,12 +214,7 @@ void game_deinit() {
   app_write_preferences();
   gen_keyb_end();
   app_sounds_free();
-  lnd_engine_font_free();
-  landshell::free_levels_information();
-  landshell::messages_free(s.messages);
-  s.messages = nullptr;
-  jx_font_free(&s.small_font);
-  lnd_end();
+  landshell::engine_down(&s.messages, &s.small_font);
   demo_tables_free();
 }
 

@@ -16,9 +16,6 @@ namespace vornkel2 {
 namespace {
 
 jxframe::Flow g_flow;
-JX_MODULE_INIT g_font_init{0};
-JX_MENU_INIT g_menu_init{0, landshell::DESIGN_WIDTH, landshell::DESIGN_HEIGHT, nullptr};
-JX_FONT g_main_font{};
 
 bool key_down(uint32_t vk) {
   if (landshell::landscape_key_down(vk)) return true;
@@ -41,13 +38,7 @@ void language() {
 // The fonts and menus, the game's own init, then the current language's texts.
 void init(int32_t, int32_t) {
   State& s = state();
-  jx_font_init(&g_font_init);
-  char font[TEXT_BUFFER] = {};
-  jxframe::read_application("FNTFile", font);
-  jx_font_load(&g_main_font, font, 3);
-  g_menu_init.screen = &jxframe::screen();
-  jx_menu_init(&g_menu_init);
-  s.main_font = &g_main_font;
+  s.main_font = landshell::fonts_and_menus_up();
   s.screen = &jxframe::screen();
   s.player_block = &jxframe::player();
   jxframe::SoundSettings& sound = jxframe::sound_settings();
@@ -55,7 +46,7 @@ void init(int32_t, int32_t) {
   s.sound_volume = &sound.sound_volume;
   s.sound_effects = &sound.sound_effects;
   s.digital_music = &sound.digital_music;
-  s.menus.font = &g_main_font;
+  s.menus.font = s.main_font;
   app_set_key_map();
   // The current language's messages, menus and levels first: game_init
   // activates the main menu among them.
@@ -72,9 +63,9 @@ void shutdown() {
   app_menus_free();
   demo_list_activate(0);
   // The fonts' textures go while the engine still holds its texture table.
-  jx_font_free(&g_main_font);
+  landshell::main_font_free();
   game_deinit();
-  jx_font_deinit();
+  landshell::fonts_down();
   reset_state();
 }
 

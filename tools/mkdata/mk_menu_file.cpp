@@ -54,4 +54,37 @@ std::string messages_file_text(const std::string& comment, const std::vector<Mes
   return crlf(l);
 }
 
+std::string landscape_texts_txt(const std::string& name, const std::vector<std::string>& extra,
+                                const char* const loading[2], const char* const about[2][6]) {
+  const char* const abbreviations[2] = {"ENG", "ESP"};
+  std::vector<std::string> l = {
+      "; " + name + ": the names of the game's files and its texts",
+      "[Application]",
+      "FNTFile=DATA\\MAIN.FNT",
+      "SmallFont=DATA\\SMALL.FNT",
+      "StartSplash=Splash",
+      "INIFile=" + name + ".INI",
+      "LNGFile=DATA\\LANGUAGE.TXT",
+      "Title=" + name,
+      "Class=" + name,
+      "HLPFile=" + name + ".HLP",
+      "PALFile=DATA\\" + name + ".PAL",
+  };
+  l.insert(l.end(), extra.begin(), extra.end());
+  l.insert(l.end(), {"Version=Version 1.0", "", "[Messages]"});
+  for (const char* a : abbreviations) l.push_back(std::string("Messages_") + a + "=DATA\\MESSAGES." + a);
+  l.insert(l.end(), {"", "[Menus]"});
+  for (const char* a : abbreviations) l.push_back(std::string("Menu_") + a + "=DATA\\MENU." + a);
+  for (int i = 0; i < 2; ++i) {
+    const std::string a = abbreviations[i];
+    l.insert(l.end(), {"", "[Splash_" + a + "]", "Bitmap=GFX\\SPLASH.PCX", std::string("Text=") + loading[i],
+                       "PosX=16", "PosY=220", "ColorR=255", "ColorG=255", "ColorB=255"});
+    l.insert(l.end(), {"", "[AboutBox_" + a + "]", std::string("Title=") + about[i][0],
+                       std::string("Memory=") + about[i][1], std::string("Copyright1=") + about[i][2],
+                       std::string("Copyright2=") + about[i][3], std::string("Reserved=") + about[i][4],
+                       std::string("License=") + about[i][5]});
+  }
+  return crlf(l);
+}
+
 }  // namespace mk

@@ -44,4 +44,12 @@ struct MessageFileEntry {
 std::string messages_file_text(const std::string& comment, const std::vector<MessageFileEntry>& messages,
                                int language);
 
+// DATA\TEXTS.TXT of a landscape game called `name` in the languages ENG and
+// ESP: [Application] with its files (`extra` lines before Version),
+// [Messages], [Menus], then per language the splash (`loading` its text) and
+// the About box (`about`: Title, Memory, Copyright1, Copyright2, Reserved,
+// License).
+std::string landscape_texts_txt(const std::string& name, const std::vector<std::string>& extra,
+                                const char* const loading[2], const char* const about[2][6]);
+
 }  // namespace mk

@@ -176,43 +176,14 @@ const char* vk_language(int language) { return kAbbreviations[lang(language)]; }
 std::vector<std::string> vk_level_names(int language) { return kLevelNames[lang(language)]; }
 
 std::string vk_texts_txt() {
-  std::vector<std::string> l = {
-      "; VK: the names of the game's files and its texts",
-      "[Application]",
-      "FNTFile=DATA\\MAIN.FNT",
-      "SmallFont=DATA\\SMALL.FNT",
-      "StartSplash=Splash",
-      "INIFile=VK.INI",
-      "LNGFile=DATA\\LANGUAGE.TXT",
-      "Title=VK",
-      "Class=VK",
-      "HLPFile=VK.HLP",
-      "PALFile=DATA\\VK.PAL",
-      "SCRFile=SCORES.INI",
-      "Version=Version 1.0",
-      "",
-      "[Messages]",
-  };
-  for (const char* a : kAbbreviations) l.push_back(std::string("Messages_") + a + "=DATA\\MESSAGES." + a);
-  l.insert(l.end(), {"", "[Menus]"});
-  for (const char* a : kAbbreviations) l.push_back(std::string("Menu_") + a + "=DATA\\MENU." + a);
-  const char* loading[] = {"Loading the forest...", "Cargando el bosque..."};
-  const char* about[][6] = {
+  const char* const loading[] = {"Loading the forest...", "Cargando el bosque..."};
+  const char* const about[][6] = {
       {"About %s", "Memory in use: %d bytes", "Copyright 2024 the JX team", "A flying and fighting game",
        "All rights reserved", "Free to play and to share"},
       {"Acerca de %s", "Memoria en uso: %d bytes", "Copyright 2024 el equipo JX", "Un juego de vuelo y lucha",
        "Todos los derechos reservados", "Libre para jugar y compartir"},
   };
-  for (int i = 0; i < 2; ++i) {
-    const std::string a = kAbbreviations[i];
-    l.insert(l.end(), {"", "[Splash_" + a + "]", "Bitmap=GFX\\SPLASH.PCX", std::string("Text=") + loading[i],
-                       "PosX=16", "PosY=220", "ColorR=255", "ColorG=255", "ColorB=255"});
-    l.insert(l.end(), {"", "[AboutBox_" + a + "]", std::string("Title=") + about[i][0],
-                       std::string("Memory=") + about[i][1], std::string("Copyright1=") + about[i][2],
-                       std::string("Copyright2=") + about[i][3], std::string("Reserved=") + about[i][4],
-                       std::string("License=") + about[i][5]});
-  }
-  return crlf(l);
+  return landscape_texts_txt("VK", {"SCRFile=SCORES.INI"}, loading, about);
 }
 
 std::string vk_settings_ini() { return crlf({"[Display]", "Fullscreen=0", "WindowPosition=64,48,640,480"}); }

@@ -176,42 +176,14 @@ const char* vornkel2_language(int language) { return kAbbreviations[lang(languag
 std::vector<std::string> vornkel2_level_names(int language) { return kLevelNames[lang(language)]; }
 
 std::string vornkel2_texts_txt() {
-  std::vector<std::string> l = {
-      "; VORNKEL2: the names of the game's files and its texts",
-      "[Application]",
-      "FNTFile=DATA\\MAIN.FNT",
-      "SmallFont=DATA\\SMALL.FNT",
-      "StartSplash=Splash",
-      "INIFile=VORNKEL2.INI",
-      "LNGFile=DATA\\LANGUAGE.TXT",
-      "Title=VORNKEL2",
-      "Class=VORNKEL2",
-      "HLPFile=VORNKEL2.HLP",
-      "PALFile=DATA\\VORNKEL2.PAL",
-      "Version=Version 1.0",
-      "",
-      "[Messages]",
-  };
-  for (const char* a : kAbbreviations) l.push_back(std::string("Messages_") + a + "=DATA\\MESSAGES." + a);
-  l.insert(l.end(), {"", "[Menus]"});
-  for (const char* a : kAbbreviations) l.push_back(std::string("Menu_") + a + "=DATA\\MENU." + a);
-  const char* loading[] = {"Loading the landscapes...", "Cargando los paisajes..."};
-  const char* about[][6] = {
+  const char* const loading[] = {"Loading the landscapes...", "Cargando los paisajes..."};
+  const char* const about[][6] = {
       {"About %s", "Memory in use: %d bytes", "Copyright 2024 the JX team", "A landscape game",
        "All rights reserved", "Free to play and to share"},
       {"Acerca de %s", "Memoria en uso: %d bytes", "Copyright 2024 el equipo JX", "Un juego de paisajes",
        "Todos los derechos reservados", "Libre para jugar y compartir"},
   };
-  for (int i = 0; i < 2; ++i) {
-    const std::string a = kAbbreviations[i];
-    l.insert(l.end(), {"", "[Splash_" + a + "]", "Bitmap=GFX\\SPLASH.PCX", std::string("Text=") + loading[i],
-                       "PosX=16", "PosY=220", "ColorR=255", "ColorG=255", "ColorB=255"});
-    l.insert(l.end(), {"", "[AboutBox_" + a + "]", std::string("Title=") + about[i][0],
-                       std::string("Memory=") + about[i][1], std::string("Copyright1=") + about[i][2],
-                       std::string("Copyright2=") + about[i][3], std::string("Reserved=") + about[i][4],
-                       std::string("License=") + about[i][5]});
-  }
-  return crlf(l);
+  return landscape_texts_txt("VORNKEL2", {}, loading, about);
 }
 
 std::string vornkel2_settings_ini() {
