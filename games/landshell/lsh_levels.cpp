@@ -1,6 +1,8 @@
 // The levels file: one command a line, read into the level records, the
 // credits and the layout values. Every refusal is an engine fatal error; the
 // reader goes on with the next line, and a refused line stores nothing.
+#include <cfloat>
+#include <cstdio>
 #include <cstring>
 
 #include "engine3d/gen_info.h"
@@ -76,14 +78,38 @@ bool check_numbers(const char* value, const char* command) {
   return true;
 }
 
+void upper(char* text) {
+  for (char* c = text; *c; ++c)
+    if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
+}
+
+// The value's first word, upper-cased when the format asks.
+void number_word(const char* value, char* out, int32_t size) {
+  first_word(value, out, size);
+  if (g_levels.upper_case_words) upper(out);
+}
+
 // The value as a number after the check; false when refused.
 bool number_of(const char* value, const char* command, int32_t* out) {
   char word[LEVELS_LINE];
-  first_word(value, word, sizeof word);
+  number_word(value, word, sizeof word);
   if (!check_numbers(word, command)) return false;
   *out = gen_parse_int(word);
   return true;
 }
+
+// A real number after the check, held to the range of a float.
+bool real_of(const char* value, const char* command, float* out) {
+  char word[LEVELS_LINE];
+  number_word(value, word, sizeof word);
+  if (!check_numbers(word, command)) return false;
+  double v = gen_parse_float(word);
+  if (v > FLT_MAX) v = FLT_MAX;
+  if (v < -FLT_MAX) v = -FLT_MAX;
+  *out = float(v);
+  return true;
+}
+
 
 LevelRecord* check_level_inited(const char* command) {
   Levels& l = g_levels;
@@ -97,7 +123,10 @@ LevelRecord* check_level_inited(const char* command) {
 void start_level(const char* value, const char* command) {
   Levels& l = g_levels;
   int32_t n;
-  if (!number_of(value, command, &n)) return;
+  if (!number_of(value, command, &n)) {
+    l.current = -1;  // the lines up to the next LEVEL store nothing
+    return;
+  }
   if (n < 0 || n >= l.count) {
     gen_fatal_error("level number is out of range %i ( minimum 0 maximun %i )", n, l.count - 1);
     l.current = -1;  // the lines up to the next LEVEL store nothing
@@ -134,6 +163,70 @@ void add_message(const char* value, const char* command) {
     return;
   }
   r->messages[r->message_count++] = text;
+}
+
+CameraRecord* check_camera_inited(const char* command) {
+  Levels& l = g_levels;
+  if (l.current_camera < 0 || l.current_camera >= l.camera_count || !l.cameras) {
+    gen_fatal_error("there isnt any camera inited to process command %s", command);
+    return nullptr;
+  }
+  return &l.cameras[l.current_camera];
+}
+
+void start_camera(const char* value, const char* command) {
+  Levels& l = g_levels;
+  int32_t n;
+  if (!number_of(value, command, &n)) {
+    l.current_camera = -1;
+    return;
+  }
+  if (n < 0 || n >= l.camera_count || !l.cameras) {
+    gen_fatal_error("camera number is out of range %i ( minimum 0 maximun %i )", n, l.camera_count - 1);
+    l.current_camera = -1;  // the camera lines up to the next CAMERA store nothing
+    return;
+  }
+  if (l.cameras[n].defined) gen_fatal_error("camera number %i is already defined", n);
+  l.cameras[n].defined = 1;
+  l.current_camera = n;
+}
+
+void add_mission(const char* value) {
+  Levels& l = g_levels;
+  if (!l.missions || l.mission_count >= l.mission_limit) {
+    gen_fatal_error("too many missions (max %i)", l.mission_limit);
+    return;
+  }
+  const int32_t n = l.mission_count;
+  char* text = copy_text(value, "mission");
+  if (!text) {
+    gen_fatal_error("not enough memory for mission");
+    return;
+  }
+  upper(text);
+  if (strlen(text) >= MISSION_TEXT) gen_fatal_error("stages for mission %i is too long -> %s", n, text);
+  l.missions[n] = text;
+  l.mission_count = n + 1;
+}
+
+// "phrase=translation": the phrase runs to the first '=' (blanks before it
+// belong to it), the translation from after the blanks that follow it to the
+// next '='; both upper-cased.
+void add_phrase(const char* value) {
+  const char* eq = strchr(value, '=');
+  const size_t phrase_size = eq ? size_t(eq - value) : strlen(value);
+  char phrase[LEVELS_LINE], translation[LEVELS_LINE];
+  snprintf(phrase, sizeof phrase, "%.*s", int(phrase_size), value);
+  translation[0] = 0;
+  if (eq) {
+    const char* t = eq + 1;
+    while (*t == ' ' || *t == '\t') ++t;
+    const char* end = strchr(t, '=');
+    snprintf(translation, sizeof translation, "%.*s", int(end ? end - t : int(strlen(t))), t);
+  }
+  upper(phrase);
+  upper(translation);
+  gen_phrase_add(phrase, translation);
 }
 
 // Lines split at '#': blanks and '#' skipped before each line, a trailing
@@ -184,6 +277,18 @@ const LevelRecord* level_record(int32_t level) {
   return &l.records[level];
 }
 
+const CameraRecord* camera_record(int32_t camera) {
+  const Levels& l = g_levels;
+  if (!l.cameras || camera < 0 || camera >= l.camera_count || !l.cameras[camera].defined) return nullptr;
+  return &l.cameras[camera];
+}
+
+const char* mission_text(int32_t n) {
+  const Levels& l = g_levels;
+  if (!l.missions || n < 0 || n >= l.mission_count) return nullptr;
+  return l.missions[n];
+}
+
 void process_levels_command(const LevelsFormat& format, const char* value, const char* command) {
   const LevelsCommand* c = find(format, command);
   if (!c) {
@@ -210,11 +315,31 @@ void process_levels_command(const LevelsFormat& format, const char* value, const
       first_word(value, word, sizeof word);
       free_text(l.default_bitmap);
       l.default_bitmap = copy_text(word, "default_bitmap");
+      if (l.default_bitmap && l.upper_case_words) upper(l.default_bitmap);
       break;
     }
     case A::LAYOUT_NUMBER:
       if (number_of(value, command, &n) && c->layout) l.layout.*(c->layout) = n;
       break;
+    case A::LAYOUT_REAL: {
+      float f;
+      real_of(value, command, &f);
+      break;
+    }
+    case A::CAMERA: start_camera(value, command); break;
+    case A::CAMERA_REAL: {
+      CameraRecord* r = check_camera_inited(command);
+      float f;
+      if (r && real_of(value, command, &f) && c->camera_real) r->*(c->camera_real) = f;
+      break;
+    }
+    case A::CAMERA_NUMBER: {
+      CameraRecord* r = check_camera_inited(command);
+      if (r && number_of(value, command, &n) && c->camera_number) r->*(c->camera_number) = n;
+      break;
+    }
+    case A::MISSION: add_mission(value); break;
+    case A::PHRASE: add_phrase(value); break;
   }
 }
 
@@ -224,7 +349,12 @@ void init_levels_information(const LevelsFormat& format, const char* path) {
     gen_fatal_error("init_levels_information: already inited");
     return;
   }
+  const int32_t level = format.keep_numbers ? l.current : -1;
+  const int32_t camera = format.keep_numbers ? l.current_camera : -1;
   l = Levels{};
+  l.current = level;
+  l.current_camera = camera;
+  l.upper_case_words = format.upper_case_words;
   l.count = format.level_count > 0 && format.level_count <= MAX_LEVELS ? format.level_count : 0;
   l.records = static_cast<LevelRecord*>(GEN_MALLOC(int32_t(l.count * sizeof(LevelRecord)), "levels information"));
   if (!l.records) {
@@ -232,11 +362,31 @@ void init_levels_information(const LevelsFormat& format, const char* path) {
     return;
   }
   memset(l.records, 0, size_t(l.count) * sizeof(LevelRecord));
+  if (format.mission_limit > 0) {
+    l.mission_limit = format.mission_limit <= MAX_MISSIONS ? format.mission_limit : MAX_MISSIONS;
+    l.missions = static_cast<char**>(GEN_MALLOC(int32_t(l.mission_limit * sizeof(char*)), "missions information"));
+    if (!l.missions) {
+      gen_fatal_error("not enough memory to allocate missions information");
+      free_levels_information();
+      return;
+    }
+    memset(l.missions, 0, size_t(l.mission_limit) * sizeof(char*));
+  }
+  if (format.camera_count > 0) {
+    l.camera_count = format.camera_count <= MAX_CAMERAS ? format.camera_count : MAX_CAMERAS;
+    l.cameras =
+        static_cast<CameraRecord*>(GEN_MALLOC(int32_t(l.camera_count * sizeof(CameraRecord)), "cameras information"));
+    if (!l.cameras) {
+      gen_fatal_error("not enough memory to allocate cameras information");
+      free_levels_information();
+      return;
+    }
+    memset(l.cameras, 0, size_t(l.camera_count) * sizeof(CameraRecord));
+  }
   JX_FILE* f = jx_io_fopen(path, "rb");
   if (!f) {
     gen_fatal_error("init_levels_information: cant open file %s", path ? path : "");
-    GEN_FREE(l.records);
-    l.records = nullptr;
+    free_levels_information();
     return;
   }
   auto* line = static_cast<char*>(GEN_MALLOC(GEN_LINE_SIZE, "init_levels_information_aux_buffer in lnd_load_def"));
@@ -244,7 +394,6 @@ void init_levels_information(const LevelsFormat& format, const char* path) {
   if (!line || !command) {
     gen_fatal_error("not enough memory for init_levels_aux_buffer in init_levels_information");
   } else {
-    l.current = -1;
     while (gen_read_line(f, line) >= 0) {
       const char* c = line;
       gen_get_token(&c, command, LEVELS_LINE, " \t", " \t=", 1);
@@ -274,10 +423,23 @@ void free_levels_information() {
     for (int32_t i = 0; i < l.count; ++i) free_record_texts(l.records[i]);
     GEN_FREE(l.records);
   }
+  if (l.missions) {
+    for (int32_t i = 0; i < l.mission_limit; ++i) free_text(l.missions[i]);
+    GEN_FREE(l.missions);
+  }
+  if (l.cameras) GEN_FREE(l.cameras);
   credits_free();
+  gen_phrase_free_all();
   free_text(l.default_bitmap);
+  const int32_t level = l.current, camera = l.current_camera;
   l = Levels{};
-  l.current = -1;
+  l.current = level;
+  l.current_camera = camera;
+}
+
+void levels_reset_numbers() {
+  g_levels.current = -1;
+  g_levels.current_camera = -1;
 }
 
 }  // namespace landshell

@@ -24,8 +24,10 @@
 #include "platform/types/jx_types.h"
 
 struct JX_SND_EFFECT;
+struct JX_PLAYER;
 namespace jxframe {
 struct EngineAdapter;
+struct Game;
 }
 
 namespace landshell {
@@ -39,6 +41,33 @@ const jxframe::EngineAdapter& landscape_engine();
 
 // The virtual screen's design size, which percentages and menus refer to.
 enum { DESIGN_WIDTH = 320, DESIGN_HEIGHT = 240 };
+
+// ---- The frame's rows both landscape games share ----
+
+// Resolutions, at most 15 ticks a pass, the heap, the design size, the window
+// keys, the decaying arrows, the one-shot keys, the buttons (Ctrl, Space),
+// letters ending the chain, a language needed, the main font and the menus
+// started by the frame, the landscape engine.
+void landscape_rows(jxframe::Game& game);
+// The key_down hook: Shift held sets its entry; a letter sets its entry and
+// goes no further (true).
+bool landscape_key_down(uint32_t vk);
+// The main font (FNTFile), loaded by the frame's font step: main_font_free
+// goes before the engine's textures; the frame's take-down ends the module.
+const JX_FONT* main_font();
+void main_font_free();
+// game_init's engine steps: the virtual screen to the engine, its
+// information record (hardware OpenGL, texture memory), lnd_init and the
+// engine font GFX\font.pcx; and game_deinit's last steps, in the order both
+// games take them down: the engine font, the levels file, the messages, the
+// small font, lnd_end.
+void engine_up(const PCX_BITMAP& screen, bool hardware_gl, int32_t texture_memory);
+struct MessageList;
+void engine_down(MessageList** messages, JX_FONT* small_font);
+// The current menu's event of a pass: Escape (also any key when
+// `idle_escape`: no game running and no menu shown), else select (buttons 3
+// or 4, only when `select_allowed`), up, down, left, right, or the tick.
+int32_t menu_event(const JX_PLAYER* player, bool idle_escape, bool select_allowed);
 
 // ---- Levels file ----
 
@@ -74,6 +103,15 @@ struct LevelLayout {
   int32_t mission_goal_width, mission_goal_height, mission_goal_first_y, mission_goal_separation_y;
 };
 
+// A camera view (the games with cameras).
+struct CameraRecord {
+  uint8_t defined;
+  float distance, distance_angle_x, distance_angle_y, angle_x, angle_y;
+  int32_t properties;
+};
+
+enum { MAX_CAMERAS = 11, MAX_MISSIONS = 200, MISSION_TEXT = 99 };
+
 struct Levels {
   bool inited;
   int32_t count;          // records allocated (the format's level count)
@@ -83,6 +121,13 @@ struct Levels {
   int32_t credit_count;
   char* default_bitmap;
   LevelLayout layout;
+  int32_t camera_count;   // records allocated (0: the format has no cameras)
+  CameraRecord* cameras;
+  int32_t current_camera; // -1 none
+  int32_t mission_limit;  // the format's mission count (0: no missions)
+  char** missions;        // mission_limit texts, upper-cased, in file order
+  int32_t mission_count;
+  bool upper_case_words;
 };
 
 // What one command does with its value.
@@ -95,6 +140,12 @@ enum class LevelsAction : uint8_t {
   CREDITS,         // appends a credit
   DEFAULT_BITMAP,  // one word
   LAYOUT_NUMBER,   // a number into the layout (or checked and dropped when no field)
+  LAYOUT_REAL,     // a real number, checked and dropped
+  CAMERA,          // starts a camera's block
+  CAMERA_REAL,     // a real number into a value of the current camera
+  CAMERA_NUMBER,   // an integer into a value of the current camera
+  MISSION,         // the rest of the line, upper-cased, as the next mission
+  PHRASE,          // a phrase and its translation into the engine's phrase table
 };
 
 struct LevelsCommand {
@@ -104,6 +155,8 @@ struct LevelsCommand {
   int32_t LevelRecord::*number = nullptr;
   uint8_t LevelRecord::*byte = nullptr;
   int32_t LevelLayout::*layout = nullptr;
+  float CameraRecord::*camera_real = nullptr;
+  int32_t CameraRecord::*camera_number = nullptr;
 };
 
 // A game's levels file: its level count and its table of commands.
@@ -111,6 +164,12 @@ struct LevelsFormat {
   int32_t level_count;
   const LevelsCommand* commands;
   int32_t command_count;
+  int32_t camera_count = 0;   // camera records (0..MAX_CAMERAS)
+  int32_t mission_limit = 0;  // mission texts (0..MAX_MISSIONS)
+  // A read starts with the level and camera numbers the last read left
+  // (else none); DEFAULT_BITMAP and the words of numbers are upper-cased.
+  bool keep_numbers = false;
+  bool upper_case_words = false;
 };
 // The main game's: 30 levels, LEVEL_TYPE, RADAR and MISSION_GOAL values.
 const LevelsFormat& main_levels_format();
@@ -119,11 +178,18 @@ const LevelsFormat& main_levels_format();
 Levels& levels();
 // Reads the file into levels() (fatal reports as the table in the .cpp says).
 void init_levels_information(const LevelsFormat& format, const char* path);
+// Frees every text any record holds (defined or not), the credits and the
+// engine's phrase table; the level and camera numbers stay for the next read.
 void free_levels_information();
+// No current level or camera (a program's start).
+void levels_reset_numbers();
 // One line: `value` is what follows the command word.
 void process_levels_command(const LevelsFormat& format, const char* value, const char* command);
 // The record of a defined level, else null.
 const LevelRecord* level_record(int32_t level);
+// The record of a defined camera, else null; mission n (0-based), else null.
+const CameraRecord* camera_record(int32_t camera);
+const char* mission_text(int32_t n);
 
 // ---- Menus ----
 
@@ -158,6 +224,11 @@ bool current_menu_shown(const MenuSet& set);
 // registers the menus from `file` again and activates the current one again
 // in that state.
 void menus_reload(MenuSet& set, const char* file);
+// The language callback's texts: [Messages] and [Menus] of the texts file
+// for `abbreviation` (a missing key keeps what is loaded; the current menu
+// shown again as it was), then data\levels.<abbreviation> read afresh.
+struct MessageList;
+void change_language(const char* abbreviation, MenuSet& menus, MessageList** messages, const LevelsFormat& format);
 // The volume line's option 0: the run after the last blank or '.' is the bar;
 // every '*' in it becomes '-', then a '*' goes at volume / 10 - 1 (0 at 10 or
 // less), kept inside the bar. A text without a bar is left alone.

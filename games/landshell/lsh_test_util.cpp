@@ -6,9 +6,10 @@
 
 namespace lsh_test {
 
-testing::AssertionResult snapshot_matches(const std::string& dir, const std::string& name, int tolerance) {
+testing::AssertionResult snapshot_matches(const std::string& dir, const std::string& name, int tolerance,
+                                          const std::string& file) {
   PCX_BITMAP b{};
-  const std::string path = dir + "/Snap0000.tga";
+  const std::string path = dir + "/" + file;
   if (!jx_bit_load(&b, path.c_str(), 0)) return testing::AssertionFailure() << "no snapshot " << path;
   const int w = b.line_width, h = b.line_count, bytes = b.bits_per_pixel / 8;
   if (bytes < 3 || h <= 0) {

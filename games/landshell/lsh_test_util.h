@@ -52,6 +52,6 @@ enum { GL_TOLERANCE = 3 };
 // buffer after a pass), below the menu bar, against the golden `name`
 // (under tests/fixtures/).
 testing::AssertionResult snapshot_matches(const std::string& dir, const std::string& name,
-                                          int tolerance = GL_TOLERANCE);
+                                          int tolerance = GL_TOLERANCE, const std::string& file = "Snap0000.tga");
 
 }  // namespace lsh_test

@@ -1,6 +1,5 @@
-// The game's record for the program frame: its rows (the resolutions, at
-// most 15 ticks a pass, its keys and preferences) and hooks, and its entry
-// points into the frame.
+// The game's record for the program frame: the landscape games' rows, its
+// preferences and hooks, and its entry points into the frame.
 #include "engine3d/gen_keyb.h"
 #include "games/common/jx_frame.h"
 #include "games/landshell/lsh_shell.h"
@@ -16,42 +15,10 @@ namespace vornkel2 {
 
 namespace {
 
-JX_RESOLUTION kResolutions[] = {
-    {320, 240, JX_RES_LOWRES}, {640, 480, JX_RES_HIGHRES}, {800, 600, 0}, {1024, 768, 0}, {0, 0, 0},
-};
-
-// The window keys other than the letters (which stop the chain: key_down).
-const jxframe::WindowKey kWindowKeys[] = {
-    {'0', 11}, {'1', 2}, {'2', 3}, {'3', 4}, {'4', 5}, {'5', 6}, {'6', 7}, {'7', 8}, {'8', 9}, {'9', 10},
-    {VK_TAB, OS_SCAN_TAB}, {VK_ESCAPE, OS_SCAN_ESCAPE}, {VK_PRIOR, OS_SCAN_PAGE_UP}, {VK_NEXT, OS_SCAN_PAGE_DOWN},
-    {VK_END, 79}, {VK_HOME, 71}, {VK_INSERT, 82}, {VK_DELETE, 83}, {VK_ADD, OS_SCAN_PAD_PLUS},
-    {VK_SUBTRACT, OS_SCAN_PAD_MINUS}, {VK_OEM_COMMA, 51}, {VK_OEM_PERIOD, 52}, {VK_OEM_3, 41},
-};
-// A-Z.
-const uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                              49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-const uint8_t kDecaying[] = {OS_SCAN_RIGHT, OS_SCAN_LEFT, OS_SCAN_UP, OS_SCAN_DOWN};
-// Every entry but the arrows is cleared after a pass.
-struct OneShot {
-  uint8_t keys[252] = {};
-  constexpr OneShot() {
-    int n = 0;
-    for (int k = 0; k < 256; ++k)
-      if (k != OS_SCAN_RIGHT && k != OS_SCAN_LEFT && k != OS_SCAN_UP && k != OS_SCAN_DOWN) keys[n++] = uint8_t(k);
-  }
-};
-constexpr OneShot kOneShot;
-
 jxframe::Flow g_flow;
-JX_FONT g_main_font{};
 
 bool key_down(uint32_t vk) {
-  uint8_t* k = jxframe::key_map();
-  if (k && (os_get_async_key_state(VK_SHIFT) & 0x8000)) k[OS_SCAN_SHIFT] = 1;
-  if (vk >= 'A' && vk <= 'Z') {
-    if (k) k[kLetters[vk - 'A']] = 1;
-    return true;  // a letter goes no further along the chain
-  }
+  if (landshell::landscape_key_down(vk)) return true;
   if (vk == VK_F1) app_show_help_menu();
   return false;
 }
@@ -72,7 +39,7 @@ void language() {
 // the fonts, with the main font, and the menus).
 void init(int32_t, int32_t) {
   State& s = state();
-  s.main_font = &g_main_font;
+  s.main_font = landshell::main_font();
   s.screen = &jxframe::screen();
   s.player_block = &jxframe::player();
   jxframe::SoundSettings& sound = jxframe::sound_settings();
@@ -80,7 +47,7 @@ void init(int32_t, int32_t) {
   s.sound_volume = &sound.sound_volume;
   s.sound_effects = &sound.sound_effects;
   s.digital_music = &sound.digital_music;
-  s.menus.font = &g_main_font;
+  s.menus.font = s.main_font;
   app_set_key_map();
   // The current language's messages, menus and levels first: game_init
   // activates the main menu among them.
@@ -103,7 +70,7 @@ void shutdown() {
   demo_list_close();
   // The fonts' textures go while the engine still holds its texture table
   // (the frame's take-down ends the font module).
-  jx_font_free(&g_main_font);
+  landshell::main_font_free();
   game_deinit();
   reset_state();
 }
@@ -137,35 +104,12 @@ const jxframe::Preference* preference_rows() {
 const jxframe::Game& game() {
   static const jxframe::Game g = [] {
     jxframe::Game r{};
+    landshell::landscape_rows(r);
     r.resource = "VORNKEL2";
     r.profile = JX_PROFILE_MAIN;
-    r.pending_cap = 15;
-    r.first_heap = 10485760;
-    r.resolutions = kResolutions;
-    r.design_width = landshell::DESIGN_WIDTH;
-    r.design_height = landshell::DESIGN_HEIGHT;
-    r.keep_aspect = 1;
-    r.opengl = 1;
-    r.effect_files = nullptr;  // the game's own table (app_sounds_load)
-    r.effect_count = 0;
     r.preferences = preference_rows();
     r.preference_count = 6;
-    r.window_keys = kWindowKeys;
-    r.window_key_count = int32_t(sizeof kWindowKeys / sizeof kWindowKeys[0]);
-    r.decaying_keys = kDecaying;
-    r.decaying_count = 4;
-    r.one_shot_keys = kOneShot.keys;
-    r.one_shot_count = 252;
-    // Button 1 (right Ctrl) and 4 (left Ctrl) set Ctrl, button 3 Space; button 2 nothing.
-    const uint8_t buttons[jxframe::BUTTONS] = {OS_SCAN_CTRL, 0, OS_SCAN_SPACE, OS_SCAN_CTRL};
-    for (int i = 0; i < jxframe::BUTTONS; ++i) r.button_keys[i] = r.button_keys_in_menu[i] = buttons[i];
-    r.seed_from_ticks = true;
-    r.letters_end_chain = true;
-    r.needs_language = true;
-    r.main_font = &g_main_font;
-    r.start_menus = true;
     r.hooks = &kHooks;
-    r.engine = &landshell::landscape_engine();
     r.flow = &g_flow;
     r.setup_player = nullptr;
     // The rules' state, folded to the trace's 32 bits.

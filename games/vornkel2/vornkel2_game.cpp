@@ -139,13 +139,7 @@ void game_init(const PCX_BITMAP& screen, bool hardware_gl, int32_t texture_memor
   if (small_font[0]) jx_font_load(&g_state.small_font, small_font, 3);
   gen_keyb_init();
   app_sounds_load();
-  gen_gl_set_screen_buffer(screen.pixels);
-  gen_gl_set_screen_size(screen.line_width, screen.line_count);
-  gen_information info{};
-  info.hardware_opengl = hardware_gl ? 1 : 0;
-  info.texture_memory = texture_memory;
-  lnd_init(&info);
-  lnd_engine_font_load("GFX\\font.pcx");
+  landshell::engine_up(screen, hardware_gl, texture_memory);
   demo_tables_init();
   app_read_preferences();
   jx_menu_activate(&g_state.menus.menus[MENU_MAIN], 0);
@@ -165,12 +159,7 @@ void game_deinit() {
   app_write_preferences();
   gen_keyb_end();
   app_sounds_free();
-  lnd_engine_font_free();
-  landshell::free_levels_information();
-  landshell::messages_free(g_state.messages);
-  g_state.messages = nullptr;
-  jx_font_free(&g_state.small_font);
-  lnd_end();
+  landshell::engine_down(&g_state.messages, &g_state.small_font);
   demo_tables_free();
 }
 
@@ -270,25 +259,10 @@ void game_frame() {
   // Menu input: one event a pass.
   JX_MENU* menu = landshell::current_menu(s.menus);
   const JX_PLAYER* pl = s.player_block;
-  int32_t event = JX_MENU_EVENT_TICK;
-  int32_t sound = 0;
-  const bool idle_key = (!s.game_active || s.playback) && !jx_input_get_key(OS_SCAN_ALT) &&
-                        !jx_input_get_key(OS_SCAN_RIGHT_ALT) && !menu_shown() && jx_input_any_pressed();
-  if (jx_input_get_key(OS_SCAN_ESCAPE) || idle_key) {
-    event = JX_MENU_EVENT_ESCAPE;
-    sound = SND_MENU_ESCAPE;
-  } else if (pl && (pl->button[3] || pl->button[2])) {
-    event = JX_MENU_EVENT_SELECT;
-    sound = SND_MENU_ENTER;
-  } else if (pl && pl->up) {
-    event = JX_MENU_EVENT_UP, sound = SND_MENU_MOVE;
-  } else if (pl && pl->down) {
-    event = JX_MENU_EVENT_DOWN, sound = SND_MENU_MOVE;
-  } else if (pl && pl->left) {
-    event = JX_MENU_EVENT_LEFT, sound = SND_MENU_MOVE;
-  } else if (pl && pl->right) {
-    event = JX_MENU_EVENT_RIGHT, sound = SND_MENU_MOVE;
-  }
+  const int32_t event = landshell::menu_event(pl, (!s.game_active || s.playback) && !menu_shown(), true);
+  const int32_t sound = event == JX_MENU_EVENT_ESCAPE   ? SND_MENU_ESCAPE
+                        : event == JX_MENU_EVENT_SELECT ? SND_MENU_ENTER
+                                                        : SND_MENU_MOVE;
   if (menu && jx_menu_process(menu, event) && event != JX_MENU_EVENT_TICK) {
     app_sound_play(sound, false);
     if (event == JX_MENU_EVENT_ESCAPE) app_set_key_map();

@@ -151,22 +151,7 @@ int app_menu_action(int32_t value, int32_t event, JX_MENU_LINE*) {
 namespace vornkel2 {
 
 void app_change_language(const char* abbreviation) {
-  const char* lang = abbreviation ? abbreviation : "";
-  char key[64], file[260];
-  snprintf(key, sizeof key, "Messages_%s", lang);
-  file[0] = 0;
-  if (jx_io_ini_read_string("Messages", key, file, sizeof file, "DATA\\TEXTS.TXT") && file[0]) {
-    landshell::messages_free(state().messages);
-    state().messages = landshell::messages_load(file);
-  }
-  snprintf(key, sizeof key, "Menu_%s", lang);
-  file[0] = 0;
-  if (jx_io_ini_read_string("Menus", key, file, sizeof file, "DATA\\TEXTS.TXT") && file[0]) {
-    landshell::menus_reload(described_menus(), file);
-  }
-  landshell::free_levels_information();
-  snprintf(file, sizeof file, "data\\levels.%s", lang);
-  landshell::init_levels_information(landshell::main_levels_format(), file);
+  landshell::change_language(abbreviation, described_menus(), &state().messages, landshell::main_levels_format());
 }
 
 }  // namespace vornkel2

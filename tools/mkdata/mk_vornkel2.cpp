@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "tools/mkdata/mk_menu_file.h"
 #include "tools/mkdata/mk_s3m.h"
 #include "tools/mkdata/mk_wav.h"
 
@@ -15,22 +16,10 @@ const char* const kAbbreviations[2] = {"ENG", "ESP"};
 
 int lang(int language) { return language == 1 ? 1 : 0; }
 
-// One menu line: its type, item id, the events it reports and its texts.
-struct Line {
-  int type;
-  int value;
-  int notif;
-  std::vector<std::string> texts;
-};
-struct MenuSection {
-  const char* name;
-  int escape;
-  int default_line;  // 0-based
-  std::vector<Line> lines;
-};
-
-enum { STATIC = 1, ITEM = 4, CHOICE = 8, VARIABLE = 128 };
-enum { SELECT = 2, SIDES = 2 | 16 | 32 };
+using Line = MenuFileLine;
+using MenuSection = MenuFileSection;
+enum { STATIC = MENU_STATIC, ITEM = MENU_ITEM, CHOICE = MENU_CHOICE, VARIABLE = MENU_VARIABLE };
+enum { SELECT = MENU_SELECT, SIDES = MENU_SIDES };
 
 // The menu texts of a language: titles and items in the order the sections use them.
 struct MenuTexts {
@@ -123,8 +112,6 @@ std::vector<MenuSection> menu_sections(int language) {
   };
 }
 
-std::string two(int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); }
-
 // A glyph of the editor font's art into a cell: each art pixel `scale`
 // pixels square, a shadow one pixel right and below; `squash` draws the seven
 // rows in the lower five eighths of the cell (the lower case).
@@ -189,43 +176,14 @@ const char* vornkel2_language(int language) { return kAbbreviations[lang(languag
 std::vector<std::string> vornkel2_level_names(int language) { return kLevelNames[lang(language)]; }
 
 std::string vornkel2_texts_txt() {
-  std::vector<std::string> l = {
-      "; VORNKEL2: the names of the game's files and its texts",
-      "[Application]",
-      "FNTFile=DATA\\MAIN.FNT",
-      "SmallFont=DATA\\SMALL.FNT",
-      "StartSplash=Splash",
-      "INIFile=VORNKEL2.INI",
-      "LNGFile=DATA\\LANGUAGE.TXT",
-      "Title=VORNKEL2",
-      "Class=VORNKEL2",
-      "HLPFile=VORNKEL2.HLP",
-      "PALFile=DATA\\VORNKEL2.PAL",
-      "DMOFile=DATA\\DEMOS.INI",
-      "Version=Version 1.0",
-      "",
-      "[Messages]",
-  };
-  for (const char* a : kAbbreviations) l.push_back(std::string("Messages_") + a + "=DATA\\MESSAGES." + a);
-  l.insert(l.end(), {"", "[Menus]"});
-  for (const char* a : kAbbreviations) l.push_back(std::string("Menu_") + a + "=DATA\\MENU." + a);
-  const char* loading[] = {"Loading the landscapes...", "Cargando los paisajes..."};
-  const char* about[][6] = {
+  const char* const loading[] = {"Loading the landscapes...", "Cargando los paisajes..."};
+  const char* const about[][6] = {
       {"About %s", "Memory in use: %d bytes", "Copyright 2024 the JX team", "A landscape game",
        "All rights reserved", "Free to play and to share"},
       {"Acerca de %s", "Memoria en uso: %d bytes", "Copyright 2024 el equipo JX", "Un juego de paisajes",
        "Todos los derechos reservados", "Libre para jugar y compartir"},
   };
-  for (int i = 0; i < 2; ++i) {
-    const std::string a = kAbbreviations[i];
-    l.insert(l.end(), {"", "[Splash_" + a + "]", "Bitmap=GFX\\SPLASH.PCX", std::string("Text=") + loading[i],
-                       "PosX=16", "PosY=220", "ColorR=255", "ColorG=255", "ColorB=255"});
-    l.insert(l.end(), {"", "[AboutBox_" + a + "]", std::string("Title=") + about[i][0],
-                       std::string("Memory=") + about[i][1], std::string("Copyright1=") + about[i][2],
-                       std::string("Copyright2=") + about[i][3], std::string("Reserved=") + about[i][4],
-                       std::string("License=") + about[i][5]});
-  }
-  return crlf(l);
+  return landscape_texts_txt("VORNKEL2", {"DMOFile=DATA\\DEMOS.INI"}, loading, about);
 }
 
 std::string vornkel2_settings_ini() {
@@ -233,40 +191,12 @@ std::string vornkel2_settings_ini() {
 }
 
 std::string vornkel2_menus(int language) {
-  std::vector<std::string> l = {"; VORNKEL2 menus: one section a menu, Position in percent of 320 x 240"};
-  for (const MenuSection& m : menu_sections(language)) {
-    l.insert(l.end(), {"", std::string("[") + m.name + "]", "NumLines=" + std::to_string(m.lines.size()),
-                       "Position=10,15,80,70", "Space=4", "Default=" + std::to_string(m.default_line + 1),
-                       "Delay=150", "Timeout=120000", "Transparency=40", "Escape=" + std::to_string(m.escape)});
-    for (size_t i = 0; i < m.lines.size(); ++i) {
-      const Line& line = m.lines[i];
-      const std::string n = two(int(i) + 1);
-      l.push_back("Type_" + n + "=" + std::to_string(line.type));
-      if (line.type != STATIC) {
-        l.push_back("Value_" + n + "=" + std::to_string(line.value));
-        l.push_back("Notif_" + n + "=" + std::to_string(line.notif));
-      }
-      l.push_back("Font_" + n + "=1");
-      l.push_back("Align_" + n + "=1");
-      if (line.texts.size() == 1) {
-        l.push_back("Line_" + n + "=" + line.texts[0]);
-      } else {
-        l.push_back("NumOptions_" + n + "=" + std::to_string(line.texts.size()));
-        for (size_t k = 0; k < line.texts.size(); ++k) l.push_back("Line_" + n + "_" + two(int(k) + 1) + "=" + line.texts[k]);
-      }
-    }
-  }
-  return crlf(l);
+  return menu_file_text("; VORNKEL2 menus: one section a menu, Position in percent of 320 x 240",
+                        menu_sections(language));
 }
 
 std::string vornkel2_messages(int language) {
-  struct M {
-    const char* section;
-    const char* text[2];
-    const char* format[2];
-    const char* rect;
-    int font, transparency;
-  } const kMessages[] = {
+  const std::vector<MessageFileEntry> kMessages = {
       {"Loading", {"LOADING...", "CARGANDO..."}, {nullptr, nullptr}, "10,45,80,10", 1, 0},
       {"OneKey", {"ONE KEY LEFT", "QUEDA UNA LLAVE"}, {nullptr, nullptr}, "10,82,80,8", 1, 30},
       {"NoKey", {"ALL KEYS FOUND - TO THE GOAL!", "TODAS LAS LLAVES - A LA META!"}, {nullptr, nullptr}, "10,82,80,8",
@@ -281,19 +211,8 @@ std::string vornkel2_messages(int language) {
       {"Hint", {"GOOD LUCK", "BUENA SUERTE"}, {" ", " "}, "10,60,80,8", 1, 0},
       {"Space", {"PRESS SPACE TO START", "PULSA ESPACIO PARA EMPEZAR"}, {nullptr, nullptr}, "10,90,80,6", 1, 0},
   };
-  const int n = int(sizeof kMessages / sizeof kMessages[0]);
-  std::vector<std::string> l = {"; VORNKEL2 messages: Rect values above 0 are percent, others pixels",
-                                "[Messages]", "NumMessages=" + std::to_string(n)};
-  for (int i = 0; i < n; ++i) l.push_back("Message_" + two(i + 1) + "=" + kMessages[i].section);
-  const int k = lang(language);
-  for (const M& m : kMessages) {
-    l.insert(l.end(), {"", std::string("[") + m.section + "]", std::string("Text=") + m.text[k]});
-    if (m.format[k]) l.push_back(std::string("Format=") + m.format[k]);
-    l.push_back(std::string("Rect=") + m.rect);
-    l.push_back("Font=" + std::to_string(m.font));
-    if (m.transparency) l.push_back("Transparency=" + std::to_string(m.transparency));
-  }
-  return crlf(l);
+  return messages_file_text("; VORNKEL2 messages: Rect values above 0 are percent, others pixels", kMessages,
+                            lang(language));
 }
 
 std::string vornkel2_levels(int language) {

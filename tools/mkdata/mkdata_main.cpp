@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/mkdata/mk_moltra.h"
+#include "tools/mkdata/mk_vk.h"
 #include "tools/mkdata/mk_vornkel2.h"
 #include "tools/mkdata/mk_zardek.h"
 
@@ -20,6 +21,7 @@ const struct {
     {"jxzardek", mk::zardek_set},
     {"jxmoltra", mk::moltra_set},
     {"vornkel2", mk::vornkel2_set},
+    {"vk", mk::vk_set},
 };
 
 }  // namespace

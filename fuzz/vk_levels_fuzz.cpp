@@ -1,0 +1,60 @@
+// Feeds arbitrary bytes to VK's levels-file reader under the VK profile:
+// read, every phrase the rules look up searched, each level's NAME and
+// MESSAGE lines and each credit drawn into an 8-bit bitmap (as data, never as
+// a format), freed, read again without a free (refused), freed.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/vornkel2_fuzz_util.h"
+#include "games/landshell/lsh_shell.h"
+#include "games/vk/vk.h"
+#include "platform/base/jx_base.h"
+
+namespace {
+
+const char* const kPhrases[] = {"SAVED GAME", "EMPTY SLOT", "COIN", "SMALL COIN", "ALL COINS",
+                                "MISSION",    "SECRET",     "BEE",  "SPIDER",     "VORN",
+                                "ZARDEK",     "GHOST",      "SNAKE", "SKELETON",  "OWL"};
+
+void use_all(vornkel2_fuzz::Run& run) {
+  const landshell::Levels& l = landshell::levels();
+  const JX_RECT r = {0, 0, 160, 8};
+  for (const char* p : kPhrases) jx_font_printf(&run.font, &run.screen, &r, 12, "%s", gen_phrase_search(p));
+  for (int32_t i = 0; i < l.count && l.records; ++i) {
+    const landshell::LevelRecord& rec = l.records[i];
+    if (rec.name) jx_font_printf(&run.font, &run.screen, &r, 12, "%s", rec.name);
+    for (int32_t m = 0; m < rec.message_count && m < landshell::LEVEL_MESSAGES; ++m)
+      jx_font_printf(&run.font, &run.screen, &r, 68, "%s", rec.messages[m]);
+  }
+  for (int32_t i = 0; i < l.mission_count; ++i) jx_font_printf(&run.font, &run.screen, &r, 12, "%s", landshell::mission_text(i));
+  landshell::credits().current = -2;
+  for (int32_t c = 0; c <= l.credit_count; ++c) {
+    landshell::credits().current = c;
+    landshell::credits_draw(&run.font, &run.screen);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 65536) return 0;
+  // The font module's test sources are written once by the newer build (this
+  // one writes no 24-bit pictures).
+  static const bool sources = [] {
+    io_fuzz::start();
+    font_fuzz::write_sources();
+    return true;
+  }();
+  (void)sources;
+  jx_profile_set(JX_PROFILE_VK);
+  vornkel2_fuzz::Run run;
+  const std::string path = io_fuzz::path("levels.eng");
+  io_fuzz::write(path, data, size);
+  landshell::levels_reset_numbers();
+  landshell::init_levels_information(vk::levels_format(), path.c_str());
+  use_all(run);
+  landshell::init_levels_information(vk::levels_format(), path.c_str());
+  use_all(run);
+  landshell::free_levels_information();
+  return 0;
+}

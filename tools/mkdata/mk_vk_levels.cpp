@@ -1,0 +1,430 @@
+#include "tools/mkdata/mk_vk_levels.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "tools/mkdata/mk_map.h"
+#include "tools/mkdata/mk_mdl.h"
+
+namespace mk {
+
+namespace {
+
+// An entry of the spectrum palette: hue 0 (grey) to 15, brightness 0 to 15.
+uint8_t colour(int hue, int level) {
+  return uint8_t(hue * 16 + (level < 1 ? 1 : level > 15 ? 15 : level));
+}
+
+// Deterministic grain 0..spread for a pixel.
+int grain(uint32_t seed, int x, int y, int spread) {
+  uint32_t s = seed * 2654435761u + uint32_t(y * 64 + x) * 40503u;
+  s = s * 1103515245u + 12345u;
+  return int((s >> 16) % uint32_t(spread + 1));
+}
+
+// ---- Textures (32 x 32) ----
+
+struct Texture {
+  std::string name;
+  Picture picture;
+  bool sprite;  // colour 0 transparent
+};
+
+Picture ground(int hue, int level, int spread, uint32_t seed) {
+  return picture_fn(32, 32, [=](int x, int y) { return colour(hue, level - grain(seed, x, y, spread)); });
+}
+
+// Gravel of the roads.
+uint8_t gravel(int x, int y) { return colour(2, 9 - grain(7, x, y, 3)); }
+
+// A node piece: a road square in the middle with an arm toward each
+// neighbour of the mask (1 up = z - 1, 2 right = x + 1, 4 down = z + 1,
+// 8 left = x - 1), grass around.
+Picture node(int mask) {
+  return picture_fn(32, 32, [=](int x, int y) {
+    const bool middle_x = x >= 9 && x < 23, middle_y = y >= 9 && y < 23;
+    const bool on = (middle_x && middle_y) || ((mask & 1) && middle_x && y < 9) || ((mask & 4) && middle_x && y >= 23) ||
+                    ((mask & 2) && middle_y && x >= 23) || ((mask & 8) && middle_y && x < 9);
+    return on ? gravel(x, y) : colour(5, 8 - grain(3, x, y, 2));
+  });
+}
+
+Picture disc(int hue, int level) {
+  return picture_fn(32, 32, [=](int x, int y) -> uint8_t {
+    const double d = std::hypot(x - 15.5, y - 15.5);
+    if (d > 14) return 0;
+    return colour(hue, level - int(d / 4) + (d < 10 && x < 14 && y < 14 ? 2 : 0));
+  });
+}
+
+// A tree for crossed quads: a trunk and a round crown on colour 0.
+Picture tree(int hue, bool dead) {
+  return picture_fn(32, 32, [=](int x, int y) -> uint8_t {
+    if (x >= 14 && x < 18 && y >= 18) return colour(2, 5);
+    const double d = std::hypot(x - 15.5, y - 11.0);
+    if (dead) return (d < 11 && (x + y) % 5 == 0) ? colour(2, 4) : 0;
+    return d < 11 ? colour(hue, 6 + grain(11, x, y, 4)) : 0;
+  });
+}
+
+Picture flowers() {
+  return picture_fn(32, 32, [](int x, int y) -> uint8_t {
+    if (y < 16) return 0;
+    if (x % 8 == 3 && y >= 20) return colour(5, 7);
+    if (std::hypot(x % 8 - 3.5, y - 18.5) < 2.5) return colour(x / 8 % 2 ? 14 : 3, 13);
+    return 0;
+  });
+}
+
+std::vector<Texture> textures() {
+  std::vector<Texture> t = {
+      {"GRASS1", ground(5, 9, 2, 1), false}, {"GRASS3", ground(6, 8, 2, 2), false},
+      {"GRASS2", ground(4, 10, 2, 3), false}, {"DIRT", ground(2, 7, 2, 4), false},
+      {"ROCK", ground(0, 9, 3, 5), false},    {"SNOW", ground(0, 15, 1, 6), false},
+      {"SKY", picture_fn(32, 32, [](int x, int y) { return colour(9, 14 - grain(8, x, y, 1)); }), false},
+      {"ROAD", picture_fn(32, 32, gravel), false},
+      {"COIN", disc(3, 15), true},            {"SPARK", disc(1, 15), true},
+      {"TREE", tree(6, false), true},         {"PINE", tree(7, false), true},
+      {"DEADTREE", tree(0, true), true},      {"BUSH", tree(5, false), true},
+      {"FLOWERS", flowers(), true},
+      {"CROSS", picture_fn(32, 32, [](int x, int y) -> uint8_t {
+         const double d = std::hypot(x - 15.5, y - 15.5);
+         return (d > 11 && d < 14) || ((x == 15 || x == 16 || y == 15 || y == 16) && d < 9) ? colour(1, 15) : 0;
+       }), true},
+  };
+  // The node pieces by neighbour mask (15, a crossing, is "ROAD" itself).
+  static const int kNumberOfMask[15] = {0, 13, 15, 7, 12, 2, 4, 11, 14, 6, 3, 8, 5, 10, 9};
+  for (int mask = 1; mask < 15; mask++) t.push_back({"ROAD" + std::to_string(kNumberOfMask[mask]), node(mask), false});
+  return t;
+}
+
+std::string texture_path(const std::string& name) { return "LEVELS\\VK_" + name + ".PCX"; }
+
+// ---- Models: still boxes of one colour each ----
+
+struct Box {
+  float x0, y0, z0, x1, y1, z1;
+  uint8_t colour;
+};
+
+Mdl boxes_model(const std::vector<Box>& boxes, float unit) {
+  Mdl m;
+  for (int i = 0; i < 3; i++) {
+    m.scale[i] = unit;
+    m.translate[i] = -127.5f * unit;
+  }
+  m.radius = 128 * unit;
+  m.skin_width = m.skin_height = 16;
+  std::vector<uint8_t> skin(256, colour(0, 8));
+  for (size_t b = 0; b < boxes.size() && b < 256; b++) skin[b] = boxes[b].colour;
+  m.skins.push_back(skin);
+  static const int kFaces[6][4] = {{0, 1, 3, 2}, {1, 5, 7, 3}, {5, 4, 6, 7}, {4, 0, 2, 6}, {2, 3, 7, 6}, {0, 4, 5, 1}};
+  MdlFrame frame;
+  frame.name = "stand1";
+  auto pack = [unit](float v) {
+    const float p = v / unit + 127.5f;
+    return uint8_t(p < 0 ? 0 : p > 255 ? 255 : std::lround(p));
+  };
+  for (size_t b = 0; b < boxes.size(); b++) {
+    const Box& x = boxes[b];
+    const int base = int(b) * 8;
+    for (int c = 0; c < 8; c++) {
+      m.texcoords.push_back({0, int(b % 16), int(b / 16)});
+      frame.vertices.push_back({pack((c & 1) ? x.x1 : x.x0), pack((c & 2) ? x.y1 : x.y0), pack((c & 4) ? x.z1 : x.z0), 0});
+    }
+    for (const auto& f : kFaces) {
+      m.triangles.push_back({1, {base + f[0], base + f[1], base + f[2]}});
+      m.triangles.push_back({1, {base + f[0], base + f[2], base + f[3]}});
+    }
+  }
+  m.frames.push_back(frame);
+  return m;
+}
+
+struct Model {
+  const char* name;
+  Mdl mdl;
+};
+
+std::vector<Model> models() {
+  return {
+      {"HOUSE", boxes_model({{-70, 0, -50, 70, 90, 50, colour(2, 12)},
+                             {-76, 90, -56, 76, 110, 56, colour(15, 8)},
+                             {-50, 110, -36, 50, 130, 36, colour(15, 7)},
+                             {-12, 0, -52, 12, 50, -48, colour(2, 5)}},
+                            1.2f)},
+      {"BARN", boxes_model({{-90, 0, -60, 90, 110, 60, colour(15, 6)}, {-94, 110, -64, 94, 125, 64, colour(0, 6)},
+                            {-25, 0, -62, 25, 70, -58, colour(2, 4)}},
+                           1.2f)},
+      {"WELL", boxes_model({{-25, 0, -25, 25, 30, 25, colour(0, 10)}, {-28, 30, -3, -22, 70, 3, colour(2, 5)},
+                            {22, 30, -3, 28, 70, 3, colour(2, 5)}, {-32, 70, -20, 32, 78, 20, colour(15, 7)}},
+                           0.5f)},
+      {"CART", boxes_model({{-40, 15, -22, 40, 45, 22, colour(2, 8)}, {-30, 0, -26, -10, 20, -22, colour(0, 4)},
+                            {10, 0, -26, 30, 20, -22, colour(0, 4)}, {-30, 0, 22, -10, 20, 26, colour(0, 4)},
+                            {10, 0, 22, 30, 20, 26, colour(0, 4)}},
+                           0.5f)},
+      {"HAY", boxes_model({{-30, 0, -30, 30, 40, 30, colour(3, 12)}, {-22, 40, -22, 22, 55, 22, colour(3, 13)}}, 0.5f)},
+      {"BOULDER", boxes_model({{-40, -10, -35, 40, 40, 35, colour(0, 8)}, {-25, 40, -20, 20, 60, 22, colour(0, 9)}},
+                              0.5f)},
+      {"STONE", boxes_model({{-15, -5, -12, 15, 15, 12, colour(0, 10)}}, 0.25f)},
+      {"LAMP", boxes_model({{-4, 0, -4, 4, 120, 4, colour(0, 4)}, {-12, 120, -12, 12, 140, 12, colour(3, 15)}}, 0.6f)},
+      {"MILL", boxes_model({{-35, 0, -35, 35, 150, 35, colour(0, 12)}, {-90, 140, 36, 90, 150, 42, colour(2, 9)},
+                            {-5, 60, 36, 5, 230, 42, colour(2, 9)}},
+                           1.0f)},
+      {"CRATE", boxes_model({{-20, 0, -20, 20, 40, 20, colour(2, 10)}, {-21, 18, -21, 21, 22, 21, colour(2, 6)}}, 0.25f)},
+      {"CHEST", boxes_model({{-22, 0, -15, 22, 25, 15, colour(2, 7)}, {-23, 25, -16, 23, 32, 16, colour(3, 12)}},
+                            0.25f)},
+      {"RIDER", boxes_model({{-12, 0, -20, 12, 30, 20, colour(10, 10)}, {-8, 30, -8, 8, 55, 8, colour(10, 13)},
+                             {-6, 55, -6, 6, 67, 6, colour(3, 14)}},
+                            0.5f)},
+      {"GUN", boxes_model({{-3, -3, -20, 3, 3, 20, colour(0, 6)}}, 0.25f)},
+  };
+}
+
+std::string model_path(const char* name) { return std::string("LEVELS\\VK_") + name + ".MDL"; }
+
+// ---- Definition files ----
+
+struct Type {
+  int number;
+  int category;
+  std::string var;
+  float scale;
+  // SKILL 0 least, 1 most, 2 spacing, 3 placement flags, 4 height added.
+  float least, most, spacing;
+  int flags;
+  float height;
+  float radius;  // collision sphere (0 none)
+  float sphere_y;
+};
+
+const std::vector<Type>& types() {
+  static const std::vector<Type> t = {
+      {1, 0, "RIDER", 1, 0, 0, 0, 0, 0, 30, 30},
+      // The clearings' buildings (3 x 3 inner cells of a grass block).
+      {150, 0, "HOUSE", 1, 1, 1, 120, 4, 0, 80, 50},
+      {151, 0, "BARN", 1, 0, 1, 120, 4 | 1, 0, 90, 50},
+      {152, 0, "WELL", 1, 1, 1, 90, 1, 0, 25, 20},
+      {153, 0, "CART", 1, 0, 2, 60, 1 | 2, 0, 30, 20},
+      {154, 0, "HAY", 1, 1, 2, 50, 1, 0, 25, 20},
+      {155, 8, "TREE", 90, 1, 3, 70, 1, 0, 20, 30},
+      // Corner groups.
+      {156, 0, "BOULDER", 1, 3, 3, 100, 1 | 2, 0, 40, 20},
+      {157, 8, "BUSH", 50, 4, 8, 60, 1, 0, 0, 0},
+      {158, 0, "STONE", 1, 3, 6, 40, 2, 0, 15, 5},
+      {159, 8, "DEADTREE", 80, 2, 4, 80, 1, 0, 15, 30},
+      // Lamps carry a light, mills turn (the changing objects), crates are
+      // kept in saved games, a shrine stands on flattened ground.
+      {160, 0, "LAMP", 1, 3, 5, 300, 1 | 0x20, 0, 10, 40},
+      {161, 0, "MILL", 1, 2, 2, 400, 4 | 0x10, 0, 50, 60},
+      {162, 0, "CRATE", 1, 3, 6, 80, 1 | 8, 0, 15, 10},
+      {163, 8, "FLOWERS", 40, 10, 20, 0, 1, 0, 0, 0},
+      {164, 8, "PINE", 110, 20, 30, 90, 1, 0, 20, 40},
+      {190, 0, "CHEST", 1, 2, 3, 200, 1, 0, 15, 10},
+      // Coins float above the ground and spin.
+      {195, 1, "COIN", 40, 1, 1, 150, 0x10, 40, 20, 0},
+      {204, 1, "SPARK", 12, 0, 0, 0, 0, 0, 6, 0},
+      {205, 0, "GUN", 1, 0, 0, 0, 0, 0, 0, 0},
+      // The three cross-hairs the frame draws.
+      {255, 1, "CROSS", 4, 0, 0, 0, 0, 0, 0, 0},
+      {256, 1, "CROSS", 6, 0, 0, 0, 0, 0, 0, 0},
+      {257, 1, "CROSS", 8, 0, 0, 0, 0, 0, 0, 0},
+  };
+  return t;
+}
+
+struct LevelLook {
+  float fog[3];
+  int hills;
+  int rand;
+  int median;
+  float light_x, light_y;
+};
+
+LevelLook look(int level) {
+  switch (level) {
+    case 2:
+      return {{0.8f, 0.7f, 0.55f}, 14, 900, 7, -0.9f, 0.4f};
+    case 3:
+      return {{0.6f, 0.65f, 0.75f}, 8, 1200, 9, -1.2f, 0.8f};
+    default:
+      return {{0.55f, 0.7f, 0.9f}, 10, 600, 8, -1.0f, 0.5f};
+  }
+}
+
+std::string number(double v) {
+  char b[32];
+  snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
+}  // namespace
+
+std::string vk_def_path(int level) { return "LEVELS\\AREA" + std::to_string(level) + ".DEF"; }
+std::string vk_map_path(int level) { return "LEVELS\\AREA" + std::to_string(level) + ".MAP"; }
+std::string vk_briefing_path(int level) {
+  if (level == 0) return "GFX\\DEFAULT.PCX";
+  if (level == 49) return "GFX\\HELP.PCX";
+  return "GFX\\BRIEF" + std::to_string(level) + ".PCX";
+}
+
+std::string vk_def_text(int level, const std::vector<std::string>& values, const std::vector<std::string>& extra) {
+  const LevelLook k = look(level);
+  std::vector<std::string> l = {
+      "// VK sample area " + std::to_string(level) + ": engine values, map builder values, textures, object types",
+      "LNDVAR_MAP_WIDTH " + std::to_string(VK_MAP_CELLS),
+      "LNDVAR_MAP_HEIGHT " + std::to_string(VK_MAP_CELLS),
+      "LNDVAR_CELL_SIZE " + number(kVkCellSize),
+      "LNDVAR_VIEW_DISTANCE 12",
+      "LNDVAR_FOG_RED " + number(k.fog[0]),
+      "LNDVAR_FOG_GREEN " + number(k.fog[1]),
+      "LNDVAR_FOG_BLUE " + number(k.fog[2]),
+      "LNDVAR_MEMORY_ZONE 1",
+      "// hills: how many, their height range, the base noise, size, points, smoothing",
+      "LNDVAR_EDITOR_CM_NUMBER " + std::to_string(k.hills),
+      "LNDVAR_EDITOR_CM_RAND " + std::to_string(k.rand),
+      "LNDVAR_EDITOR_CM_RAND2 40",
+      "LNDVAR_EDITOR_CM_RADIOUS 6",
+      "LNDVAR_EDITOR_CM_POINTS 30",
+      "LNDVAR_EDITOR_CM_MEDIAN " + std::to_string(k.median),
+      "LNDVAR_MAIN_LIGHT_ANGLE_X " + number(k.light_x),
+      "LNDVAR_MAIN_LIGHT_ANGLE_Y " + number(k.light_y),
+      "LNDVAR_MAIN_LIGHT_MINIMUM_TERRAIN_LIGHT 0.35",
+  };
+  l.insert(l.end(), values.begin(), values.end());
+  l.push_back("");
+  for (const Texture& t : textures()) {
+    if (t.sprite) l.push_back("TEXTURE_PALETTE_TRANSPARENT_COLOR 0");
+    l.push_back("TEXTURE " + t.name + " = " + texture_path(t.name));
+  }
+  l.push_back("SKY_TEXTURE SKY");
+  l.push_back("CM_ALTITUDE_TEXTURE 0 = GRASS1, GRASS3, GRASS1");
+  l.push_back("CM_ALTITUDE_TEXTURE 700 = DIRT, GRASS3");
+  l.push_back("CM_ALTITUDE_TEXTURE 1500 = ROCK");
+  l.push_back("CM_ALTITUDE_TEXTURE 2600 = SNOW");
+  l.push_back("MDL_LOAD_PALETTE LEVELS\\VK_MODELS.PCX");
+  for (const Model& m : models()) l.push_back(std::string("MDL ") + m.name + " = " + model_path(m.name));
+  l.push_back("");
+  for (const Type& t : types()) {
+    l.push_back("OBJECT_TYPE " + std::to_string(t.number));
+    l.push_back("CATEGORY " + std::to_string(t.category));
+    l.push_back("VAR " + t.var);
+    if (t.scale != 1) {
+      l.push_back("SCALE_X " + number(t.scale));
+      l.push_back("SCALE_Y " + number(t.scale));
+      l.push_back("SCALE_Z " + number(t.scale));
+    }
+    const float skill[5] = {t.least, t.most, t.spacing, float(t.flags), t.height};
+    for (int i = 0; i < 5; i++) l.push_back("SKILL " + std::to_string(i) + " = " + number(skill[i]));
+    if (t.radius > 0)
+      l.push_back("COLLISION_SPHERE RADIOUS = " + number(t.radius) + " Y = " + number(t.sphere_y) + " VALUE = 1");
+    l.push_back("");
+  }
+  l.insert(l.end(), extra.begin(), extra.end());
+  return crlf(l);
+}
+
+Bytes vk_map_bytes(int, int cells, int cells_z) {
+  Map m;
+  m.width = cells;
+  m.height = cells_z < 0 ? cells : cells_z;
+  m.cell_size = kVkCellSize;
+  m.altitudes.assign(size_t((m.width + 1) * (m.height + 1)), 0.0f);
+  m.lights.assign(m.altitudes.size(), {1.0f, 1.0f, 1.0f});
+  m.textures = {{0, "GRASS1"}};
+  m.cells.assign(size_t(m.width * m.height), landscape::MapCell{0, 0});
+  // The builder puts its own start; this one goes with the map's objects.
+  landscape::MapObject start;
+  start.type = 1;
+  start.x = m.width * kVkCellSize / 2;
+  start.z = m.height * kVkCellSize / 2;
+  m.objects.push_back(start);
+  return map_file(m);
+}
+
+std::vector<SetFile> vk_level_files() {
+  std::vector<SetFile> files;
+  for (int level = 1; level <= VK_LEVELS; level++) {
+    const std::string def = vk_def_text(level);
+    files.push_back({vk_def_path(level), Bytes(def.begin(), def.end()), true});
+    files.push_back({vk_map_path(level), vk_map_bytes(level), false});
+  }
+  for (const Texture& t : textures()) files.push_back({texture_path(t.name), pcx_bytes(t.picture), true});
+  files.push_back({"LEVELS\\VK_MODELS.PCX", pcx_bytes(picture_fill(16, 16, 0)), true});
+  for (const Model& m : models()) files.push_back({model_path(m.name), mdl_file(m.mdl), true});
+  return files;
+}
+
+// ---- Briefing pictures (320 x 256) ----
+
+namespace {
+
+// Hills under a sky, a road winding toward the horizon and a gold coin; the
+// right strip a band of the level's hue. The texts are drawn over it.
+Picture briefing(int hue, int coins) {
+  return picture_fn(320, 256, [=](int x, int y) -> uint8_t {
+    if (x < 3 || y < 3 || x >= 317 || y >= 253) return colour(hue, 14);
+    if (x >= 256) return colour(hue, 5 + (y / 16) % 2);
+    const double hill = 120 + 14 * std::sin(x * 0.035 + hue) + 8 * std::sin(x * 0.013);
+    if (y < hill) return colour(9, 15 - y / 16);
+    const double centre = 128 + (y - hill) * 0.6 * std::sin(y * 0.02);
+    const double half = 2 + (y - hill) * 0.18;
+    if (std::fabs(x - centre) < half) return gravel(x / 4, y / 4);
+    for (int c = 0; c < coins; c++) {
+      const double d = std::hypot(x - (40 + c * 26), y - 226);
+      if (d < 10) return colour(3, d < 7 ? 15 : 11);
+    }
+    return colour(5, 6 + (y - int(hill)) / 24 % 5);
+  });
+}
+
+}  // namespace
+
+std::vector<SetFile> vk_briefing_pictures() {
+  return {
+      {vk_briefing_path(1), pcx_bytes(briefing(5, 1)), false},
+      {vk_briefing_path(2), pcx_bytes(briefing(2, 2)), false},
+      {vk_briefing_path(3), pcx_bytes(briefing(12, 3)), false},
+      {vk_briefing_path(0), pcx_bytes(briefing(0, 0)), false},
+      {vk_briefing_path(49), pcx_bytes(briefing(8, 0)), false},
+  };
+}
+
+// ---- Levels that must not load ----
+
+namespace {
+
+std::string without_road(std::string text) {
+  const std::string line = "TEXTURE ROAD = " + texture_path("ROAD") + "\r\n";
+  const size_t at = text.find(line);
+  if (at != std::string::npos) text.erase(at, line.size());
+  return text;
+}
+
+}  // namespace
+
+std::vector<VkBadLevel> vk_bad_levels() {
+  return {
+      {"width_20", vk_def_text(1, {"LNDVAR_MAP_WIDTH 20", "LNDVAR_MAP_HEIGHT 20"}), vk_map_bytes(1, 20),
+       "create_map: the map must have 25 cells a side or more (20 x 20), file:BAD.DEF"},
+      {"not_square", vk_def_text(1, {"LNDVAR_MAP_HEIGHT 48"}), vk_map_bytes(1, 64, 48),
+       "map width is different than height, the map must be square!, file:BAD.DEF"},
+      {"rand2_zero", vk_def_text(1, {"LNDVAR_EDITOR_CM_RAND2 0"}), vk_map_bytes(1),
+       // The engine's variable refuses it first and keeps its value.
+       "The engine var LNDVAR_EDITOR_CM_RAND2 cant have a value minor than 1.000000 -> 0.000000"},
+      {"cell_size_half", vk_def_text(1, {"LNDVAR_CELL_SIZE 0.5"}), vk_map_bytes(1),
+       "create_map: LNDVAR_CELL_SIZE must be 1 or more, file:BAD.DEF"},
+      {"hills_too_wide", vk_def_text(1, {"LNDVAR_EDITOR_CM_RADIOUS 32"}), vk_map_bytes(1),
+       "create_map: the hills do not fit in the map (LNDVAR_EDITOR_CM_RADIOUS 32), file:BAD.DEF"},
+      {"rand_two", vk_def_text(1, {"LNDVAR_EDITOR_CM_RAND 2"}), vk_map_bytes(1),
+       "create_map: LNDVAR_EDITOR_CM_RAND must be 3 or more, file:BAD.DEF"},
+      {"coin_area", vk_def_text(1, {"LNDVAR_VIEW_DISTANCE 30", "LNDVAR_MAP_WIDTH 60", "LNDVAR_MAP_HEIGHT 60"}),
+       vk_map_bytes(1, 60), "create_map: the coin area has no width (LNDVAR_VIEW_DISTANCE 30), file:BAD.DEF"},
+      {"no_road", without_road(vk_def_text(1)), vk_map_bytes(1), "create_map: cant find texture ROAD"},
+      // The corner groups' rectangle from 9 cells to a third of the inner width is empty.
+      {"map_36", vk_def_text(1, {"LNDVAR_MAP_WIDTH 36", "LNDVAR_MAP_HEIGHT 36"}), vk_map_bytes(1, 36),
+       "create_map: no room to place the objects on a map of 36 cells, file:BAD.DEF"},
+  };
+}
+
+}  // namespace mk
