@@ -8,23 +8,30 @@
 
 namespace bench {
 
-// `measure` in a child process; -1 on failure.
-inline double in_child(const std::function<double()>& measure) {
+// `measure` in a child process, its result (a plain record) handed back
+// through a pipe; false when the child gave none.
+template <typename T>
+bool in_child_record(const std::function<T()>& measure, T* out) {
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe(fds) != 0) return false;
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    const double ms = measure();
-    if (write(fds[1], &ms, sizeof ms) != sizeof ms) _exit(1);
+    const T result = measure();
+    if (write(fds[1], &result, sizeof result) != sizeof result) _exit(1);
     _exit(0);
   }
   close(fds[1]);
-  double ms = -1;
-  if (pid < 0 || read(fds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
+  const bool got = pid > 0 && read(fds[0], out, sizeof *out) == sizeof *out;
   close(fds[0]);
   if (pid > 0) waitpid(pid, nullptr, 0);
-  return ms;
+  return got;
+}
+
+// `measure` in a child process; -1 on failure.
+inline double in_child(const std::function<double()>& measure) {
+  double ms = -1;
+  return in_child_record(measure, &ms) ? ms : -1;
 }
 
 // The smallest of `runs` measures, each in its own child; -1 when all failed.

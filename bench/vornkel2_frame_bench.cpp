@@ -1,107 +1,129 @@
-// Frames per second of the main game's whole frame (game_frame: landscape,
-// objects and models, shadows, life icons, menu hidden, swap) on sample
-// level 1 at 640 x 480, the player walking a fixed key script, beside the
-// empty frame (clear and swap) of the same OpenGL context, in one run.
+// Frames a second of the main game's whole frame (game_frame: landscape,
+// objects and models, shadows, life icons, the keys-left messages, menu
+// hidden, swap) on sample level 1, the program run in-process on its sample
+// set (written at run time into a temporary folder) along the level-1 key
+// script of the tests (walks, jumps, takes every key, reaches the goal). Only
+// the passes that play level 1 are timed, each to its glFinish. The empty
+// frame (clear and swap) of the same OpenGL context runs in the same run as
+// the reference, once level 1 is over.
 // Goal: 60 frames a second; the last line gives frames a second / 60.
 #include <GL/gl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "bench/gl_bench_util.h"
+#include "bench/vornkel2_bench_util.h"
 #include "engine3d/gen_gl.h"
-#include "engine3d/gen_info.h"
-#include "engine3d/gen_keyb.h"
-#include "engine3d/lnd_load.h"
+#include "engine3d/gen_obj.h"
 #include "games/vornkel2/vornkel2.h"
 #include "games/vornkel2/vornkel2_rules.h"
-#include "platform/dsp/jx_dsp.h"
-#include "platform/io/jx_io.h"
-#include "tools/mkdata/mk_vornkel2_files.h"
+#include "os/os_sys.h"
+#include "os/os_test.h"
+#include "platform/base/jx_base.h"
+#include "tools/mkdata/mk_vornkel2.h"
+
+#ifndef JX_BENCH_SOURCE_DIR
+#define JX_BENCH_SOURCE_DIR "."
+#endif
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480, kFrames = 120;
+constexpr int kWarmUp = 20;  // level-1 passes that let the driver compile what the frame needs
 
-gl_bench::Display g_display;
+double seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-// The key script: walk, turn while walking, jump, in a loop of 400 ticks.
-void keys_for(int tick) {
-  const int t = tick % 400;
-  gen_keyb_set(72, t < 300);
-  gen_keyb_set(77, t >= 100 && t < 160);
-  gen_keyb_set(75, t >= 220 && t < 260);
-  gen_keyb_set(57, t % 90 == 0);
+struct Seen {
+  int passes = 0, frames = 0;  // level-1 passes, and those timed
+  int message_frames = 0;      // timed frames that drew a keys-left message
+  double game_seconds = 0;
+  double empty_fps = 0;
+  int viewport[4] = {};
+  int objects = 0, keys_left = -1;
+  bool won = false;
+};
+Seen g_seen;
+void (*g_frame)() = nullptr;
+
+bool playing_level1() {
+  const vornkel2::State& s = vornkel2::state();
+  return s.current_level == 1 && s.level_loaded && s.game_active && !s.briefing && !vornkel2::menu_shown();
 }
 
-template <typename F>
-double fps(F frame) {
-  return gl_bench::fps(kFrames, frame);
+void timed_frame() {
+  if (!playing_level1()) {
+    // Once level 1 is over: the empty frame of the same context.
+    if (g_seen.frames > 0 && g_seen.empty_fps == 0) {
+      g_seen.empty_fps = gl_bench::fps(120, [] {
+        glClearColor(0.55f, 0.7f, 0.9f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gen_gl_swap_buffers();
+      });
+    }
+    g_frame();
+    return;
+  }
+  if (g_seen.passes++ == kWarmUp) glFinish();
+  const double t0 = seconds();
+  g_frame();
+  if (g_seen.passes <= kWarmUp) return;
+  glFinish();
+  g_seen.game_seconds += seconds() - t0;
+  g_seen.frames++;
+  if (vornkel2::player().key_timer > 0) g_seen.message_frames++;
+  glGetIntegerv(GL_VIEWPORT, g_seen.viewport);
+  g_seen.objects = gen_obj_count();
+  g_seen.keys_left = vornkel2::player().keys_left;
+  g_seen.won = g_seen.won || vornkel2::player().won;
+}
+
+int game_run(const std::string& script) {
+  vornkel2::install_resources();
+  jx_profile_set(JX_PROFILE_MAIN);
+  std::string error;
+  if (!os_script_load_file(script.c_str(), &error)) {
+    printf("cannot read the key script %s: %s\n", script.c_str(), error.c_str());
+    return -1;
+  }
+  const int code = v2_bench::run_with_frame(&g_frame, timed_frame);
+  return os_msgbox_sink_log().empty() ? code : -1;
 }
 
 }  // namespace
 
 int main() {
-  // The sample level's files in a folder of the run's own.
-  std::string dir = (std::filesystem::temp_directory_path() / "v2bench.XXXXXX").string();
-  if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) return 1;
-  for (const mk::V2File& f : mk::v2_level_files()) {
-    std::string p = f.path;
-    for (char& c : p)
-      if (c == '\\') c = '/';
-    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-    mk::write_file(p, f.bytes);
-  }
-  JX_IO_INIT io{0, nullptr, "bench_settings.ini"};
-  jx_io_init(&io);
-  if (!gl_bench::start_display(g_display, "JXVORNKEL2BENCH", "vornkel2 frame bench", kWidth, kHeight)) {
-    fprintf(stderr, "vornkel2_frame_bench: no OpenGL display\n");
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const char* source = getenv("JX_SOURCE_DIR");
+  const std::string script =
+      std::string(source ? source : JX_BENCH_SOURCE_DIR) + "/tests/fixtures/vornkel2/level1_keys.script";
+  std::string dir = (std::filesystem::temp_directory_path() / "jxv2framebench.XXXXXX").string();
+  std::string error;
+  if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0 || !mk::write_set_packed(mk::vornkel2_set(), dir, &error)) {
+    printf("cannot write the sample set in %s: %s\n", dir.c_str(), error.c_str());
     return 1;
   }
-  glViewport(0, 0, kWidth, kHeight);
-  const gen_information info{1, 64, 0};
-  lnd_init(&info);
-  gen_keyb_init();
-  vornkel2::State& s = vornkel2::state();
-  s.screen = &g_display.screen;
-  s.preferences.sky = s.preferences.fog = 1;
-  vornkel2::Host host{};
-  host.level = [](int32_t n) {
-    return vornkel2::LevelInfo{n == 1, 0, "LEVELS\\LEVEL1.DEF", "LEVELS\\LEVEL1.MAP", nullptr};
-  };
-  vornkel2::set_host(host);
-  s.current_level = 1;
-  vornkel2::start_game();
-  s.briefing = 0;
-  vornkel2::set_game_active();
-  int tick = 0;
-  const double game = fps([&] {
-    keys_for(tick++);
-    vornkel2::game_tick();
-    vornkel2::game_frame();
-  });
-  const double empty = fps([] {
-    glClearColor(0.55f, 0.7f, 0.9f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gen_gl_swap_buffers();
-  });
-  const bool errors = gen_error_happened();
-  printf("sample level 1 at %d x %d, %d objects, player at (%.0f, %.0f) after %d ticks%s\n", kWidth, kHeight,
-         gen_obj_count(), vornkel2::player().x, vornkel2::player().z, tick, errors ? " (engine errors: error.txt)" : "");
-  printf("game frame: %.1f frames per second\n", game);
-  printf("empty frame (reference): %.1f frames per second; the game frame runs at %.3f of its rate\n", empty,
-         game / empty);
-  vornkel2::level_free();
-  gen_keyb_end();
-  lnd_end();
-  jx_dsp_deinit();
-  jx_io_deinit();
+  // A copy of the game running elsewhere on this machine must not make this one the second copy.
+  setenv("JX_RUNTIME_DIR", dir.c_str(), 1);
+  const int code = game_run(script);
+  if (chdir("/") != 0) return 1;
   std::filesystem::remove_all(dir);
+  const Seen& s = g_seen;
+  if (code != 0 || s.frames == 0 || s.empty_fps <= 0) {
+    printf("the run failed (exit %d, %d level-1 frames timed)\n", code, s.frames);
+    return 1;
+  }
+  const double game = s.frames / s.game_seconds;
+  printf("sample level 1 at %d x %d along the level-1 key script: %d passes, %d objects, level %s with %d keys left\n",
+         s.viewport[2], s.viewport[3], s.passes, s.objects, s.won ? "won" : "NOT won", s.keys_left);
+  printf("game frame: %.1f frames per second over %d frames (%d with a keys-left message)\n", game, s.frames,
+         s.message_frames);
+  printf("empty frame (reference): %.1f frames per second; the game frame runs at %.3f of its rate\n", s.empty_fps,
+         game / s.empty_fps);
   printf("ratio %.3f (goal at least 1.0)\n", game / 60.0);
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/bench_child.h"
+#include "bench/vornkel2_bench_util.h"
 #include "games/common/jx_frame.h"
 #include "games/vornkel2/vornkel2.h"
 #include "os/os_gl.h"
@@ -41,18 +42,10 @@ void timed_frame() {
 
 double game_run() {
   vornkel2::install_resources();
-  static jxframe::Hooks hooks;
-  static jxframe::Game game;
-  game = vornkel2::game();
-  hooks = *game.hooks;
-  g_frame = hooks.frame;
-  hooks.frame = timed_frame;
-  game.hooks = &hooks;
-  os_msgbox_sink_enable(1);
   std::string error;
   if (!os_script_load_text("300 close\n", &error)) return -1;
   g_start = now_ms();
-  jxframe::run(game, jxframe::RunOptions{true}, "");
+  v2_bench::run_with_frame(&g_frame, timed_frame);
   // A run that showed a box failed: what it said, for the failure line.
   for (const auto& e : os_msgbox_sink_log()) fprintf(stderr, "box %s: %s\n", e.caption.c_str(), e.text.c_str());
   return os_msgbox_sink_log().empty() ? g_first_frame : -1;

@@ -18,19 +18,31 @@
 namespace io_fuzz {
 
 // The fuzzer keeps its own working folder (it writes its corpus there), so the
-// files go to a private folder by absolute path: in memory where the system has
-// such a folder, since a disk's file system may flush a file rewritten per input.
-inline std::string path(const char* name) {
-  static std::string dir = [] {
+// files go to a private folder by absolute path: under $JX_FUZZ_TMPDIR when set
+// (scripts/fuzz.sh gives each target a folder it removes however the target
+// ends), else in memory where the system has such a folder, since a disk's file
+// system may flush a file rewritten per input. The fuzzer's exit removes it.
+struct Folder {
+  std::string dir;
+  ~Folder() {
     std::error_code e;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", e) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::filesystem::remove_all(dir, e);
+  }
+};
+
+inline std::string path(const char* name) {
+  static const Folder folder{[] {
+    std::error_code e;
+    const char* given = getenv("JX_FUZZ_TMPDIR");
+    const std::filesystem::path base = given && *given                                 ? std::filesystem::path(given)
+                                       : std::filesystem::is_directory("/dev/shm", e) ? std::filesystem::path("/dev/shm")
+                                                                                      : std::filesystem::temp_directory_path();
     std::string tmpl = (base / "jxfuzz.XXXXXX").string();
     if (!mkdtemp(tmpl.data())) abort();
     os_msgbox_sink_enable(1);
     return tmpl;
-  }();
-  return dir + "/" + name;
+  }()};
+  return folder.dir + "/" + name;
 }
 
 inline void start() {

@@ -2,49 +2,14 @@
 // from JXSetup.ini, names read from the text used as the next names (as the
 // tool does with its section lists), and a rewrite of the same text as a
 // target INI. Only files in a private folder are ever written.
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "os/os_test.h"
+#include "fuzz/io_fuzz_util.h"
 #include "tools/jxsetup/jxsetup_lib.h"
 
-namespace {
-
-// The private folder, removed when the fuzzer ends.
-struct Folder {
-  std::string dir;
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
-std::string path(const char* name) {
-  static Folder folder{[] {
-    // Every rewrite syncs its file: in memory when the machine offers it.
-    std::error_code ec;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "jxfuzz.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) abort();
-    os_msgbox_sink_enable(1);
-    return tmpl;
-  }()};
-  return folder.dir + "/" + name;
-}
-
-void write(const std::string& name, const uint8_t* data, size_t size) {
-  FILE* f = fopen(name.c_str(), "wb");
-  if (!f) abort();
-  if (size) fwrite(data, 1, size, f);
-  fclose(f);
-}
-
-}  // namespace
+using io_fuzz::path;
+using io_fuzz::write;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;

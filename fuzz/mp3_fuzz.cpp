@@ -10,6 +10,7 @@
 // stereo VBR; two hand-made single-channel frames) and what mp3_fuzz_seeds.sh
 // makes with sox, lame and ffmpeg (every MPEG version, rate and channel mode,
 // CRC, VBR and ABR with their Xing frame, ID3 tags, free format, Layer II,
+// intensity stereo and mixed blocks edited into lame's frames,
 // streams that change on the way).
 #include <cstdint>
 #include <string>

@@ -2,7 +2,8 @@
 # mp3_fuzz_seeds.sh FOLDER: MP3 seeds by sox and lame, a tenth of a second
 # each: MPEG-1, 2 and 2.5 at their three rates, stereo, joint, dual and mono,
 # CBR with and without CRC, VBR and ABR (with their Xing frame), an ID3v2 tag,
-# free format, and a clip whose clicks make the encoder switch to short blocks.
+# free format, a clip whose clicks make the encoder switch to short blocks, and
+# lame's frames edited into intensity stereo and mixed blocks.
 set -eu
 cd "$1"
 tmp=$(mktemp -d)
@@ -54,3 +55,56 @@ cat m1_44_joint.mp3 m2_22_joint.mp3 m1_32_mono.mp3 >changes.mp3
 cat m1_32_mono.mp3 m25_8_mono.mp3 >then_mpeg25.mp3
 cat m2_16_stereo.mp3 free_24.mp3 >then_free.mp3
 { printf 'junk\377\373junk\377\340'; head -c 700 m1_44_dual.mp3; } >junk_cut.mp3
+# Kinds lame never writes, made by editing lame's frames (perl walks the frame
+# headers; the audio stays as coded, so it decodes, if not as it sounded):
+# intensity stereo (the mode extension's bit 0) in MPEG-1, 2 and 2.5 joint
+# stereo frames, long and short blocks, and mixed blocks (the side
+# information's flag set in every short-block granule).
+edit() {  # edit IN OUT WHAT: WHAT is is (intensity), is_ms (both) or mixed
+  perl -e '
+    use strict;
+    my ($in, $out, $what) = @ARGV;
+    open(my $f, "<:raw", $in) or die; local $/; my $d = <$f>; close $f;
+    my @rates = ([0,32,40,48,56,64,80,96,112,128,160,192,224,256,320],
+                 [0,8,16,24,32,40,48,56,64,80,96,112,128,144,160]);
+    my %hz = (3 => [44100,48000,32000], 2 => [22050,24000,16000], 0 => [11025,12000,8000]);
+    my $p = 0;
+    while ($p + 4 <= length $d) {
+      my @h = unpack("C4", substr($d, $p, 4));
+      my $v = ($h[1] >> 3) & 3; my $br = $h[2] >> 4; my $sr = ($h[2] >> 2) & 3;
+      if ($h[0] != 0xFF || ($h[1] & 0xE6) != 0xE2 || $v == 1 || $br == 0 || $br == 15 || $sr == 3) { $p++; next }
+      my $mpeg1 = $v == 3; my $mode = $h[3] >> 6; my $crc = !($h[1] & 1);
+      my $len = int(($mpeg1 ? 144000 : 72000) * $rates[$mpeg1 ? 0 : 1][$br] / $hz{$v}[$sr]) + (($h[2] >> 1) & 1);
+      if ($mode == 1 && $what eq "is") { $h[3] = ($h[3] & 0xCF) | 0x10 }
+      if ($mode == 1 && $what eq "is_ms") { $h[3] |= 0x30 }
+      substr($d, $p, 4) = pack("C4", @h);
+      if ($what eq "mixed") {
+        my $ch = $mode == 3 ? 1 : 2; my $at = $p + 4 + ($crc ? 2 : 0);
+        my $bits = unpack("B*", substr($d, $at, $mpeg1 ? ($ch == 1 ? 17 : 32) : ($ch == 1 ? 9 : 17)));
+        my $i = $mpeg1 ? 9 + ($ch == 1 ? 5 : 3) + 4 * $ch : 8 + $ch;
+        for my $g (1 .. ($mpeg1 ? 2 : 1) * $ch) {
+          $i += 12 + 9 + 8 + ($mpeg1 ? 4 : 9);
+          if (substr($bits, $i, 1) eq "1") {
+            substr($bits, $i + 3, 1) = "1" if substr($bits, $i + 1, 2) eq "10";
+            $i += 1 + 2 + 1 + 10 + 9;
+          } else { $i += 1 + 15 + 4 + 3 }
+          $i += ($mpeg1 ? 1 : 0) + 2;
+        }
+        substr($d, $at, length($bits) / 8) = pack("B*", $bits);
+      }
+      $p += $len > 4 ? $len : 1;
+    }
+    open($f, ">:raw", $out) or die; print $f $d; close $f;
+  ' "$@"
+}
+sox -q "$tmp/tone.wav" "$tmp/click.wav" "$tmp/click.wav" "$tmp/in.wav" gain -3 rate 22050
+lame --quiet --resample 22.05 -b 64 -m j "$tmp/in.wav" "$tmp/clicks22.mp3"
+edit m1_44_joint.mp3 is_m1.mp3 is
+edit m1_44_joint.mp3 is_ms_m1.mp3 is_ms
+edit m2_22_joint.mp3 is_m2.mp3 is
+edit m25_12_joint_crc.mp3 is_ms_m25.mp3 is_ms
+edit clicks.mp3 is_short_m1.mp3 is
+edit "$tmp/clicks22.mp3" is_short_m2.mp3 is_ms
+edit clicks.mp3 mixed_m1.mp3 mixed
+edit "$tmp/clicks22.mp3" mixed_m2.mp3 mixed
+edit mixed_m1.mp3 is_mixed_m1.mp3 is

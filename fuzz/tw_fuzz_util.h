@@ -1,5 +1,6 @@
 // Shared set-up of the tile-world fuzz targets: the exit and wait hooks off,
-// a memory limit so huge worlds take the out-of-memory path, the message-box
+// a memory limit so huge worlds take the out-of-memory path (1 MB: a bigger
+// world only costs time; the fixed one and the default 100 x 100 fit), the message-box
 // sink on, and the fixed world of the fixture builder (pictures, F.DEF,
 // F.MAP, five transparency tables FUZZ.TAB) in a resource archive, so the
 // names a file gives resolve whatever the fuzzer's working folder. A loaded
@@ -26,7 +27,7 @@ inline void start() {
   static const std::string archive = [] {
     tw_set_exit_hook([](int) {});
     tw_set_wait_hook([](int32_t) {});
-    tw_set_memory_limit(4 << 20);
+    tw_set_memory_limit(1 << 20);
     const mk::Level level = mk::fuzz_level();
     std::vector<JXPACK_MEMBER> members;
     auto add = [&members](const std::string& name, const mk::Bytes& bytes) {
@@ -43,6 +44,9 @@ inline void start() {
     if (!jxpack_write(path, members, 0x5A, nullptr)) abort();
     return path;
   }();
+  // A definition's settings outlive its level: each input starts from the
+  // defaults, so what it does does not hang on the input before it.
+  tw_settings = TW_SETTINGS{};
   io_fuzz::start();
   static JX_IO_INIT init{0, archive.c_str(), nullptr};
   jx_io_init(&init);

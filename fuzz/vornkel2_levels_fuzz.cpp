@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the main game's levels-file reader: read, each
 // level's NAME and MESSAGE lines and each credit drawn into an 8-bit bitmap
-// (as data, never as a format), freed, read again.
+// (as data, never as a format), freed, read again (not drawn again).
 #include <cstddef>
 #include <cstdint>
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   io_fuzz::write(path, data, size);
   for (int pass = 0; pass < 2; ++pass) {
     landshell::init_levels_information(landshell::main_levels_format(), path.c_str());
-    draw_all(run);
+    if (pass == 0) draw_all(run);  // the second read draws nothing the first did not
     landshell::free_levels_information();
   }
   return 0;

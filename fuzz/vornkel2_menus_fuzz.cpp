@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the main game's menus as its menu file: the 11
 // menus registered with the game's callbacks, each line's state callback at
-// music and effects volumes 100, 75, 5, 0, -1 and -2, drawn, freed.
+// music and effects volumes 100, 75, 5, 0, -1 and -2, drawn (at 100 and -2:
+// the others draw the same code with other words), freed.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t i = 0; i < menu.line_count && menu.lines; ++i)
         if (menu.lines[i]) vornkel2::app_menu_item_state(menu.lines[i]);
       jx_menu_activate(&menu, 1);
-      jx_menu_draw(&menu, &run.font, &run.screen, nullptr, 0, 64);
+      if (volume == 100 || volume == -2) jx_menu_draw(&menu, &run.font, &run.screen, nullptr, 0, 64);
     }
   }
   vornkel2::app_menus_free();

@@ -49,7 +49,7 @@ run_target() {
   local name=$1 work rc=0
   shift
   work=$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "$abs")/jxfuzz-$name.XXXXXX")
-  (cd "$work" && "$abs/$name" "$@") || rc=$?
+  (cd "$work" && JX_FUZZ_TMPDIR="$work" "$abs/$name" "$@") || rc=$?
   rm -rf "$work"
   return $rc
 }

@@ -20,6 +20,7 @@
 #include "games/jxmoltra/moltra_rules.h"
 #include "games/twshell/tws_test_util.h"
 #include "platform/base/jx_base.h"
+#include "tests/jx_golden.h"
 #include "tests/jx_harness.h"
 #include "tests/jx_test_util.h"
 #include "tileworld/tw_world.h"
@@ -45,6 +46,10 @@ struct Seen {
   std::map<std::string, tws_test::Screen> frames;
   int32_t best_weapon = 0;
   bool jumped = false;
+  // The last picture presented during the name entry, and the first two
+  // presented once it has ended.
+  tws_test::Presented naming_last;
+  std::vector<tws_test::Presented> after_name;
 };
 Seen* g_seen = nullptr;
 
@@ -124,7 +129,24 @@ void tick() {
 // Frames by name, taken at the first picture at or after their tick.
 std::vector<std::pair<uint32_t, std::string>> g_shots;
 
+// Pictures as presented around the end of the name entry (from both picture
+// hooks: a level view may come next).
+void note_after_name() {
+  std::vector<tws_test::Presented>& after = g_seen->after_name;
+  const bool named = !g_seen->naming_last.pixels.empty();
+  if (tws.name_entry)
+    g_seen->naming_last = tws_test::presented();
+  else if (named && after.size() < 2)
+    after.push_back(tws_test::presented());
+}
+
+void draw_level_view() {
+  note_after_name();
+  moltra::game().draw_level_view();
+}
+
 void frame() {
+  note_after_name();
   auto flag = [](bool& was, bool now, const char* what) {
     if (was != now) note(std::string(what) + (now ? " on" : " off"));
     was = now;
@@ -176,6 +198,7 @@ Played play(const std::string& folder, const h::Script& script) {
   g_game = moltra::game();
   g_game.update_game = tick;
   g_game.draw_frame = frame;
+  g_game.draw_level_view = draw_level_view;
   g_game.menu_changed = menu_changed;
   moltra::install_resources();
   r.result = tws_test::run_game(g_game, script, folder, g_close_ms);
@@ -349,6 +372,12 @@ TEST_F(MoltraGame, PlayedToTheEndOfItsLivesAndTheHighScoreTable) {
                        "level 1 play"}));  // the attract demo under the menu
   for (const auto& [name, screen] : a.seen.frames) EXPECT_TRUE(tws_test::match_screen(name, screen)) << name;
   EXPECT_EQ(a.seen.frames.size(), 4u);
+  // The pass that ends the name entry presents nothing of its own (its
+  // picture would be the title menu drawn over the table): the table stays
+  // until the next entry's first picture shows under the menu.
+  ASSERT_EQ(a.seen.after_name.size(), 2u);
+  EXPECT_EQ(tws_test::differing(a.seen.after_name[0], a.seen.naming_last), 0);
+  EXPECT_TRUE(jx_golden::match_rgb("jxmoltra/game_after_name_menu.tga", a.seen.after_name[1].pixels, 320, 200, 0));
 
   // The table: the new score first, the nine default entries after it; saved
   // by a temporary file and a rename, none left over.

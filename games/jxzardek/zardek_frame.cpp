@@ -92,10 +92,13 @@ void draw_hud() {
 }
 
 void show_wait_message() {
-  const char* text = twshell::game_message(MSG_WAIT);
-  const int32_t n = int32_t(strnlen(text, twshell::TEXT_LINE));
-  draw_text(text, 155 - 6 * n, 108, 0, 15, 0, 10, 8, 0, 0, 6);
-  jxframe::present_frame();
+  // Over the last world picture shown: never over a next picture half drawn
+  // nor over the texts of the screen it replaces.
+  twshell::present_over_shown_world([] {
+    const char* text = twshell::game_message(MSG_WAIT);
+    const int32_t n = int32_t(strnlen(text, twshell::TEXT_LINE));
+    draw_text(text, 155 - 6 * n, 108, 0, 15, 0, 10, 8, 0, 0, 6);
+  });
 }
 
 void draw_frame() {

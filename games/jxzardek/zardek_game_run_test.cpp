@@ -50,6 +50,9 @@ struct Seen {
   std::vector<std::pair<uint32_t, std::string>> entries;
   uint32_t view_last = 0;  // ms of a level view's last picture
   int32_t score = 0;       // at the game over
+  // The first two pictures presented after the name entry ended, below the
+  // window's bar (320 x 200).
+  std::vector<tws_test::Presented> after_name;
 };
 
 struct Shot {
@@ -77,7 +80,18 @@ void note_steps() {
   note(menu, flow.menu_open, "menu");
 }
 
+// The first two pictures presented once the name entry has ended (taken
+// from both picture hooks: a level view may come next).
+void note_after_name() {
+  static bool was_naming = false;
+  if (jxframe::ticks_run() == 0) was_naming = false;
+  std::vector<tws_test::Presented>& after = g_seen->after_name;
+  if ((was_naming && !tws.name_entry) || after.size() == 1) after.push_back(tws_test::presented());
+  was_naming = tws.name_entry;
+}
+
 void frame() {
+  note_after_name();
   note_steps();
   // The screen as the previous pass presented it, texts and menu included.
   for (const Shot& s : g_shots)
@@ -101,6 +115,7 @@ void start_level() {
 }
 
 void draw_level_view() {
+  note_after_name();
   if (!g_viewing) g_seen->entries.push_back({os_tick_count(), "view"});
   g_seen->view_last = os_tick_count();
   g_viewing = true;
@@ -216,6 +231,12 @@ TEST(ZardekGame, PlayedByKeysFromTheMenuToTheHighScoreTable) {
   EXPECT_EQ(steps, want_steps);
   for (const auto& [name, screen] : a.seen.frames) EXPECT_TRUE(tws_test::match_screen(name, screen)) << name;
   EXPECT_EQ(a.seen.frames.size(), 5u);
+  // After the name entry: "PLEASE WAIT" over the game's last world picture
+  // (the table gone), then the level view under the title menu; never the
+  // menu drawn over the table.
+  ASSERT_EQ(a.seen.after_name.size(), 2u);
+  EXPECT_TRUE(jx_golden::match_rgb("jxzardek/game_after_name_wait.tga", a.seen.after_name[0].pixels, 320, 200, 0));
+  EXPECT_TRUE(jx_golden::match_rgb("jxzardek/game_after_name_menu.tga", a.seen.after_name[1].pixels, 320, 200, 0));
 
   // The five creatures' points and the husk's value.
   EXPECT_EQ(a.seen.score, 3650);

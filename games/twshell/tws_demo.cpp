@@ -144,6 +144,7 @@ void Demo_Init() {
   // A list whose every entry is skipped (movies under the menu) is tried once
   // round; a short wait then tries again.
   int wraps = 0;
+  drop_pass_picture();
   for (;;) {
     tws.background_kept = false;
     tws.game_over_countdown = 0;

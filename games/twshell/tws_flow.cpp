@@ -3,8 +3,10 @@
 // game-over countdown and name entry, and the attract sequence moved on.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "games/twshell/tws_local.h"
+#include "tileworld/tw_back.h"
 #include "tileworld/tw_render.h"
 #include "tileworld/tw_world.h"
 
@@ -154,8 +156,17 @@ void new_game() {
   flow().level = 1;
   flow().world = 0;
   flow().lives = 3;
+  drop_pass_picture();
   if (tws.level_view) {
+    // The level start keeps the view's picture (the background-kept flag),
+    // but the unload frees it with the level: it is held aside meanwhile.
+    TW_BACKGROUND view{};
+    if (tws.background_kept) std::swap(view, tw_background);
     if (g->unload_level_files) g->unload_level_files();
+    if (tws.background_kept) {
+      free_background();
+      std::swap(view, tw_background);
+    }
     tws.level_view = false;
   }
   tws.level_view_timer = 0;

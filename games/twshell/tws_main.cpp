@@ -1,8 +1,10 @@
 // The tile world on the program frame: its engine adapter (screen,
 // projection, smoothing pass, fatal path), the frame's hooks for a tile-world
 // game, the rows both games share, and the program.
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "games/twshell/tws_local.h"
 #include "os/os_sys.h"
@@ -37,10 +39,28 @@ void smoothing_pass() {
   if (g && g->antialiasing && *g->antialiasing) antialias_screen(0, 0, tw_view.max_x - 1, tw_view.max_y - 1, 1, 1);
 }
 
-void engine_present(PCX_BITMAP* screen) {
+void show(PCX_BITMAP* screen) {
   smoothing_pass();
   jx_dsp_draw_bitmap(screen, 0);
   jx_dsp_present();
+}
+
+// Bytes of the tile world's screen; 0 when the engine has none.
+size_t screen_bytes() {
+  if (!tw_view.screen || tw_view.max_x < 0 || tw_view.max_y < 0) return 0;
+  return size_t(tw_view.max_x + 1) * size_t(tw_view.max_y + 1);
+}
+
+void engine_present(PCX_BITMAP* screen) {
+  const bool drop = tws.drop_present;
+  tws.drop_present = false;
+  if (drop) {
+    tws.world_drawn = false;
+    return;
+  }
+  show(screen);
+  if (tws.world_drawn) tws.drawn_world.swap(tws.shown_world);
+  tws.world_drawn = false;
 }
 
 void engine_resize(PCX_BITMAP* screen, bool follow) {
@@ -60,6 +80,9 @@ void init(int32_t max_column, int32_t max_row) {
 
 void shutdown() {
   if (tws.game->game_shutdown) tws.game->game_shutdown();
+  tws.drawn_world = {};
+  tws.shown_world = {};
+  tws.world_drawn = tws.drop_present = false;
 }
 
 // Nothing moves while paused, during the game-over countdown or a level view.
@@ -74,6 +97,10 @@ void frame() {
   } else {
     g->draw_frame();
   }
+  const size_t bytes = screen_bytes();
+  if (!bytes) return;
+  tws.drawn_world.assign(tw_view.screen, tw_view.screen + bytes);
+  tws.world_drawn = true;
 }
 
 // During the demos or the end-of-game countdown any input is key A.
@@ -168,6 +195,27 @@ const uint8_t ONE_SHOT_KEYS[ONE_SHOT_COUNT] = {OS_SCAN_SPACE,  OS_SCAN_MINUS,   
                                  OS_SCAN_PAGE_UP, OS_SCAN_PAGE_DOWN, OS_SCAN_ESCAPE, OS_SCAN_H,        OS_SCAN_P,
                                  OS_SCAN_ENTER,  OS_SCAN_TAB,     OS_SCAN_S,      OS_SCAN_A,        OS_SCAN_F5,
                                  OS_SCAN_F6,     OS_SCAN_F7,      OS_SCAN_F8};
+
+void drop_pass_picture() {
+  if (tws.world_drawn) tws.drop_present = true;
+}
+
+void present_over_shown_world(void (*draw)()) {
+  PCX_BITMAP& screen = jxframe::screen();
+  const size_t bytes = screen_bytes();
+  drop_pass_picture();
+  if (!bytes || tws.shown_world.size() != bytes || screen.pixels != tw_view.screen) {
+    draw();
+    jxframe::present_frame();
+    return;
+  }
+  // The screen's own picture is kept aside and put back afterwards.
+  std::vector<uint8_t> own(tw_view.screen, tw_view.screen + bytes);
+  std::copy(tws.shown_world.begin(), tws.shown_world.end(), tw_view.screen);
+  draw();
+  show(&screen);
+  std::copy(own.begin(), own.end(), tw_view.screen);
+}
 
 void fatal(const char* text) {
   fatal_error("%s", text);

@@ -16,6 +16,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "games/common/jx_demo.h"
 #include "games/common/jx_frame.h"
@@ -150,6 +151,13 @@ struct State {
   int32_t menu_page = PAGE_MAIN, menu_item = 0;
   double menu_idle = 0;  // ticks until an idle menu over a demo closes
   bool name_entry = false;
+
+  // The world's pictures (the frame hook's picture, before the texts): the one
+  // the pass under way drew and the one the screen shows; a wait message
+  // stands over the latter. A pass that has drawn its picture and then loads
+  // a level presents nothing (its picture is of the level that went).
+  std::vector<uint8_t> drawn_world, shown_world;
+  bool world_drawn = false, drop_present = false;
 };
 extern State tws;
 
@@ -163,6 +171,14 @@ inline jxframe::DemoRecorder& demo() { return *tws.game->demo; }
 int run(const Game& game, const jxframe::RunOptions& options, const char* command_line);
 // A program's main: the frame's program main with the game's record.
 int program_main(const Game& game, int argc, char** argv);
+// Draws a text (through `draw`) over the world picture the screen shows and
+// presents that at once, the screen's own picture left as it was; a pass
+// that has drawn its picture presents nothing more. Before any picture was
+// shown (or after a size change) the text goes over the screen as it stands.
+void present_over_shown_world(void (*draw)());
+// The flow starts another level or entry: a picture the pass under way has
+// drawn is of the one that goes, and is not presented.
+void drop_pass_picture();
 // The tile world's fatal path for the shell's own errors: the box, then the
 // program ends (under a headless run the call returns).
 void fatal(const char* text);

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "os/os_menu.h"
 #include "os/os_sys.h"
+#include "os/os_test.h"
 #include "platform/base/jx_base.h"
+#include "platform/dsp/jx_dsp.h"
 #include "platform/mem/jx_mem.h"
 #include "tests/jx_test_util.h"
 #include "tests/jx_golden.h"
@@ -141,6 +144,25 @@ jx_harness::Result run_game(const twshell::Game& game, const jx_harness::Script&
   guarded.close(close_ms);
   return jx_harness::run_in_process([&game] { return twshell::run(game, jxframe::RunOptions{true}, ""); }, folder,
                                     guarded);
+}
+
+Presented presented() {
+  Presented p;
+  int w = 0, h = 0;
+  const std::vector<uint32_t>& window = os_display_test_frame(&w, &h);
+  const int bar = os_menu_bar_height(jx_dsp_window());
+  if (w <= 0 || h <= bar || window.size() < size_t(w) * size_t(h)) return p;
+  p.width = w;
+  p.height = h - bar;
+  p.pixels.assign(window.begin() + ptrdiff_t(bar) * w, window.begin() + ptrdiff_t(h) * w);
+  return p;
+}
+
+int differing(const Presented& a, const Presented& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+  return n;
 }
 
 Screen capture_screen() {

@@ -76,6 +76,15 @@ struct Screen {
   uint8_t palette[256][3] = {};
 };
 Screen capture_screen();
+// The picture the window showed at its last present, below its menu bar
+// (0xRRGGBB words, rows `width` apart); empty before any present.
+struct Presented {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+Presented presented();
+// Pixels that differ between two pictures of one size (-1 for two sizes).
+int differing(const Presented& a, const Presented& b);
 // A captured screen against the 8-bit PCX golden `name` (under tests/fixtures/).
 testing::AssertionResult match_screen(const std::string& name, const Screen& screen);
 

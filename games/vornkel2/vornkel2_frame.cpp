@@ -184,8 +184,11 @@ void game_after_frame() {
   next_level();
   PlayerView& p = s.player;
   if (p.dead && p.dying_timer <= 0 && p.restart_due) {
+    player().restart_due = 0;
     p.restart_due = false;
     landshell::menu_open(s.menus, MENU_RESTART);
+    // The menu's keys: Enter selects in it as in every other menu.
+    app_set_key_map();
   }
 }
 

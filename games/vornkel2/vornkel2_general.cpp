@@ -236,7 +236,8 @@ void next_level() {
 
 void player_damage(int32_t points) {
   Player& p = player();
-  if (state().invisible || p.hurt_timer > 0.0f || p.dying_timer > 0.0f || p.won) return;
+  // Nothing more once dead: the lava would take lives below 0.
+  if (state().invisible || p.hurt_timer > 0.0f || p.dying_timer > 0.0f || p.dead || p.won) return;
   p.lives -= points;
   if (p.lives > 0) {
     p.life_timer = 220;

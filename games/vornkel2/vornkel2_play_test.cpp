@@ -4,6 +4,7 @@
 // OpenGL ends the start-up with its box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -108,6 +109,66 @@ TEST(Vornkel2Play, AFailedSettingsWriteKeepsTheOldBytes) {
   EXPECT_NE(boxes[0].find("VORNKEL2.INI"), std::string::npos) << boxes[0];
   for (const std::string& name : h::names_in(jx_test::work_dir() + "/failed_write"))
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+// Space on level 1's briefing starts the level and its music: silent while the
+// briefing is up, level 1's tune heard once it plays. Effects off, so only the
+// music can be heard; the device mixes on the test's clock.
+struct Heard {
+  uint32_t at;
+  bool briefing, active, music_on, heard;
+};
+std::vector<Heard> g_heard;
+void (*g_frame)() = nullptr;
+void heard_frame() {
+  g_frame();
+  const uint32_t now = os_tick_count();
+  // Once in each tenth of a second.
+  if (!g_heard.empty() && now / 100 == g_heard.back().at / 100) return;
+  os_sound_test_take_capture();
+  os_sound_test_mix(4410);
+  const std::vector<uint8_t> c = os_sound_test_take_capture();
+  const bool heard = std::any_of(c.begin(), c.end(), [](uint8_t b) { return b != 0; });
+  const vornkel2::State& st = vornkel2::state();
+  g_heard.push_back({now, st.briefing != 0, st.game_active != 0, jxframe::music_on(), heard});
+}
+
+TEST(Vornkel2Play, SpaceStartsLevel1AndItsMusic) {
+  g_heard.clear();
+  os_sound_test_manual_clock(1);
+  h::Script s;
+  s.press(300, OS_SCAN_SPACE).press(700, OS_SCAN_ENTER).press(1100, OS_SCAN_ENTER).press(1500, OS_SCAN_ENTER);
+  s.press(2900, OS_SCAN_SPACE).command(3600, 40005);
+  const h::Result r = v2_run::run(
+      "music", s,
+      [](jxframe::Hooks& hooks) {
+        g_frame = hooks.frame;
+        hooks.frame = heard_frame;
+      },
+      [] {
+        const std::string ini = jx_test::read_file("VORNKEL2.INI");
+        ASSERT_EQ(ini.find("[Sound]"), std::string::npos) << ini;
+        jx_test::write_file("VORNKEL2.INI", ini + "[Sound]\r\nSoundEffects=0\r\n");
+      });
+  os_sound_test_reset();
+  os_sound_test_manual_clock(0);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : h::box_texts(r).front());
+  bool briefing = false, playing = false;
+  for (const Heard& h : g_heard) {
+    if (h.at > 2000 && h.at < 2900) {
+      briefing = briefing || h.briefing;
+      EXPECT_TRUE(h.briefing) << h.at;
+      EXPECT_FALSE(h.music_on || h.heard) << h.at;
+    }
+    if (h.at > 3000 && h.at < 3600) {
+      playing = playing || h.active;
+      EXPECT_TRUE(h.active && !h.briefing) << h.at;
+      EXPECT_TRUE(h.music_on && h.heard) << h.at;
+    }
+  }
+  EXPECT_TRUE(briefing);
+  EXPECT_TRUE(playing);
 }
 
 // Without OpenGL the engine's start in the game's init ends the program with

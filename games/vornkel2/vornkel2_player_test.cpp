@@ -153,6 +153,12 @@ TEST_F(V2Player, LavaTakesALifeEachHurtTimeToTheRestartMenu) {
   tick();
   EXPECT_EQ(player().restart_due, 1);
   EXPECT_TRUE(state().player.restart_due);
+  // Dead on the lava: no more lives lost, no second dying.
+  tick(200);
+  EXPECT_EQ(player().lives, 0);
+  EXPECT_EQ(player().dying_timer, 0);
+  EXPECT_EQ(player().dead, 1);
+  EXPECT_EQ(sounds(vornkel2::SND_PLAYER_DIES), 1);
   // Restart (the Restart menu's 11004): the level again, three lives, its briefing.
   vornkel2::restart_level();
   EXPECT_EQ(state().level_loaded, 1);

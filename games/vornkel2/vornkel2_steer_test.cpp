@@ -1,18 +1,21 @@
-// Sample level 1 played whole, in-process through the program frame, by a
-// script of keys on the virtual clock: Play, the character, mission 1, its
-// briefing, Space into level 1; the keys walk, jump, take every key, are hit
-// once and reach the goal; the victory ticks run out into level 2's briefing
-// (golden, read back as F9 writes it) and Last_Avaliable_Mission is written at
-// once. Two runs of the script give identical traces.
+// Sample level 1 played whole, in-process through the program frame, by
+// scripts of keys on the virtual clock. Both start alike: Play, the character,
+// mission 1, its briefing, Space into level 1. The first script walks, jumps,
+// takes every key, is hit once and reaches the goal; the victory ticks run out
+// into level 2's briefing (golden, read back as F9 writes it) and
+// Last_Avaliable_Mission is written at once. Two runs of it give identical
+// traces. The second walks onto the lava and stands there: three lives lost,
+// the dying and the Restart menu, whose Restart line loads level 1 again.
 //
-// The script comes from a steering aid (DISABLED_, run by hand): it steers the
+// The scripts come from a steering aid (DISABLED_, run by hand): it steers the
 // player from the game's own state after each tick (bearing to the next
 // target, walk, jump where stuck) by pressing keys 5 ms ahead as script
 // events. The game is deterministic, so the keys alone replay it. Re-run the
 // aid when the rules, the frame or level 1 change:
-//   vornkel2_tests --gtest_also_run_disabled_tests --gtest_filter=V2Level1.DISABLED_SteerLevel1
+//   vornkel2_tests --gtest_also_run_disabled_tests --gtest_filter='V2Level1.DISABLED_Steer*'
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -38,33 +41,63 @@ using vornkel2::player;
 using vornkel2::state;
 
 const char* const kScript = "vornkel2/level1_keys.script";
+const char* const kLavaScript = "vornkel2/level1_lava.script";
 const char* const kFolder = "level1";
 enum { KEY_F9 = 67 };
 const uint32_t kExitCommand = 40005;
+// Level 1's lava pool: one cell of 40.
+const double kLavaX = 500, kLavaZ = 900;
+
+bool on_lava() { return std::fabs(player().x - kLavaX) < 20 && std::fabs(player().z - kLavaZ) < 20; }
+bool restart_menu_up() { return state().menus.current == vornkel2::MENU_RESTART && vornkel2::menu_shown(); }
 
 // What the ticks showed.
 struct Seen {
-  int hits = 0;              // lives lost
+  int hits = 0;              // lives lost (not the last)
+  int lava_hits = 0;         // lives lost on the lava, the last too
+  int lowest_lives = 3;
   int jumps = 0;             // ticks a jump started
   int keys_left = -1;        // when the level was won
   uint32_t won_at = 0;       // tick the level was won
   uint32_t briefing2_at = 0; // ms level 2's briefing came up
+  uint32_t dead_at = 0;      // tick the dead flag came up
+  uint32_t restart_menu_at = 0;  // tick the Restart menu came up
+  int restart_menu_opened = 0;   // times it came up
+  uint32_t restarted_at = 0;     // ms level 1's briefing came up again
+  int lives_restarted = 0;       // the player's lives then
   std::string ini;           // the settings file as the briefing came up
 };
 Seen g_seen;
 std::function<void()> g_after_tick;
 void (*g_tick)() = nullptr;
+bool g_menu_was_up = false;
+bool g_level1_seen = false;  // level 1 played (before its briefing comes again)
 
 void seen_tick() {
   const int lives = player().lives;
   const bool level1 = state().current_level == 1 && state().game_active && !state().briefing;
-  const bool jumping = player().jumping;
+  const bool jumping = player().jumping, lava = on_lava();
   g_tick();
   if (level1 && player().lives < lives && player().lives > 0) g_seen.hits++;
+  if (level1 && player().lives < lives && lava) g_seen.lava_hits++;
+  if (level1) g_seen.lowest_lives = std::min(g_seen.lowest_lives, int(player().lives));
   if (level1 && player().jumping && !jumping) g_seen.jumps++;
   if (level1 && player().won && !g_seen.won_at) {
     g_seen.won_at = jxframe::ticks_run();
     g_seen.keys_left = player().keys_left;
+  }
+  if (level1 && player().dead && !g_seen.dead_at) g_seen.dead_at = jxframe::ticks_run();
+  g_level1_seen = g_level1_seen || level1;
+  // The menu opens after a pass: seen by the next pass's first tick.
+  const bool menu = restart_menu_up();
+  if (menu && !g_menu_was_up) {
+    g_seen.restart_menu_opened++;
+    if (!g_seen.restart_menu_at) g_seen.restart_menu_at = jxframe::ticks_run();
+  }
+  g_menu_was_up = menu;
+  if (g_seen.restart_menu_at && !g_seen.restarted_at && state().current_level == 1 && state().briefing) {
+    g_seen.restarted_at = os_tick_count();
+    g_seen.lives_restarted = player().lives;
   }
   if (!g_seen.briefing2_at && state().current_level == 2 && state().briefing) {
     g_seen.briefing2_at = os_tick_count();
@@ -75,6 +108,7 @@ void seen_tick() {
 
 h::Result run(const h::Script& script) {
   g_seen = Seen{};
+  g_menu_was_up = g_level1_seen = false;
   return v2_run::run(
       kFolder, script,
       [](jxframe::Hooks& hooks) {
@@ -87,6 +121,18 @@ h::Result run(const h::Script& script) {
       });
 }
 
+h::Script read_script(const char* name) {
+  std::ifstream in(jx_test::fixture(name));
+  EXPECT_TRUE(in) << name;
+  h::Script s;
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') s.line(line), lines++;
+  EXPECT_GT(lines, 20) << name;
+  return s;
+}
+
 // Play, the character, mission 1 (loading, its briefing), Space into level 1.
 h::Script into_level1() {
   h::Script s;
@@ -96,14 +142,7 @@ h::Script into_level1() {
 }
 
 TEST(V2Level1, TheScriptTakesEveryKeyIsHitOnceWinsIntoLevel2sBriefing) {
-  std::ifstream in(jx_test::fixture(kScript));
-  ASSERT_TRUE(in) << kScript;
-  h::Script s;
-  std::string line;
-  int lines = 0;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '#') s.line(line), lines++;
-  ASSERT_GT(lines, 50);
+  const h::Script s = read_script(kScript);
   const h::Result first = run(s);
   const Seen seen = g_seen;
   EXPECT_EQ(first.exit_code, 0);
@@ -124,6 +163,23 @@ TEST(V2Level1, TheScriptTakesEveryKeyIsHitOnceWinsIntoLevel2sBriefing) {
   EXPECT_EQ(first.trace, second.trace);
 }
 
+// Three lives lost on the lava, the dying, the Restart menu once (Down, Up,
+// Enter on its Restart line), level 1's briefing again with three lives.
+TEST(V2Level1, ThreeLivesLostOnLavaThenTheRestartMenuLoadsLevel1Again) {
+  const h::Result r = run(read_script(kLavaScript));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : h::box_texts(r).front());
+  EXPECT_FALSE(jx_test::file_exists(std::string(kFolder) + "/error.txt"));
+  EXPECT_EQ(g_seen.lava_hits, 3);
+  EXPECT_EQ(g_seen.lowest_lives, 0);  // a dead player on the lava loses nothing more
+  ASSERT_NE(g_seen.dead_at, 0u);
+  ASSERT_NE(g_seen.restart_menu_at, 0u);
+  EXPECT_GE(g_seen.restart_menu_at, g_seen.dead_at);
+  EXPECT_EQ(g_seen.restart_menu_opened, 1);
+  ASSERT_NE(g_seen.restarted_at, 0u);
+  EXPECT_EQ(g_seen.lives_restarted, 3);
+}
+
 // ---- The steering aid ----
 
 enum { K_LEFT, K_RIGHT, K_UP, K_DOWN, K_JUMP, K_COUNT };
@@ -135,13 +191,14 @@ struct Target {
 };
 
 struct Steer {
+  bool lava = false;  // stand on the lava, then restart from the Restart menu
   bool held[K_COUNT] = {};
   std::vector<std::string> lines;
   std::vector<Target> targets;
   size_t next = 0;
   std::vector<std::pair<double, double>> trail;
   int jump_hold = 0, ticks = 0;
-  bool ended = false;
+  bool chose_restart = false, ended = false;
 };
 Steer g_steer;
 
@@ -156,21 +213,42 @@ void push(const OS_SCRIPT_EVENT& e, uint32_t at, const std::string& line) {
   g_steer.lines.push_back(line.substr(0, line.size() - 1));
 }
 
+void push_key(int scan, uint32_t at, bool down) {
+  OS_SCRIPT_EVENT e{};
+  e.kind = OS_SE_KEY;
+  e.code = scan;
+  e.down = down ? 1 : 0;
+  push(e, at, h::Script().key(at, scan, down).text());
+}
+
+void push_press(int scan, uint32_t at) {
+  push_key(scan, at, true);
+  push_key(scan, at + 20, false);
+}
+
+void push_exit(uint32_t at) {
+  OS_SCRIPT_EVENT e{};
+  e.kind = OS_SE_COMMAND;
+  e.code = int32_t(kExitCommand);
+  push(e, at, h::Script().command(at, kExitCommand).text());
+  g_steer.ended = true;
+}
+
 void press_keys(uint8_t bits) {
   const uint32_t at = os_tick_count() + 5;
   for (int k = 0; k < K_COUNT; ++k) {
     const bool want = bits & (1 << k);
     if (want == g_steer.held[k]) continue;
-    OS_SCRIPT_EVENT e{};
-    e.kind = OS_SE_KEY;
-    e.code = kScan[k];
-    e.down = want ? 1 : 0;
     g_steer.held[k] = want;
-    push(e, at, h::Script().key(at, kScan[k], want).text());
+    push_key(kScan[k], at, want);
   }
 }
 
 void find_targets() {
+  if (g_steer.lava) {
+    g_steer.targets = {{kLavaX, kLavaZ, -1}};
+    return;
+  }
   std::vector<int32_t> keys;
   for (int32_t n = gen_obj_search_first(); n != -1; n = gen_obj_search_next())
     if (object(n).type == 299) keys.push_back(n);
@@ -180,11 +258,31 @@ void find_targets() {
     return -1;
   };
   // The lava cell first (one hit), the three keys, then the goal.
-  g_steer.targets = {{500, 900, -1},
+  g_steer.targets = {{kLavaX, kLavaZ, -1},
                      {640, 560, key_at(640, 560)},
                      {360, 760, key_at(360, 760)},
                      {920, 760, key_at(920, 760)},
                      {640, 240, -1}};
+}
+
+// Outside level 1's play: level 2's briefing ends the first script (a
+// snapshot, then the exit); the Restart menu and level 1's briefing after it
+// the second.
+void steer_outside() {
+  Steer& st = g_steer;
+  press_keys(0);
+  const uint32_t now = os_tick_count();
+  if (!st.lava && state().current_level == 2 && state().briefing) {
+    push_press(KEY_F9, now + 300);
+    push_exit(now + 700);
+  } else if (st.lava && !st.chose_restart && restart_menu_up()) {
+    push_press(h::KEY_DOWN, now + 300);
+    push_press(h::KEY_UP, now + 600);
+    push_press(h::KEY_ENTER, now + 900);
+    st.chose_restart = true;
+  } else if (st.lava && st.chose_restart && state().current_level == 1 && state().briefing) {
+    push_exit(now + 500);
+  }
 }
 
 void steer_tick() {
@@ -192,35 +290,21 @@ void steer_tick() {
   const bool level1 = state().current_level == 1 && state().game_active && !state().briefing &&
                       !vornkel2::menu_shown();
   if (st.ended) return;
-  if (!level1 || player().won) {
-    press_keys(0);
-    if (player().won || state().current_level == 2) {
-      // Level 2's briefing: a snapshot, then the program ends.
-      if (state().current_level == 2 && state().briefing) {
-        const uint32_t now = os_tick_count();
-        OS_SCRIPT_EVENT e{};
-        e.kind = OS_SE_KEY;
-        e.code = KEY_F9;
-        e.down = 1;
-        push(e, now + 300, h::Script().key(now + 300, KEY_F9, true).text());
-        e.down = 0;
-        push(e, now + 320, h::Script().key(now + 320, KEY_F9, false).text());
-        e = OS_SCRIPT_EVENT{};
-        e.kind = OS_SE_COMMAND;
-        e.code = int32_t(kExitCommand);
-        push(e, now + 700, h::Script().command(now + 700, kExitCommand).text());
-        st.ended = true;
-      }
-    }
+  if (!level1 || player().won || player().dying_timer > 0 || player().dead) {
+    steer_outside();
     return;
   }
   if (st.targets.empty()) find_targets();
   st.ticks++;
   const Target& target = st.targets[st.next];
   const double dx = target.x - player().x, dz = target.z - player().z;
-  if (st.next + 1 < st.targets.size() &&
-      (target.key >= 0 ? object(target.key).x == -100000.0 : std::hypot(dx, dz) < 8.0)) {
+  const bool reached = target.key >= 0 ? object(target.key).x == -100000.0 : std::hypot(dx, dz) < 8.0;
+  if (reached && st.next + 1 < st.targets.size()) {
     st.next++;
+    return;
+  }
+  if (reached && st.lava) {  // stand on it
+    press_keys(0);
     return;
   }
   // Of the walks the arrows give (each turns the heading a little too), the
@@ -256,23 +340,33 @@ void steer_tick() {
   press_keys(bits);
 }
 
-TEST(V2Level1, DISABLED_SteerLevel1) {
+void steer(bool lava, const char* script, const char* what) {
   g_steer = Steer{};
+  g_steer.lava = lava;
   g_after_tick = steer_tick;
   h::Script s = into_level1();
   s.close(120000);
   const h::Result r = run(s);
   g_after_tick = nullptr;
-  ASSERT_NE(g_seen.won_at, 0u) << "stuck before target " << g_steer.next << " at " << player().x << ", "
-                                << player().z;
-  ASSERT_TRUE(g_steer.ended);
+  ASSERT_TRUE(g_steer.ended) << "stuck before target " << g_steer.next << " at " << player().x << ", "
+                             << player().z;
   EXPECT_EQ(r.exit_code, 0);
-  std::string text =
-      "# VORNKEL2's level 1 played whole by keys: the menus into mission 1, level 1 to its goal, level 2's briefing,\n"
-      "# written by: vornkel2_tests --gtest_also_run_disabled_tests --gtest_filter=V2Level1.DISABLED_SteerLevel1\n";
+  std::string text = std::string("# VORNKEL2's level 1 played by keys: the menus into mission 1, ") + what + ",\n" +
+                     "# written by: vornkel2_tests --gtest_also_run_disabled_tests "
+                     "--gtest_filter='V2Level1.DISABLED_Steer*'\n";
   text += into_level1().text();
   for (const std::string& l : g_steer.lines) text += l + "\n";
-  jx_test::write_file(jx_test::fixture(kScript), text);
+  jx_test::write_file(jx_test::fixture(script), text);
+}
+
+TEST(V2Level1, DISABLED_SteerLevel1) {
+  steer(false, kScript, "level 1 to its goal, level 2's briefing");
+  EXPECT_NE(g_seen.won_at, 0u);
+}
+
+TEST(V2Level1, DISABLED_SteerLevel1OntoLava) {
+  steer(true, kLavaScript, "onto the lava until the Restart menu, Restart, level 1's briefing");
+  EXPECT_NE(g_seen.restarted_at, 0u);
 }
 
 }  // namespace

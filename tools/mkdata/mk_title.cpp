@@ -88,15 +88,7 @@ void put(Picture& p, int x, int y, uint8_t v) {
 // JXZARDEK: a blue sky with a sun, green hills, brick ledges with gems and a
 // red dragon flapping over them.
 Picture zardek_scene(int frame) {
-  Picture p = picture_fn(320, 200, [](int x, int y) -> uint8_t {
-    const double sun = std::hypot(x - 262, y - 52);
-    if (sun < 20) return colour(3, 15 - int(sun) / 8);
-    const int far = 118 + int(14 * std::sin(x * 0.021) + 6 * std::sin(x * 0.057));
-    const int near = 150 + int(10 * std::sin(x * 0.034 + 1) + 5 * std::sin(x * 0.09));
-    if (y >= near) return colour(5, 8 - (y - near) / 8 + ((x / 5 + y / 3) % 3 == 0 ? -1 : 0));
-    if (y >= far) return colour(6, 11 - (y - far) / 10);
-    return colour(9, 13 - y / 16);
-  });
+  Picture p = zardek_landscape();
   // Brick ledges, each with a gem.
   const int ledges[][3] = {{30, 112, 80}, {150, 96, 64}, {228, 130, 70}};
   for (const auto& l : ledges) {
@@ -176,6 +168,18 @@ Picture moltra_scene(int frame) {
 }
 
 }  // namespace
+
+Picture zardek_landscape() {
+  return picture_fn(320, 200, [](int x, int y) -> uint8_t {
+    const double sun = std::hypot(x - 262, y - 52);
+    if (sun < 20) return colour(3, 15 - int(sun) / 8);
+    const int far = 118 + int(14 * std::sin(x * 0.021) + 6 * std::sin(x * 0.057));
+    const int near = 150 + int(10 * std::sin(x * 0.034 + 1) + 5 * std::sin(x * 0.09));
+    if (y >= near) return colour(5, 8 - (y - near) / 8 + ((x / 5 + y / 3) % 3 == 0 ? -1 : 0));
+    if (y >= far) return colour(6, 11 - (y - far) / 10);
+    return colour(9, 13 - y / 16);
+  });
+}
 
 void draw_title_text(Picture& p, const std::string& text, int cx, int top, int cap, int hue) {
   const Coverage& c = cached_text(text, cap);

@@ -15,6 +15,9 @@ enum class TitleWorld { Zardek, Moltra };
 // `cap` rows high, in the spectrum palette's hue `hue` (lighter at the top),
 // with a dark edge and shadow that keep it apart from any background.
 void draw_title_text(Picture& p, const std::string& text, int cx, int top, int cap, int hue);
+// JXZARDEK's land under its sky and sun, 320 x 200: the scene without its
+// ledges and creatures (the attract sequence's level view shows it).
+Picture zardek_landscape();
 // The world's scene, 320 x 200 (`frame` moves its creatures a little).
 Picture title_scene(TitleWorld world, int frame = 0);
 // The splash: the scene with the game's name; the bottom rows stay dark for

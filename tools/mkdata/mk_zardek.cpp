@@ -256,8 +256,15 @@ std::vector<SetFile> zardek_set() {
     files.push_back({"LEVEL\\LEVEL" + std::to_string(n) + ".MAP", level.map.bytes(), true});
     files.push_back({"GFX\\BACKGROU\\" + std::to_string(n) + ".PCX", pcx_bytes(zardek_background(n), palette), true});
   }
-  // The attract sequence's level view: its own definition and map.
-  files.push_back({"LEVEL\\WMENU.DEF", text_bytes(zardek_level(1).def.text()), true});
+  // The attract sequence's level view: its own definition and map. The view
+  // shows only the level's background, so its definition names one (at the
+  // scale the game's levels use); without it the view would leave the last
+  // picture frozen on the screen. A game started from the view keeps that
+  // picture for level 1: land and sky, no creature in it.
+  DefFile view = zardek_level(1).def;
+  view.background("LEVEL\\WMENU.PCX", 150, 150);
+  files.push_back({"LEVEL\\WMENU.DEF", text_bytes(view.text()), true});
+  files.push_back({"LEVEL\\WMENU.PCX", pcx_bytes(zardek_landscape(), palette), true});
   files.push_back({"LEVEL\\WMENU.MAP", zardek_map(zardek_view_rows()).bytes(), true});
   return files;
 }
