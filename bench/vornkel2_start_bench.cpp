@@ -46,6 +46,8 @@ double game_run() {
   if (!os_script_load_text("300 close\n", &error)) return -1;
   g_start = now_ms();
   v2_bench::run_with_frame(&g_frame, timed_frame);
+  // A run that showed a box failed: what it said, for the failure line.
+  for (const auto& e : os_msgbox_sink_log()) fprintf(stderr, "box %s: %s\n", e.caption.c_str(), e.text.c_str());
   return os_msgbox_sink_log().empty() ? g_first_frame : -1;
 }
 

@@ -399,10 +399,12 @@ void io_down() { jx_io_deinit(); }
 void window_down() { jx_dsp_deinit(); }
 
 const Step kSteps[] = {
-    {dx_up, jx_dx_deinit},   {modules_up, modules_down}, {strings_up, nullptr},   {io_up, io_down},
-    {fonts_up, fonts_down},  {menus_up, nullptr},        {texts_up, texts_down},  {window_up, window_down},   {input_up, jx_input_deinit}, {players_up, jx_play_deinit},
-    {sound_up, sound_shutdown}, {player_up, nullptr},    {display_up, nullptr},   {palette_up, palette_down},
-    {timer_up, timer_down},  {game_up, nullptr},
+    {dx_up, jx_dx_deinit},       {modules_up, modules_down},  {strings_up, nullptr},
+    {io_up, io_down},            {fonts_up, fonts_down},      {menus_up, nullptr},
+    {texts_up, texts_down},      {window_up, window_down},    {input_up, jx_input_deinit},
+    {players_up, jx_play_deinit}, {sound_up, sound_shutdown}, {player_up, nullptr},
+    {display_up, nullptr},       {palette_up, palette_down},  {timer_up, timer_down},
+    {game_up, nullptr},
 };
 size_t g_steps_up = 0;  // steps that came up
 
@@ -433,6 +435,8 @@ void abandon_run(bool failed_start) {
   if (failed_start) {
     jx_io_ini_batch_discard(jx_io_get_ini_path());
     jx_io_ini_hold_writes(1);
+  } else {
+    jx_io_ini_batch_commit(jx_io_get_ini_path());  // a fatal error during start-up
   }
   take_down();
   jx_io_ini_hold_writes(0);

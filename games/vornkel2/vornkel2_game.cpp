@@ -58,6 +58,8 @@ State& state() { return g_state; }
 void reset_state() {
   g_state.~State();
   new (&g_state) State();
+  // The particles of the last level too: the next run's engine has none of their objects.
+  particles() = landshell::ParticlePool{};
 }
 
 // ---- Preferences ----
