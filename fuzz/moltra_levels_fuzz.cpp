@@ -21,11 +21,15 @@ int32_t fixed_rand() {
 
 enum { kLevelsPlayed = 4, kTicksALevel = 150 };
 
+const std::string& world_archive() {
+  static const std::string archive = moltra_fuzz::sample_archive("WORLD.DAT");
+  return archive;
+}
+
 // The sample world, loaded as the game loads it whenever it is not loaded.
 bool load_world() {
   if (moltra::level_files_loaded()) return true;
-  static const std::string archive = moltra_fuzz::sample_archive("WORLD.DAT");
-  static JX_IO_INIT init{0, archive.c_str(), nullptr};
+  static JX_IO_INIT init{0, world_archive().c_str(), nullptr};
   jx_io_init(&init);
   moltra_fuzz::small_screen();
   moltra::load_level_files("level\\moltra.def", "level\\moltra.map");
@@ -34,6 +38,12 @@ bool load_world() {
 }
 
 }  // namespace
+
+// The archive is made before the first input, outside its time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  world_archive();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string archive = io_fuzz::path("LEVELS.DAT");

@@ -11,14 +11,28 @@
 #include "fuzz/moltra_fuzz_util.h"
 #include "platform/base/jx_base.h"
 
+namespace {
+
+const std::string& pack() {
+  static const mk::Bytes small = mk::pcx_bytes(mk::picture_checker(16, 16, 4, 40, 44));
+  static const std::string path = moltra_fuzz::sample_archive("MOLTRA.DAT", &small);
+  return path;
+}
+
+}  // namespace
+
+// The archive is made before the first input, outside its time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pack();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string def = io_fuzz::path("MOLTRA.DEF"), map = io_fuzz::path("MOLTRA.MAP");
-  static const mk::Bytes small = mk::pcx_bytes(mk::picture_checker(16, 16, 4, 40, 44));
-  static const std::string pack = moltra_fuzz::sample_archive("MOLTRA.DAT", &small);
   moltra_fuzz::quiet_exits();
   tw_set_memory_limit(4 << 20);
   io_fuzz::start();
-  static JX_IO_INIT init{0, pack.c_str(), nullptr};
+  static JX_IO_INIT init{0, pack().c_str(), nullptr};
   jx_io_init(&init);
   moltra_fuzz::small_screen();
   // The sample levels file, read once and kept.

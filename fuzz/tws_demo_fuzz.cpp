@@ -11,11 +11,16 @@ namespace {
 
 using twshell::tws;
 
+const std::string& moltra_archive() {
+  static const std::string archive = moltra_fuzz::sample_archive("MOLTRA.DAT");
+  return archive;
+}
+
 // The sample world and levels file, loaded whenever a level view left none.
 bool moltra_world() {
-  static const std::string archive = moltra_fuzz::sample_archive("MOLTRA.DAT");
+  const std::string& archive = moltra_archive();
   static const bool levels = [] {
-    static JX_IO_INIT init{0, archive.c_str(), nullptr};
+    static JX_IO_INIT init{0, moltra_archive().c_str(), nullptr};
     jx_io_init(&init);
     moltra::Levels_Init();
     jx_io_deinit();
@@ -43,6 +48,12 @@ void moltra_replay(const std::vector<std::pair<std::string, std::vector<uint8_t>
 }
 
 }  // namespace
+
+// The archive is made before the first input, outside its time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  moltra_archive();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -77,6 +77,12 @@ void play(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// The archive is made before the first input, outside its time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  archive();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using zardek::zk;
   static const std::string def = io_fuzz::path("ZARDEK.DEF"), map = io_fuzz::path("LEVEL.MAP");
