@@ -53,8 +53,8 @@ TEST_F(VkChanging, PoolAndLightsFromThePlacementFlags) {
   gen_light light{};
   ASSERT_TRUE(gen_light_get(int32_t(object(torch).skill[7]), &light));
   EXPECT_EQ(+light.in_use, 1);
-  EXPECT_EQ(light.radius, 600.0f);
-  EXPECT_EQ(light.blue, -0.25f);
+  EXPECT_EQ(+light.radius, 600.0f);
+  EXPECT_EQ(+light.blue, -0.25f);
   // The flicker: intensity 0.50 to 1.49 at each step.
   float low = 9, high = -9;
   for (int i = 0; i < 400; ++i) {
@@ -131,8 +131,8 @@ TEST_F(VkChanging, WalkersChooseAgainAtTheBorder) {
   const int32_t a = vk::co_add(straight), b = vk::co_add(turning);
   vk::co_process(a);
   vk::co_process(b);
-  EXPECT_EQ(object(straight).skill[1], 0.0f);  // chooses again at its next step
-  EXPECT_EQ(object(turning).skill[1], 298.0f);
+  EXPECT_EQ(+object(straight).skill[1], 0.0f);  // chooses again at its next step
+  EXPECT_EQ(+object(turning).skill[1], 298.0f);
   EXPECT_NEAR(object(turning).angle_y, -1.54, 1e-5);
   EXPECT_FLOAT_EQ(float(object(straight).y), ground(object(straight)));
   const uint32_t before = jx_rand_state();

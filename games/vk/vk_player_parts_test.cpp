@@ -106,11 +106,11 @@ TEST_F(VkAnimation, OneFrameEndsAtUpdate56) {
   }
   EXPECT_NEAR(o.animation_phase, 0.99f, 1e-4f);
   EXPECT_EQ(vk::animation_update(&a, &o), 1);
-  EXPECT_EQ(o.animation_phase, 1.0f);
+  EXPECT_EQ(+o.animation_phase, 1.0f);
   EXPECT_EQ(+a.active, 0);
   // After the end, without a new start: reported, nothing changes.
   EXPECT_EQ(vk::animation_update(&a, &o), 0);
-  EXPECT_EQ(o.animation_phase, 1.0f);
+  EXPECT_EQ(+o.animation_phase, 1.0f);
   EXPECT_TRUE(has_error("animation_update: animation has not been inited"));
 }
 
@@ -122,16 +122,16 @@ TEST_F(VkAnimation, TwoFramesSwitchInTheCompletingUpdateAndAFifthIsRefused) {
   vk::animation_start(&a);
   gen_obj_object o{};
   EXPECT_EQ(vk::animation_update(&a, &o), 0);
-  EXPECT_EQ(o.animation, 2);
-  EXPECT_EQ(o.animation_phase, 0.495f);
+  EXPECT_EQ(+o.animation, 2);
+  EXPECT_EQ(+o.animation_phase, 0.495f);
   EXPECT_EQ(vk::animation_update(&a, &o), 0);  // completes the first
-  EXPECT_EQ(o.animation, 3);
-  EXPECT_EQ(o.animation_phase, 0.25f);
+  EXPECT_EQ(+o.animation, 3);
+  EXPECT_EQ(+o.animation_phase, 0.25f);
   EXPECT_EQ(vk::animation_update(&a, &o), 0);
-  EXPECT_EQ(o.animation_phase, 0.5f);
+  EXPECT_EQ(+o.animation_phase, 0.5f);
   EXPECT_EQ(vk::animation_update(&a, &o), 1);
-  EXPECT_EQ(o.animation, 3);
-  EXPECT_EQ(o.animation_phase, 0.75f);
+  EXPECT_EQ(+o.animation, 3);
+  EXPECT_EQ(+o.animation_phase, 0.75f);
 
   vk::animation_add_frame(&a, {4, 0, 1, 0.1f});
   vk::animation_add_frame(&a, {5, 0, 1, 0.1f});

@@ -235,7 +235,7 @@ TEST_F(VkPlayer, RaisingDrawingAndFiring) {
   EXPECT_EQ(p.drawing, 1);
   EXPECT_EQ(p.reload_delay, 0.0f);
   for (t = 0; t < 100 && p.drawing; ++t) ticks(1);
-  EXPECT_GE(object(p.weapon_object).x, -99998.0);  // held in front of the figure
+  EXPECT_GE(+object(p.weapon_object).x, -99998.0);  // held in front of the figure
   EXPECT_NEAR(p.reload_delay, 0.6f, 0.011f);        // fired
   EXPECT_EQ(+p.draw_sound_due, 1);
   EXPECT_EQ(p.camera_number, 1);
@@ -263,7 +263,7 @@ TEST_F(VkPlayer, TheFigureFadesAsTheCameraClosesIn) {
     EXPECT_FLOAT_EQ(a, expect) << i;
   }
   EXPECT_EQ(p.camera_distance, 0.0f);
-  EXPECT_EQ(object(p.body_object).alpha_factor, 0.0f);
+  EXPECT_EQ(+object(p.body_object).alpha_factor, 0.0f);
 }
 
 TEST_F(VkPlayer, PickUps) {
@@ -299,7 +299,7 @@ TEST_F(VkPlayer, PickUps) {
     EXPECT_EQ(p.score, c.score);
     EXPECT_FLOAT_EQ(p.energy, c.energy);
     EXPECT_FLOAT_EQ(p.speed_bonus, c.bonus);
-    EXPECT_EQ(object(n).x, -999999.0);
+    EXPECT_EQ(+object(n).x, -999999.0);
     EXPECT_STREQ(vk::score_message_text(0), c.text);
     if (c.message >= 0) {
       EXPECT_GT(vk::message_tables().timed[c.message].display, 0);
@@ -317,12 +317,12 @@ TEST_F(VkPlayer, AnUnknownCollectableIsReported) {
   // The speed boots' sphere given an id the table does not know.
   gen_obj_type t{};
   gen_obj_get_type(193, &t);
-  ASSERT_GT(t.collision_count, 0);
+  ASSERT_GT(+t.collision_count, 0);
   t.collisions[0].value = 7;
   const int32_t n = put(193);
   ticks(1);
   EXPECT_EQ(first_error(), "unknown collectable item type 193");
-  EXPECT_EQ(object(n).x, -999999.0);
+  EXPECT_EQ(+object(n).x, -999999.0);
 }
 
 TEST_F(VkPlayer, DamageAndTheDyingAnimation) {
