@@ -249,6 +249,18 @@ TEST_F(MapBuilder, PlacementByTheSkillValues) {
     }
   }
   EXPECT_EQ(first_error(), "");
+  // A least above the most is reported; the count is drawn all the same
+  // (5 plus a draw mod -3 as the C remainder gives it: 5 to 7).
+  gen_obj_destroy_type(T);
+  t.skill[0] = 5.5f;
+  t.skill[1] = 2.0f;
+  t.skill[2] = 0;
+  gen_obj_set_type(T, &t);
+  vk::put_the_objects(T, sx - 300, sz - 300, sx + 300, sz + 300);
+  EXPECT_EQ(first_error(),
+            "put_the_objects: the min of objects cant be bigger than the max (skill 0, skill 1, object type 170");
+  EXPECT_GE(of_type(T).size(), 5u);
+  EXPECT_LE(of_type(T).size(), 7u);
 }
 
 TEST_F(MapBuilder, AFlagFourObjectStandsOnFlattenedGroundAtACellCentre) {
