@@ -9,6 +9,9 @@
 #include "games/landshell/lsh_shell.h"
 #include "games/vk/vk.h"
 #include "games/vk/vk_level.h"
+#include "games/vk/vk_co.h"
+#include "games/vk/vk_player.h"
+#include "games/vk/vk_timed.h"
 #include "platform/font/jx_font.h"
 #include "platform/menu/jx_menu.h"
 
@@ -26,6 +29,12 @@ void language() {
 
 void init(int32_t, int32_t) {
   State& s = state();
+  // The player's records start zeroed at every program start, so that two
+  // runs in one process repeat.
+  s.player = Player{};
+  player_reset();
+  message_tables() = MessageTables{};
+  changing_objects() = ChangingObjects{};
   landshell::levels_reset_numbers();
   s.main_font = landshell::main_font();
   s.screen = &jxframe::screen();
@@ -104,7 +113,7 @@ const jxframe::Game& game() {
     r.hooks = &kHooks;
     r.flow = &g_flow;
     r.setup_player = nullptr;
-    r.state_hash = [] { return level_state_hash(jxframe::HASH_START); };
+    r.state_hash = [] { return player_state_hash(level_state_hash(jxframe::HASH_START)); };
     r.effects_hash = nullptr;
     return r;
   }();
