@@ -8,7 +8,9 @@
 #include "games/common/jx_frame.h"
 #include "games/landshell/lsh_shell.h"
 #include "games/vk/vk.h"
+#include "games/vk/vk_enemy.h"
 #include "games/vk/vk_level.h"
+#include "games/vk/vk_particle.h"
 #include "platform/font/jx_font.h"
 #include "platform/menu/jx_menu.h"
 
@@ -104,7 +106,11 @@ const jxframe::Game& game() {
     r.hooks = &kHooks;
     r.flow = &g_flow;
     r.setup_player = nullptr;
-    r.state_hash = [] { return level_state_hash(jxframe::HASH_START); };
+    r.state_hash = [] {
+      const uint32_t h = level_state_hash(jxframe::HASH_START);
+      // The actors' tables last only while a level is loaded.
+      return state().level_loaded ? particles_hash(enemies_hash(h)) : h;
+    };
     r.effects_hash = nullptr;
     return r;
   }();

@@ -5,8 +5,6 @@
 namespace vk {
 
 void player_init() {}
-void enemies_reset() {}
-void particles_init() {}
 void co_free() {}
 void demo_saving_start() {}
 
