@@ -41,6 +41,12 @@ inline std::vector<std::string> actor_types() {
   type(265, 15, {"COLLISION_SPHERE RADIOUS = 15 Y = 0 VALUE = 1"});
   for (int n : {262, 267}) type(n, 10, {});
   for (int n = 280; n <= 291; n++) type(n, 30, {});
+  // The sky boxes of day, rain and night.
+  for (int i = 0; i < 6; i++) {
+    l.push_back("TEXTURE SKYBOX" + std::to_string(i) + " = LEVELS\\VK_SKY.PCX");
+    l.push_back("TEXTURE SKYBOX_RAIN" + std::to_string(i) + " = LEVELS\\VK_ROCK.PCX");
+  }
+  l.push_back("TEXTURE STARS = LEVELS\\VK_SNOW.PCX");
   return l;
 }
 
