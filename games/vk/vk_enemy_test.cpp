@@ -9,7 +9,7 @@ namespace {
 
 using vk::Enemy;
 
-class Enemies : public VkActorTest {
+class VkEnemies : public VkActorTest {
  protected:
   // An enemy of the type at (x, z), shown up; its slot.
   static Enemy& shown(int type, float x, float z) {
@@ -24,9 +24,9 @@ class Enemies : public VkActorTest {
   }
   static int damage_calls;
 };
-int Enemies::damage_calls = 0;
+int VkEnemies::damage_calls = 0;
 
-TEST_F(Enemies, LifeCycle) {
+TEST_F(VkEnemies, LifeCycle) {
   // Delay 0 shows up on the first tick, with the object's value 1 as health.
   vk::enemy_create(vk::ENEMY_OWL, 3300, 0, 3200, 0, 0);
   vk::enemy_create(vk::ENEMY_SNAKE, 0, 0, 0, 1.0f, 1);  // a mission enemy, waiting
@@ -64,7 +64,7 @@ TEST_F(Enemies, LifeCycle) {
   EXPECT_EQ(first_error(), "");
 }
 
-TEST_F(Enemies, AFarEnemyReappearsAheadAndAFullTableDropsTheNext) {
+TEST_F(VkEnemies, AFarEnemyReappearsAheadAndAFullTableDropsTheNext) {
   Enemy& e = shown(vk::ENEMY_SKELETON, 3300, 3200);
   e.x = 3200 + 2700;
   vk::enemies_process();
@@ -74,7 +74,7 @@ TEST_F(Enemies, AFarEnemyReappearsAheadAndAFullTableDropsTheNext) {
   EXPECT_EQ(first_error(), "");
 }
 
-TEST_F(Enemies, BeeInHeavyRainSpiralsDownAndDiesAt30) {
+TEST_F(VkEnemies, BeeInHeavyRainSpiralsDownAndDiesAt30) {
   vk::Weather& w = vk::weather();
   w.raining = false;
   Enemy& bee = shown(vk::ENEMY_BEE, 3400, 3200);
@@ -97,7 +97,7 @@ TEST_F(Enemies, BeeInHeavyRainSpiralsDownAndDiesAt30) {
   EXPECT_EQ(scores()[0].first, "BEE");
 }
 
-TEST_F(Enemies, AGhostNearerThan350ReappearsAhead) {
+TEST_F(VkEnemies, AGhostNearerThan350ReappearsAhead) {
   // 500 away it drifts sideways; 300 away it vanishes and shows up 1,500 ahead.
   Enemy& g = shown(vk::ENEMY_GHOST, 3700, 3200);
   vk::enemies_process();
@@ -107,7 +107,7 @@ TEST_F(Enemies, AGhostNearerThan350ReappearsAhead) {
   EXPECT_NEAR(std::hypot(g.x - 3200, g.z - 3200), 1500.0f, 5.0f);
 }
 
-TEST_F(Enemies, GhostsSummonUpToSixSkeletonsAndAtOnceWhenOneDies) {
+TEST_F(VkEnemies, GhostsSummonUpToSixSkeletonsAndAtOnceWhenOneDies) {
   Enemy& g = shown(vk::ENEMY_GHOST, 3200, 3800);
   g.summon_timer = 0;
   for (int i = 0; i < 6; i++) vk::enemy_create(vk::ENEMY_SKELETON, 3300, 0, 3300, 50, 0);
@@ -120,7 +120,7 @@ TEST_F(Enemies, GhostsSummonUpToSixSkeletonsAndAtOnceWhenOneDies) {
   EXPECT_EQ(g.summon_timer, 7.0f);
 }
 
-TEST_F(Enemies, TheSkeletonsBlowRepeatsEveryTickOfTheWindow) {
+TEST_F(VkEnemies, TheSkeletonsBlowRepeatsEveryTickOfTheWindow) {
   damage_calls = 0;
   vk::actor_world().damage = [](float a) {
     EXPECT_EQ(a, 0.05f);
@@ -140,7 +140,7 @@ TEST_F(Enemies, TheSkeletonsBlowRepeatsEveryTickOfTheWindow) {
   EXPECT_NEAR(damage_calls, 31, 2);
 }
 
-TEST_F(Enemies, TheSnakeSpitsOncePerStrikingCycle) {
+TEST_F(VkEnemies, TheSnakeSpitsOncePerStrikingCycle) {
   Enemy& s = shown(vk::ENEMY_SNAKE, 3200, 3700);
   int spits = 0, cycles = 0;
   for (int t = 0; t < 2000 && cycles < 2; t++) {
@@ -154,7 +154,7 @@ TEST_F(Enemies, TheSnakeSpitsOncePerStrikingCycle) {
   EXPECT_EQ(spits, 2);
 }
 
-TEST_F(Enemies, TheZardeksGlowFollowsItsMouthAndGoesWithTheBreath) {
+TEST_F(VkEnemies, TheZardeksGlowFollowsItsMouthAndGoesWithTheBreath) {
   Enemy& z = shown(vk::ENEMY_ZARDEK, 3200, 4200);
   z.attack_timer = 1.0f;
   z.wait_timer = 5;
@@ -174,7 +174,7 @@ TEST_F(Enemies, TheZardeksGlowFollowsItsMouthAndGoesWithTheBreath) {
   EXPECT_EQ(first_error(), "");
 }
 
-TEST_F(Enemies, SpiderLegsMoveWhileItTurnsNotByItsOwnSpeed) {
+TEST_F(VkEnemies, SpiderLegsMoveWhileItTurnsNotByItsOwnSpeed) {
   Enemy& s = shown(vk::ENEMY_SPIDER, 3200, 3700);
   s.heading += 1.0f;  // facing away: it turns on the spot
   s.wait_timer = 5;

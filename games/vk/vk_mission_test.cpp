@@ -7,7 +7,7 @@
 
 namespace {
 
-class Missions : public VkActorTest {
+class VkMissions : public VkActorTest {
  protected:
   void SetUp() override {
     VkActorTest::SetUp();
@@ -49,7 +49,7 @@ class Missions : public VkActorTest {
   }
 };
 
-TEST_F(Missions, AMissionOfTwoWavesThenTheSavePoint) {
+TEST_F(VkMissions, AMissionOfTwoWavesThenTheSavePoint) {
   missions_file("MISSION [1 8] [7] *\r\nMISSION [2]\r\n");
   vk::Missions& m = vk::missions();
   // Level start: wave timer 20, the first mission begins 10 s in.
@@ -93,7 +93,7 @@ TEST_F(Missions, AMissionOfTwoWavesThenTheSavePoint) {
   EXPECT_EQ(first_error(), "");
 }
 
-TEST_F(Missions, TheLongWavesReinforcementAndItsTimer) {
+TEST_F(VkMissions, TheLongWavesReinforcementAndItsTimer) {
   missions_file("MISSION [6]\r\n");
   vk::Missions& m = vk::missions();
   vk::enemy_create(vk::ENEMY_SNAKE, 3300, 0, 3300, 50, 0);
@@ -110,7 +110,7 @@ TEST_F(Missions, TheLongWavesReinforcementAndItsTimer) {
   EXPECT_EQ(m.wave_timer, 0.0f);
 }
 
-TEST_F(Missions, WithoutWavesNoMissionScoreAndWithoutMissionsNoMission) {
+TEST_F(VkMissions, WithoutWavesNoMissionScoreAndWithoutMissionsNoMission) {
   missions_file("MISSION *\r\n");
   vk::Missions& m = vk::missions();
   m.wave_timer = 30.5f;
@@ -128,7 +128,7 @@ TEST_F(Missions, WithoutWavesNoMissionScoreAndWithoutMissionsNoMission) {
   EXPECT_EQ(vk::enemy_count(-1), 0);
 }
 
-TEST_F(Missions, BadTexts) {
+TEST_F(VkMissions, BadTexts) {
   struct Case {
     const char* text;
     const char* error;

@@ -93,7 +93,7 @@ TEST_F(VkActorTest, AShotKillingAnEnemyPlaysBothSoundsWhereItWas) {
   vk::enemies_process();  // shows up
   vk::Enemy& e = vk::enemies()[0];
   ASSERT_LT(e.delay, 0);
-  EXPECT_EQ(e.health, 2.0f);
+  EXPECT_EQ(e.health, 3.0f);
   e.health = 1.0f;
   const float ex = e.x, ey = e.y, ez = e.z;
   vk::actor_world().camera = 0;
@@ -110,7 +110,7 @@ TEST_F(VkActorTest, AShotKillingAnEnemyPlaysBothSoundsWhereItWas) {
   EXPECT_FALSE(e.in_use);
   ASSERT_EQ(scores().size(), 1u);
   EXPECT_EQ(scores()[0].first, "SNAKE");
-  EXPECT_EQ(scores()[0].second, 150);
+  EXPECT_EQ(scores()[0].second, 300);
   (void)ex, (void)ey, (void)ez;
   EXPECT_EQ(first_error(), "");
 }

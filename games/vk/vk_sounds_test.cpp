@@ -8,9 +8,9 @@
 
 namespace {
 
-class Sounds : public GenTest {};
+class VkSounds : public GenTest {};
 
-TEST_F(Sounds, VolumeByDistance) {
+TEST_F(VkSounds, VolumeByDistance) {
   gen_global_var_init(100);
   for (int v : {LNDVAR_CAMERA_X, LNDVAR_CAMERA_Y, LNDVAR_CAMERA_Z})
     gen_global_var_define(v, "camera", GEN_VAR_FREE_REAL, 0, 0, 0);

@@ -9,7 +9,7 @@
 
 namespace {
 
-class WeatherTest : public VkActorTest {
+class VkWeather : public VkActorTest {
  protected:
   void SetUp() override {
     VkActorTest::SetUp();
@@ -24,7 +24,7 @@ class WeatherTest : public VkActorTest {
   static int32_t texture_named(const char* name) { return gen_tex_seek(name); }
 };
 
-TEST_F(WeatherTest, DayTurnsIntoNightAndBack) {
+TEST_F(VkWeather, DayTurnsIntoNightAndBack) {
   vk::Weather& w = vk::weather();
   int night_at = -1, day_at = -1;
   for (int t = 1; t <= 30000 && day_at < 0; t++) {
@@ -46,7 +46,7 @@ TEST_F(WeatherTest, DayTurnsIntoNightAndBack) {
   EXPECT_EQ(first_error(), "");
 }
 
-TEST_F(WeatherTest, RainFallsAroundTheCameraAndFadesBeforeADryPeriod) {
+TEST_F(VkWeather, RainFallsAroundTheCameraAndFadesBeforeADryPeriod) {
   vk::Weather& w = vk::weather();
   w.raining = true;
   w.rain_next = true;
@@ -88,7 +88,7 @@ TEST_F(WeatherTest, RainFallsAroundTheCameraAndFadesBeforeADryPeriod) {
   EXPECT_EQ(first_error(), "");
 }
 
-TEST_F(WeatherTest, NoThunderNearSunriseOrSunset) {
+TEST_F(VkWeather, NoThunderNearSunriseOrSunset) {
   vk::Weather& w = vk::weather();
   w.raining = true;
   w.rain_next = true;
@@ -108,7 +108,7 @@ TEST_F(WeatherTest, NoThunderNearSunriseOrSunset) {
   EXPECT_EQ(w.flash, 0.0f);
 }
 
-TEST_F(WeatherTest, AmbientSoundsWaitForNoEnemiesButTheTimerRestarts) {
+TEST_F(VkWeather, AmbientSoundsWaitForNoEnemiesButTheTimerRestarts) {
   vk::Weather& w = vk::weather();
   vk::enemy_create(vk::ENEMY_OWL, 0, 0, 0, 100, 1);  // waiting still counts
   w.ambient_timer = 0.01f;
@@ -118,7 +118,7 @@ TEST_F(WeatherTest, AmbientSoundsWaitForNoEnemiesButTheTimerRestarts) {
   EXPECT_GE(w.ambient_timer, 2.0f);
 }
 
-TEST_F(WeatherTest, TheFogColourIsLeftAloneWithSkyOn) {
+TEST_F(VkWeather, TheFogColourIsLeftAloneWithSkyOn) {
   vk::state().preferences.sky = 1;
   gen_global_var_set(LNDVAR_FOG_RED, 0.123);
   vk::sky_weather_update();
@@ -128,7 +128,7 @@ TEST_F(WeatherTest, TheFogColourIsLeftAloneWithSkyOn) {
   EXPECT_NE(gen_global_var_get(LNDVAR_FOG_RED), 0.123);
 }
 
-TEST_F(WeatherTest, DayToNightToggleDrawsTheNextWeather) {
+TEST_F(VkWeather, DayToNightToggleDrawsTheNextWeather) {
   // Dry into night: rain next set when the draw mod 4 is 1.
   vk::Weather& w = vk::weather();
   const uint32_t from = jx_rand_state();
