@@ -15,6 +15,8 @@
 #include "engine3d/lnd_load.h"
 #include "engine3d/lnd_rend.h"
 #include "games/vk/vk.h"
+#include "games/vk/vk_enemy.h"
+#include "games/vk/vk_particle.h"
 #include "os/os_input.h"
 #include "platform/input/jx_input.h"
 #include "platform/input/jx_play.h"
@@ -238,6 +240,8 @@ void game_tick() {
   if (s.pause) return;
   lnd_step(1.0f);
   gen_tex_animation_step(0.01f);
+  enemies_process();
+  particles_update();
   get_next_key();
   if (s.playback) landshell::credits_update();
 }
