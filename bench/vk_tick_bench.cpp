@@ -1,5 +1,6 @@
 // Ticks per second of VK's game tick (game_tick: the landscape step, the
-// enemies and the particles; the weather's step beside it) on sample level 1
+// player's tick with the weather, missions and sounds, the enemies and the
+// particles) on sample level 1
 // from a fixed seed, headless without drawing: all ten enemy slots full of
 // every kind shown up near the player, the 200 particles kept full of
 // explosions with lights, debris and shots, heavy rain. Best of several runs.
@@ -30,6 +31,8 @@
 #include "platform/base/jx_base.h"
 #include "platform/dsp/jx_dsp.h"
 #include "platform/io/jx_io.h"
+#include "games/landshell/lsh_shell.h"
+#include "tools/mkdata/mk_vk.h"
 #include "tools/mkdata/mk_vk_levels.h"
 
 namespace {
@@ -41,7 +44,7 @@ gl_bench::Display g_display;
 
 // Every slot back to an enemy shown up 300-700 from the player, kinds in turn.
 void fill_enemies(int& kind) {
-  const vk::ActorWorld& w = vk::actor_world();
+  const vk::Player& w = vk::state().player;
   while (vk::enemy_count(-1) < vk::ENEMY_SLOTS) {
     const float a = float(kind) * 0.63f;
     vk::enemy_create(1 + kind % 8, w.x + std::sin(a) * float(300 + kind % 5 * 100), 0,
@@ -52,7 +55,7 @@ void fill_enemies(int& kind) {
 
 // The pool back to full: explosions with lights, debris, shots.
 void fill_particles(int& n) {
-  const vk::ActorWorld& w = vk::actor_world();
+  const vk::Player& w = vk::state().player;
   while (landshell::particles_busy(vk::particles()) < vk::PARTICLE_SLOTS - 30) {
     const float a = float(n) * 0.37f;
     const float x = w.x + std::sin(a) * 400, z = w.z - std::cos(a) * 400;
@@ -82,6 +85,15 @@ int main() {
   lnd_init(&info);
   gen_keyb_init();
   vk::reset_state();
+  // The levels file: missions and the phrases the scores name.
+  {
+    const std::string levels = mk::vk_levels(0);
+    FILE* f = fopen("levels.eng", "wb");
+    if (!f) return 1;
+    fwrite(levels.data(), 1, levels.size(), f);
+    fclose(f);
+  }
+  landshell::init_levels_information(vk::levels_format(), "levels.eng");
   vk::State& s = vk::state();
   s.screen = &g_display.screen;
   s.current_level = 1;
@@ -91,19 +103,14 @@ int main() {
   s.playback = 0;
   s.briefing = 0;
   s.game_active = 1;
-  vk::ActorWorld& w = vk::actor_world();
-  w.x = vk::level().start_x, w.z = vk::level().start_z;
-  w.y = lnd_get_height(__FILE__, __LINE__, &vk::level().map, w.x, w.z);
-  w.heading = 0.5f;
-  w.body_object = vk::level().body_object;
+  const vk::Player& w = vk::state().player;
   gen_global_var_set(LNDVAR_CAMERA_X, w.x);
   gen_global_var_set(LNDVAR_CAMERA_Y, w.y + 200);
   gen_global_var_set(LNDVAR_CAMERA_Z, w.z);
-  vk::weather_reset();
-  vk::Weather& sky = vk::weather();
-  sky.raining = sky.rain_next = true;
+  vk::Player& sky = vk::state().player;
+  sky.raining = sky.rain_next = 1;
   sky.rain_strength = 10;
-  sky.time = 1.0f;
+  sky.time_of_day = 1.0f;
   int kind = 0, n = 0;
   double best = 0;
   for (int run = 0; run < kRuns; run++) {
@@ -111,7 +118,6 @@ int main() {
     for (int t = 0; t < kTicks; t++) {
       fill_enemies(kind);
       fill_particles(n);
-      vk::sky_weather_update();
       vk::game_tick();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -121,8 +127,18 @@ int main() {
   printf("sample level 1 (seed %u): %d enemies, %d particles, rain %g%s\n", kSeed, vk::enemy_count(-1),
          landshell::particles_busy(vk::particles()), double(sky.rain_strength),
          errors ? " (engine errors: error.txt)" : "");
+  if (errors) {
+    char line[256] = {};
+    if (FILE* f = fopen("error.txt", "r")) {
+      for (int i = 0; i < 3 && fgets(line, sizeof line, f); i++) {
+      }
+      fclose(f);
+    }
+    printf("first engine error: %s", line);
+  }
   printf("game tick: %.0f ticks per second (best of %d runs of %d ticks)\n", best, kRuns, kTicks);
   vk::level_free();
+  landshell::free_levels_information();
   gen_keyb_end();
   lnd_end();
   jx_dsp_deinit();

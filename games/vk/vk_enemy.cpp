@@ -10,6 +10,9 @@
 #include "games/common/jx_frame.h"
 #include "games/vk/vk.h"
 #include "games/vk/vk_actors.h"
+#include "games/vk/vk_co.h"
+#include "games/vk/vk_player.h"
+#include "games/vk/vk_timed.h"
 #include "games/vk/vk_map.h"
 #include "games/vk/vk_particle.h"
 #include "games/vk/vk_sounds.h"
@@ -26,7 +29,6 @@ const EnemyKind KINDS[9] = {
 };
 
 Enemy g_enemies[ENEMY_SLOTS];
-ActorWorld g_world;
 
 const char* const SRC = "enemy";
 
@@ -39,7 +41,7 @@ Enemy cleared() {
 float cell_size() { return float(gen_global_var_get(2)); }
 
 float heading_to_player(const Enemy& e) {
-  const ActorWorld& w = actor_world();
+  const Player& w = state().player;
   return heading_angle(w.x, w.z, e.x, e.z) + 1.57f;
 }
 
@@ -74,7 +76,7 @@ void move_by(Enemy& e, float s) {
 
 // A bullet's aim from a point toward the player (the mouth or the head).
 void aim_from(float mx, float my, float mz, float limit, float* yaw, float* pitch) {
-  const ActorWorld& w = actor_world();
+  const Player& w = state().player;
   *yaw = heading_angle(w.x, w.z, mx, mz) - 1.57f;
   const float g = std::hypot(mx - w.x, mz - w.z);
   *pitch = g > 10 ? std::clamp(std::atan((w.y + 70.0f - my) / g), -limit, limit) : -limit;
@@ -89,8 +91,8 @@ void mouth_of(const gen_obj_object& o, float reach, float yaw_add, float pitch_a
 
 // Returns false when the enemy was destroyed.
 bool flier(int32_t number, Enemy& e, gen_obj_object& o) {
-  const ActorWorld& w = actor_world();
-  const Weather& wt = weather();
+  const Player& w = state().player;
+  const Player& wt = state().player;
   e.y = ground_height(e.x, e.z) + e.height;
   switch (e.type) {
     case ENEMY_BEE:
@@ -310,7 +312,6 @@ bool skeleton(int32_t number, Enemy& e, gen_obj_object& o) {
     move_by(e, e.speed);
     enemy_keep_clear(e, 5.0f);
   }
-  const ActorWorld& w = actor_world();
   switch (e.state) {
     case 0:
       o.animation_phase += 0.01f;
@@ -346,7 +347,7 @@ bool skeleton(int32_t number, Enemy& e, gen_obj_object& o) {
       enemy_turn_to_player(e, 0.05f);
       o.animation_phase += 0.008f;
       if (o.animation_phase >= 1.0f) e.state = 1;
-      if (enemy_distance_to_player(e) < 100 && o.animation_phase > 0.75f && w.damage) w.damage(0.05f);
+      if (enemy_distance_to_player(e) < 100 && o.animation_phase > 0.75f && actor_hooks().damage) actor_hooks().damage(0.05f);
       break;
     case 3:
       o.animation = 3;
@@ -364,10 +365,32 @@ bool skeleton(int32_t number, Enemy& e, gen_obj_object& o) {
   return true;
 }
 
+void mission_complete_default(bool save_point) {
+  Player& p = state().player;
+  p.drawing = 0;
+  p.aiming = 0;
+  if (!save_point) return;
+  p.action = ACTION_VICTORY;
+  animation_start(&player_animations()[ACTION_VICTORY]);
+}
+
+constexpr ActorHooks kDefaultHooks = {
+    player_damage,
+    add_score,
+    [](int32_t points) { state().player.score += points; },
+    co_add,
+    co_count,
+    timed_message,
+    mission_complete_default,
+    player_is_busy,
+    graveyard_texture,
+};
+ActorHooks g_hooks = kDefaultHooks;
+
 }  // namespace
 
-ActorWorld& actor_world() { return g_world; }
-void actor_world_reset() { g_world = ActorWorld{}; }
+ActorHooks& actor_hooks() { return g_hooks; }
+void actor_hooks_reset() { g_hooks = kDefaultHooks; }
 
 const EnemyKind& enemy_kind(int32_t type) { return KINDS[(type >= 1 && type <= 8) ? type : 0]; }
 
@@ -385,7 +408,7 @@ void enemy_create(int32_t type, float x, float y, float z, float delay, uint8_t 
     return;
   }
   if (type > 8) return;
-  if (type == ENEMY_BEE && weather().raining) type = ENEMY_VORN;
+  if (type == ENEMY_BEE && state().player.raining) type = ENEMY_VORN;
   for (Enemy& e : g_enemies) {
     if (e.in_use) continue;
     e = cleared();
@@ -406,7 +429,7 @@ void enemy_spawn_random(int32_t type, float delay) {
   const float cell = cell_size();
   const int32_t c = int32_t(cell);
   if (c < 1) return;
-  const ActorWorld& w = actor_world();
+  const Player& w = state().player;
   const int32_t cx = int32_t(w.x / cell), cz = int32_t(w.z / cell);
   // A cell of 4 or more always has far enough points; a smaller one may have none.
   for (int tries = 0; tries < 100000; tries++) {
@@ -448,7 +471,7 @@ void enemy_destroy(int32_t number, int32_t count, float size) {
       gen_fatal_error("enemy_destroy: wrong enemy type");
       return;
     }
-    if (actor_world().add_score) actor_world().add_score(KINDS[e.type].phrase, int32_t(o.skill[1]));
+    if (actor_hooks().add_score) actor_hooks().add_score(KINDS[e.type].phrase, int32_t(o.skill[1]));
   }
   sparks(e);
   for (int j = 0; j < 5; j++)
@@ -527,7 +550,7 @@ void enemy_process(int32_t number) {
 }
 
 float enemy_distance_to_player(const Enemy& e) {
-  const ActorWorld& w = actor_world();
+  const Player& w = state().player;
   return std::sqrt((e.x - w.x) * (e.x - w.x) + (e.z - w.z) * (e.z - w.z));
 }
 
@@ -540,9 +563,9 @@ float enemy_turn_to_player(Enemy& e, float step) {
 int32_t enemy_find_collision(const Enemy& e) {
   gen_obj_object me{};
   if (!gen_obj_get(SRC, __LINE__, e.object, &me)) return -1;
-  const ActorWorld& w = actor_world();
+  const Player& w = state().player;
   gen_obj_object body{}, saved{};
-  const bool has_body = w.body_object >= 0 && gen_obj_get(SRC, __LINE__, w.body_object, &body);
+  const bool has_body = gen_obj_get(SRC, __LINE__, w.body_object, &body);
   if (has_body) {
     saved = body;
     body.x = w.x, body.y = w.y, body.z = w.z;
@@ -581,7 +604,7 @@ int32_t enemy_keep_clear(Enemy& e, float step) {
 }
 
 void enemy_place_ahead(Enemy& e) {
-  const ActorWorld& w = actor_world();
+  const Player& w = state().player;
   const float a = w.heading + float(jx_rand() % 160 - 80) * 0.01f;
   e.x = w.x + std::sin(a) * 1500.0f;
   e.z = w.z - std::cos(a) * 1500.0f;

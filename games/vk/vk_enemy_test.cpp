@@ -58,7 +58,7 @@ TEST_F(VkEnemies, LifeCycle) {
   EXPECT_EQ(busy() - before, 15 + 5);
   EXPECT_FALSE(vk::enemies()[0].in_use);
   // The freed slot is taken first; a bee made in the rain is a VORN.
-  vk::weather().raining = true;
+  vk::state().player.raining = true;
   vk::enemy_create(vk::ENEMY_BEE, 3300, 0, 3300, 0, 0);
   EXPECT_EQ(vk::enemies()[0].type, vk::ENEMY_VORN);
   EXPECT_EQ(first_error(), "");
@@ -75,7 +75,7 @@ TEST_F(VkEnemies, AFarEnemyReappearsAheadAndAFullTableDropsTheNext) {
 }
 
 TEST_F(VkEnemies, BeeInHeavyRainSpiralsDownAndDiesAt30) {
-  vk::Weather& w = vk::weather();
+  vk::Player& w = vk::state().player;
   w.raining = false;
   Enemy& bee = shown(vk::ENEMY_BEE, 3400, 3200);
   // Light rain: flies normally.
@@ -84,8 +84,11 @@ TEST_F(VkEnemies, BeeInHeavyRainSpiralsDownAndDiesAt30) {
   for (int t = 0; t < 50; t++) vk::enemies_process();
   EXPECT_TRUE(bee.in_use);
   EXPECT_GT(bee.height, 45.0f);
-  // Heavy rain: 0.7 a tick down from where it is, dead at 30.
+  // Heavy rain: 0.7 a tick down from where it is, dead at 30 (a charge or a
+  // circle under way would first climb back toward 100; the spin then keeps
+  // it from deciding again).
   w.rain_strength = 10;
+  bee.state = 0;
   const float h = bee.height;
   int ticks = 0;
   while (bee.in_use && ticks < 1000) {
@@ -122,7 +125,7 @@ TEST_F(VkEnemies, GhostsSummonUpToSixSkeletonsAndAtOnceWhenOneDies) {
 
 TEST_F(VkEnemies, TheSkeletonsBlowRepeatsEveryTickOfTheWindow) {
   damage_calls = 0;
-  vk::actor_world().damage = [](float a) {
+  vk::actor_hooks().damage = [](float a) {
     EXPECT_EQ(a, 0.05f);
     damage_calls++;
   };

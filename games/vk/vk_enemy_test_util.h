@@ -22,18 +22,18 @@ class VkActorTest : public VkLevelTest {
     VkLevelTest::SetUp();
     load(1, 1234);
     ASSERT_EQ(first_error(), "");
-    vk::actor_world_reset();
+    vk::actor_hooks_reset();
     vk::weather_reset();
     vk::missions_reset();
-    vk::ActorWorld& w = vk::actor_world();
+    vk::Player& w = vk::state().player;
     w.x = 3200, w.z = 3200;
     w.y = LND_GET_HEIGHT(&map(), w.x, w.z);
-    w.camera = 3;
+    w.camera_number = 3;
     scores().clear();
-    w.add_score = [](const char* phrase, int32_t points) { scores().push_back({phrase, points}); };
+    vk::actor_hooks().add_score = [](const char* phrase, int32_t points) { scores().push_back({phrase, points}); };
   }
   void TearDown() override {
-    vk::actor_world_reset();
+    vk::actor_hooks_reset();
     VkLevelTest::TearDown();
   }
   static std::vector<std::pair<std::string, int>>& scores() {

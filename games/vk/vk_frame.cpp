@@ -11,6 +11,7 @@
 #include "games/vk/vk_enemy.h"
 #include "games/vk/vk_level.h"
 #include "games/vk/vk_particle.h"
+#include "games/vk/vk_player.h"
 #include "platform/font/jx_font.h"
 #include "platform/menu/jx_menu.h"
 
@@ -107,7 +108,7 @@ const jxframe::Game& game() {
     r.flow = &g_flow;
     r.setup_player = nullptr;
     r.state_hash = [] {
-      const uint32_t h = level_state_hash(jxframe::HASH_START);
+      const uint32_t h = player_state_hash(level_state_hash(jxframe::HASH_START));
       // The actors' tables last only while a level is loaded.
       return state().level_loaded ? particles_hash(enemies_hash(h)) : h;
     };

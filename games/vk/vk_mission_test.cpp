@@ -12,9 +12,8 @@ class VkMissions : public VkActorTest {
   void SetUp() override {
     VkActorTest::SetUp();
     messages().clear();
-    vk::ActorWorld& w = vk::actor_world();
-    w.timed_message = [](int32_t n, float s, float) { messages().push_back({n, s}); };
-    w.mission_complete = [](bool save_point) { completes().push_back(save_point); };
+    vk::actor_hooks().timed_message = [](int32_t n, float s, float) { messages().push_back({n, s}); };
+    vk::actor_hooks().mission_complete = [](bool save_point) { completes().push_back(save_point); };
     completes().clear();
   }
   void missions_file(const std::string& lines) {
@@ -51,12 +50,12 @@ class VkMissions : public VkActorTest {
 
 TEST_F(VkMissions, AMissionOfTwoWavesThenTheSavePoint) {
   missions_file("MISSION [1 8] [7] *\r\nMISSION [2]\r\n");
-  vk::Missions& m = vk::missions();
+  vk::Player& m = vk::state().player;
   // Level start: wave timer 20, the first mission begins 10 s in.
   const int t = ticks_until(2000, [] { return vk::enemy_count(-1) > 0; });
   EXPECT_NEAR(t, 1000, 1);
-  EXPECT_EQ(m.mission, 0);
-  EXPECT_TRUE(m.save_point);
+  EXPECT_EQ(m.mission_number, 0);
+  EXPECT_TRUE(m.save_point_mission);
   EXPECT_EQ(m.stages_left, 1);
   EXPECT_EQ(waiting_types(), (std::vector<int>{1, 8}));
   EXPECT_EQ(vk::enemies()[0].delay, 5.0f);
@@ -81,21 +80,21 @@ TEST_F(VkMissions, AMissionOfTwoWavesThenTheSavePoint) {
   EXPECT_EQ(messages().back(), (std::pair<int, float>{8, 4.0f}));
   // 30 s later the next mission.
   EXPECT_NEAR(ticks_until(4000, [] { return vk::enemy_count(-1) > 0; }), 3000, 2);
-  EXPECT_EQ(m.mission, 1);
-  EXPECT_FALSE(m.save_point);
+  EXPECT_EQ(m.mission_number, 1);
+  EXPECT_FALSE(m.save_point_mission);
   // After the last mission the last one repeats.
   clear_enemies();
   m.stages_left = 0;
   m.wave_timer = 31;
   vk::mission_stages_update(true);
-  EXPECT_EQ(m.mission, 1);
+  EXPECT_EQ(m.mission_number, 1);
   EXPECT_EQ(waiting_types(), (std::vector<int>{2}));
   EXPECT_EQ(first_error(), "");
 }
 
 TEST_F(VkMissions, TheLongWavesReinforcementAndItsTimer) {
   missions_file("MISSION [6]\r\n");
-  vk::Missions& m = vk::missions();
+  vk::Player& m = vk::state().player;
   vk::enemy_create(vk::ENEMY_SNAKE, 3300, 0, 3300, 50, 0);
   m.stages_left = 1;
   m.wave_timer = 44.995f;
@@ -112,10 +111,10 @@ TEST_F(VkMissions, TheLongWavesReinforcementAndItsTimer) {
 
 TEST_F(VkMissions, WithoutWavesNoMissionScoreAndWithoutMissionsNoMission) {
   missions_file("MISSION *\r\n");
-  vk::Missions& m = vk::missions();
+  vk::Player& m = vk::state().player;
   m.wave_timer = 30.5f;
   vk::missions_update();
-  EXPECT_EQ(m.mission, 0);
+  EXPECT_EQ(m.mission_number, 0);
   EXPECT_EQ(m.stages_left, -1);
   for (int t = 0; t < 100; t++) vk::missions_update();
   EXPECT_TRUE(scores().empty());
@@ -124,7 +123,7 @@ TEST_F(VkMissions, WithoutWavesNoMissionScoreAndWithoutMissionsNoMission) {
   missions_file("");
   vk::missions_reset();
   for (int t = 0; t < 1100; t++) vk::missions_update();
-  EXPECT_EQ(m.mission, -1);
+  EXPECT_EQ(m.mission_number, -1);
   EXPECT_EQ(vk::enemy_count(-1), 0);
 }
 
@@ -158,8 +157,8 @@ TEST_F(VkMissions, BadTexts) {
   vk::mission_stages_update(true);
   landshell::levels().missions[0] = kept;
   EXPECT_EQ(first_error(), "stages for mission 0 is too long");
-  EXPECT_EQ(std::strlen(vk::missions().stages), 99u);
-  EXPECT_EQ(vk::missions().stages_left, 0);
+  EXPECT_EQ(std::strlen(vk::state().player.stages_text), 99u);
+  EXPECT_EQ(vk::state().player.stages_left, 0);
   EXPECT_EQ(waiting_types(), std::vector<int>{1});
 }
 

@@ -84,8 +84,8 @@ float ground_height(float x, float z) {
 // ---- Callbacks ----
 
 void particle_vanish_near_player(Particle& p) {
-  const ActorWorld& w = actor_world();
-  if (w.camera != 0) return;
+  const Player& w = state().player;
+  if (w.camera_number != 0) return;
   if (std::fabs(p.x - w.x) < 55 && std::fabs(p.y - w.y) < 55 && std::fabs(p.z - w.z) < 55) vanish(p);
 }
 
@@ -271,7 +271,7 @@ void particle_debris(int32_t type, float x, float y, float z, float delay, float
 
 void bullet_create(int32_t type, float x, float y, float z, float speed, float h, float pitch, float range,
                    float counter) {
-  if (actor_world().level_finished) return;
+  if (state().player.level_finished) return;
   Particle p = particle_record();
   p.x = x, p.y = y, p.z = z;
   p.speed = speed;
@@ -302,15 +302,15 @@ void bullet_update(Particle& p) {
   if (!gen_obj_get("particle", __LINE__, p.object, &b)) return;
   const int32_t stored_type = b.type;
   if (stored_type == 260) gen_obj_assign_type_to_object(261, &b);
-  const ActorWorld& w = actor_world();
+  const Player& w = state().player;
   gen_obj_object body{};
   bool hit = false;
-  if (w.body_object >= 0 && gen_obj_get("particle", __LINE__, w.body_object, &body)) {
+  if (gen_obj_get("particle", __LINE__, w.body_object, &body)) {
     body.x = w.x, body.y = w.y, body.z = w.z;
     hit = gen_obj_test_collision(&b, &body) != 0;
   }
   if (hit) {
-    if (w.damage) w.damage(0.1f);
+    if (actor_hooks().damage) actor_hooks().damage(0.1f);
     vanish(p);
   } else if (!on_map(p.x, p.z) || p.y < ground_height(p.x, p.z)) {
     vanish(p);
@@ -327,7 +327,7 @@ void bullet_update(Particle& p) {
 }
 
 void player_shot_create(float x, float y, float z) {
-  const ActorWorld& w = actor_world();
+  const Player& w = state().player;
   Particle p = particle_record();
   p.x = x, p.y = y, p.z = z;
   p.speed = 23.0f;
@@ -360,18 +360,17 @@ void shot_debris(float x, float y, float z, int n) {
 
 // The rest of a hit on an object no enemy owns.
 void shot_hits_object(Particle& p, int32_t hit, gen_obj_object& o) {
-  const ActorWorld& w = actor_world();
   const float ox = float(o.x), oy = float(o.y), oz = float(o.z);
   if (o.type == 160) {
     shot_debris(ox, oy, oz, 10);
     const int32_t n = gen_obj_create("particle", __LINE__, 191, ox, oy, oz);
-    if (n >= 0 && w.co_add) w.co_add(n);
+    if (n >= 0 && actor_hooks().co_add) actor_hooks().co_add(n);
     o.x = o.y = o.z = -999999.0;
     gen_obj_set("particle", __LINE__, hit, &o);
   } else if (o.type == 161) {
-    if (!w.co_count || w.co_count(196) < 20) {
+    if (!actor_hooks().co_count || actor_hooks().co_count(196) < 20) {
       const int32_t n = gen_obj_create("particle", __LINE__, 196, ox, oy + 120.0f, oz);
-      if (n >= 0 && w.co_add) w.co_add(n);
+      if (n >= 0 && actor_hooks().co_add) actor_hooks().co_add(n);
     }
     o.skill[0] = float((int32_t(o.skill[0]) & 0xFFF0) + 8);
     o.skill[1] = 1000.0f;
@@ -385,7 +384,7 @@ void shot_hits_object(Particle& p, int32_t hit, gen_obj_object& o) {
 }  // namespace
 
 void player_shot_update(Particle& p) {
-  const ActorWorld& w = actor_world();
+  const Player& w = state().player;
   auto finish = [&p] {
     if (p.speed != 0) p.pitch = std::asin(std::clamp(p.velocity_y / p.speed, -1.0f, 1.0f));
     if (p.delay <= 0 && p.light >= 0) {
@@ -428,7 +427,7 @@ void player_shot_update(Particle& p) {
       o.skill[7] -= 1.0f;
       if (o.skill[7] <= 0) {
         enemy_create(shape == 999 ? ENEMY_OWL : ENEMY_GHOST, float(o.x), float(o.y), float(o.z), 0, 0);
-        if (w.add_score) w.add_score("SECRET", shape == 999 ? 500 : 3000);
+        if (actor_hooks().add_score) actor_hooks().add_score("SECRET", shape == 999 ? 500 : 3000);
       }
       gen_obj_set("particle", __LINE__, hit, &o);
     }

@@ -57,9 +57,9 @@ TEST_F(VkActorTest, Type280StepsEverySixthTickTo291AndFades) {
 }
 
 TEST_F(VkActorTest, APuffNearThePlayerVanishesOnlyAtCameraZero) {
-  vk::ActorWorld& w = vk::actor_world();
+  vk::Player& w = vk::state().player;
   for (int camera : {3, 0}) {
-    w.camera = camera;
+    w.camera_number = camera;
     vk::particle_puff(223, w.x + 10, w.y + 10, w.z - 10, -1.0f, 0, 0, 0, 0);
     const int32_t obj = last()->object;
     vk::particles_update();  // the callback sees it before its first move
@@ -69,12 +69,12 @@ TEST_F(VkActorTest, APuffNearThePlayerVanishesOnlyAtCameraZero) {
 }
 
 TEST_F(VkActorTest, ShotsAndBulletsPastTheEdgeVanishQuietly) {
-  vk::ActorWorld& w = vk::actor_world();
+  vk::Player& w = vk::state().player;
   const int32_t lights = lights_in_use();
   int damage = 0;
   static int* hits = nullptr;
   hits = &damage;
-  w.damage = [](float) { ++*hits; };
+  vk::actor_hooks().damage = [](float) { ++*hits; };
   // A shot fired west from near the map's edge, a bullet flying off the far side.
   w.heading = -1.57f;
   w.pitch = 0;
@@ -96,8 +96,8 @@ TEST_F(VkActorTest, AShotKillingAnEnemyPlaysBothSoundsWhereItWas) {
   EXPECT_EQ(e.health, 3.0f);
   e.health = 1.0f;
   const float ex = e.x, ey = e.y, ez = e.z;
-  vk::actor_world().camera = 0;
-  vk::actor_world().heading = 0;
+  vk::state().player.camera_number = 0;
+  vk::state().player.heading = 0;
   // A shot placed just before the snake's sphere, moving into it.
   Particle s = vk::particle_record();
   s.x = ex, s.y = ey + 40, s.z = ez;

@@ -41,7 +41,7 @@ void enemy_sounds_update(int32_t enemy_type, int32_t id) {
   }
 }
 
-void positional_sounds_step() {
+void sounds_by_distance_update() {
   static const int32_t loops[][2] = {{ENEMY_BEE, 14}, {ENEMY_ZARDEK, 17}, {ENEMY_GHOST, 26}, {ENEMY_SNAKE, 16},
                                      {ENEMY_OWL, 15}};
   for (const auto& l : loops) enemy_sounds_update(l[0], l[1]);

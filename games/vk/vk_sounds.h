@@ -11,6 +11,6 @@ void app_sound_play_at(int32_t id, float x, float y, float z);
 void enemy_sounds_update(int32_t enemy_type, int32_t id);
 // The every-fifth-tick step: the kinds' loops, explosions by distance,
 // sounds 11 and 12 at 100.
-void positional_sounds_step();
+void sounds_by_distance_update();
 
 }  // namespace vk

@@ -19,7 +19,6 @@ static_assert(LNDVAR_FOG_RED == 20 && LNDVAR_TERRAIN_RED == 50 && LNDVAR_OBJECTS
               "the engine variables the weather writes and reads");
 
 namespace {
-Weather g_weather;
 
 enum { SND_RAIN = 9, SND_THUNDER = 10, SND_DAY = 31, SND_NIGHT = 36, SND_WINTER = 41 };
 constexpr int32_t SKYBOX_ANGLE_X = 81;
@@ -39,15 +38,15 @@ void set3(int32_t first, float r, float g, float b) {
 }
 
 void ambient(int32_t first, int32_t choices) {
-  Weather& w = g_weather;
-  gen_approach_value(&w.ambient_timer, 0, 0.01f);
-  if (w.ambient_timer != 0) return;
+  Player& w = state().player;
+  gen_approach_value(&w.ambient_sound_timer, 0, 0.01f);
+  if (w.ambient_sound_timer != 0) return;
   const int32_t id = first + jx_rand() % choices;
   if (enemy_count(-1) == 0) {
     app_sound_set_volume(id, 80 + jx_rand() % 20);
     app_sound_play(id, false);
   }
-  w.ambient_timer = float(2 + jx_rand() % 3);
+  w.ambient_sound_timer = float(2 + jx_rand() % 3);
 }
 
 void fog(float fr, float fg, float fb) {
@@ -60,13 +59,13 @@ void fog(float fr, float fg, float fb) {
 }
 
 void precipitation(int32_t n) {
-  Weather& w = g_weather;
+  Player& w = state().player;
   const bool rain = is_rain_level();
   for (int k = 0; k < 2; k++) {
-    const float before = w.precipitation;
-    w.precipitation += 1.0f;
-    if (before >= 2.0f || w.rain_strength == 0) {
-      w.precipitation = 0;
+    const int32_t before = w.precipitation_counter;
+    w.precipitation_counter += 1;
+    if (before >= 2 || w.rain_strength == 0) {
+      w.precipitation_counter = 0;
       continue;
     }
     if (jx_rand() % 10 >= n) continue;
@@ -91,28 +90,36 @@ void precipitation(int32_t n) {
 }
 }  // namespace
 
-Weather& weather() { return g_weather; }
-void weather_reset() { g_weather = Weather{}; }
+void weather_reset() {
+  Player& w = state().player;
+  w.time_of_day = 0.25f;
+  w.night = w.raining = w.rain_next = 0;
+  w.rain_strength = 0;
+  w.lightning_flash = 0;
+  w.thunder_timer = 2.0f;
+  w.precipitation_counter = 0;
+  w.ambient_sound_timer = 2.0f;
+}
 
 bool is_rain_level() { return state().current_level == 1; }
 
 void weather_toggle() {
-  Weather& w = g_weather;
+  Player& w = state().player;
   w.raining = w.rain_next;
   if (w.raining) {
-    if (jx_rand() % 2 == 1) w.rain_next = false;
+    if (jx_rand() % 2 == 1) w.rain_next = 0;
   } else {
-    if (jx_rand() % 4 == 1) w.rain_next = true;
+    if (jx_rand() % 4 == 1) w.rain_next = 1;
   }
   w.thunder_timer = 3.0f;
 }
 
 void sky_weather_update() {
-  Weather& w = g_weather;
+  Player& w = state().player;
   const bool rain_level = is_rain_level();
-  w.time += std::sin(w.time) > 0 ? 0.000174444f : 0.000314f;
-  if (w.time > 6.28f) w.time -= 6.28f;
-  const float s = std::sin(w.time);
+  w.time_of_day += std::sin(w.time_of_day) > 0 ? 0.000174444f : 0.000314f;
+  if (w.time_of_day > 6.28f) w.time_of_day -= 6.28f;
+  const float s = std::sin(w.time_of_day);
   const float cap = w.raining ? 0.55f : 1.0f;
   float r = std::min(10 * s, cap), g = std::min(2.5f * s, cap), b = std::min(1.7f * s, cap);
   if (rain_level) {
@@ -120,17 +127,17 @@ void sky_weather_update() {
     if (w.thunder_timer <= 0 && std::fabs(s) > 0.2f) {
       app_sound_set_volume(SND_THUNDER, 80 + jx_rand() % 20);
       app_sound_play(SND_THUNDER, false);
-      w.flash = 0.2f;
+      w.lightning_flash = 0.2f;
       w.thunder_timer = 1.0f + float(jx_rand() % 400) * 0.01f;
     }
-    if (w.flash > 0) {
-      w.flash -= 0.01f;
+    if (w.lightning_flash > 0) {
+      w.lightning_flash -= 0.01f;
       r = g = b = 0.8f + float(jx_rand() % 50) * 0.01f;
     }
   }
   if (w.raining) {
     float target = 10.0f;
-    if (!w.rain_next && ((w.time > 2.9f && w.time < 3.16f) || w.time > 6.0f)) target = 0;
+    if (!w.rain_next && ((w.time_of_day > 2.9f && w.time_of_day < 3.16f) || w.time_of_day > 6.0f)) target = 0;
     gen_approach_value(&w.rain_strength, target, 0.01f);
     int32_t n = int32_t(w.rain_strength);
     if (!rain_level) n /= 2;
@@ -148,7 +155,7 @@ void sky_weather_update() {
   if (s > 0) {
     if (w.night) {
       weather_toggle();
-      w.night = false;
+      w.night = 0;
     }
     gen_global_var_set(SKYBOX_ANGLE_X, 0);
     set3(LNDVAR_SKYBOX_RED, r, g, b);
@@ -162,9 +169,9 @@ void sky_weather_update() {
   } else {
     if (!w.night) {
       weather_toggle();
-      w.night = true;
+      w.night = 1;
     }
-    const float k = w.raining ? (w.flash > 0 ? r : 0.0f) : -25.0f * s;
+    const float k = w.raining ? (w.lightning_flash > 0 ? r : 0.0f) : -25.0f * s;
     set3(LNDVAR_SKYBOX_RED, k, k, k);
     const float f = w.raining ? std::clamp(k, 0.0f, 1.0f) : 0.0f;
     fog(f, f, f);

@@ -25,7 +25,7 @@ class VkWeather : public VkActorTest {
 };
 
 TEST_F(VkWeather, DayTurnsIntoNightAndBack) {
-  vk::Weather& w = vk::weather();
+  vk::Player& w = vk::state().player;
   int night_at = -1, day_at = -1;
   for (int t = 1; t <= 30000 && day_at < 0; t++) {
     vk::sky_weather_update();
@@ -33,7 +33,7 @@ TEST_F(VkWeather, DayTurnsIntoNightAndBack) {
     if (night_at >= 0 && !w.night) day_at = t;
     if (t == 1) {
       EXPECT_EQ(face_texture(0), texture_named("SKYBOX0"));
-      EXPECT_EQ(gen_global_var_get(LNDVAR_SKYBOX_RED), std::min(10 * std::sin(w.time), 1.0f));
+      EXPECT_EQ(gen_global_var_get(LNDVAR_SKYBOX_RED), std::min(10 * std::sin(w.time_of_day), 1.0f));
     }
     if (night_at == t) {
       EXPECT_EQ(face_texture(3), texture_named("STARS"));
@@ -47,10 +47,10 @@ TEST_F(VkWeather, DayTurnsIntoNightAndBack) {
 }
 
 TEST_F(VkWeather, RainFallsAroundTheCameraAndFadesBeforeADryPeriod) {
-  vk::Weather& w = vk::weather();
+  vk::Player& w = vk::state().player;
   w.raining = true;
   w.rain_next = true;
-  w.time = 1.0f;
+  w.time_of_day = 1.0f;
   gen_global_var_set(LNDVAR_CAMERA_X, 3200);
   gen_global_var_set(LNDVAR_CAMERA_Y, 500);
   gen_global_var_set(LNDVAR_CAMERA_Z, 3200);
@@ -61,13 +61,13 @@ TEST_F(VkWeather, RainFallsAroundTheCameraAndFadesBeforeADryPeriod) {
   EXPECT_EQ(busy_of_type(209), 0);
   // No rain next: from 2.9 the strength falls to 0 before the turn (3.14).
   w.rain_next = false;
-  w.time = 2.9f;
+  w.time_of_day = 2.9f;
   for (int t = 0; t < 1000; t++) vk::sky_weather_update();
   EXPECT_EQ(w.rain_strength, 0.0f);
   EXPECT_FALSE(w.night);
   // Snow off level 1: half the strength's share of flakes.
   vk::state().current_level = 2;
-  w.time = 1.0f;
+  w.time_of_day = 1.0f;
   w.rain_strength = 10;
   w.rain_next = true;
   int flakes = 0, drops = 0;
@@ -89,33 +89,33 @@ TEST_F(VkWeather, RainFallsAroundTheCameraAndFadesBeforeADryPeriod) {
 }
 
 TEST_F(VkWeather, NoThunderNearSunriseOrSunset) {
-  vk::Weather& w = vk::weather();
+  vk::Player& w = vk::state().player;
   w.raining = true;
   w.rain_next = true;
   w.thunder_timer = 0;
-  w.time = 3.14159f - 0.15f;  // |sin t| below 0.2
+  w.time_of_day = 3.14159f - 0.15f;  // |sin t| below 0.2
   vk::sky_weather_update();
-  EXPECT_EQ(w.flash, 0.0f);
-  w.time = 3.14159f - 0.3f;
+  EXPECT_EQ(w.lightning_flash, 0.0f);
+  w.time_of_day = 3.14159f - 0.3f;
   vk::sky_weather_update();
-  EXPECT_NEAR(w.flash, 0.19f, 1e-5);
+  EXPECT_NEAR(w.lightning_flash, 0.19f, 1e-5);
   EXPECT_GE(w.thunder_timer, 1.0f);
   // Off level 1 there is none.
   vk::state().current_level = 2;
-  w.flash = 0;
+  w.lightning_flash = 0;
   w.thunder_timer = 0;
   vk::sky_weather_update();
-  EXPECT_EQ(w.flash, 0.0f);
+  EXPECT_EQ(w.lightning_flash, 0.0f);
 }
 
 TEST_F(VkWeather, AmbientSoundsWaitForNoEnemiesButTheTimerRestarts) {
-  vk::Weather& w = vk::weather();
+  vk::Player& w = vk::state().player;
   vk::enemy_create(vk::ENEMY_OWL, 0, 0, 0, 100, 1);  // waiting still counts
-  w.ambient_timer = 0.01f;
+  w.ambient_sound_timer = 0.01f;
   const uint32_t from = jx_rand_state();
   vk::sky_weather_update();
   EXPECT_EQ(vk_test::draws_between(from, jx_rand_state()), 2);  // the sound and the timer
-  EXPECT_GE(w.ambient_timer, 2.0f);
+  EXPECT_GE(w.ambient_sound_timer, 2.0f);
 }
 
 TEST_F(VkWeather, TheFogColourIsLeftAloneWithSkyOn) {
@@ -130,7 +130,7 @@ TEST_F(VkWeather, TheFogColourIsLeftAloneWithSkyOn) {
 
 TEST_F(VkWeather, DayToNightToggleDrawsTheNextWeather) {
   // Dry into night: rain next set when the draw mod 4 is 1.
-  vk::Weather& w = vk::weather();
+  vk::Player& w = vk::state().player;
   const uint32_t from = jx_rand_state();
   vk::weather_toggle();
   EXPECT_EQ(vk_test::draws_between(from, jx_rand_state()), 1);
