@@ -163,3 +163,34 @@ TEST_F(VkMissions, BadTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+class VkGraveyard : public VkMissions {};
+
+TEST_F(VkGraveyard, APointATickAndTheFirstSkeletonAfterAboutThreeSeconds) {
+  vk::Player& p = vk::state().player;
+  static int32_t grave = -1;
+  grave = texture(int(p.x / 100), int(p.z / 100));
+  vk::actor_hooks().graveyard_texture = [] { return grave; };
+  vk::actor_hooks().busy = [] { return false; };
+  p.night = 1;
+  p.graveyard_timer = 7.0f;  // where it rests off the graveyard
+  const int32_t score = p.score;
+  int t = 0;
+  while (vk::enemy_count(vk::ENEMY_SKELETON) == 0 && t < 2000) {
+    vk::graveyard_update();
+    t++;
+  }
+  EXPECT_NEAR(t, 300, 2);
+  EXPECT_EQ(p.score - score, t);
+  EXPECT_EQ(messages().back(), (std::pair<int, float>{20, 0.5f}));
+  // By day nothing happens and the timer drifts back toward 7.
+  p.night = 0;
+  p.graveyard_timer = 9.0f;
+  vk::graveyard_update();
+  EXPECT_EQ(p.score - score, t);
+  EXPECT_FLOAT_EQ(p.graveyard_timer, 8.99f);
+}
+
+}  // namespace
