@@ -8,6 +8,8 @@
 #include "fuzz/vornkel2_fuzz_util.h"
 #include "games/landshell/lsh_shell.h"
 #include "games/vk/vk.h"
+#include "games/vk/vk_enemy.h"
+#include "games/vk/vk_mission.h"
 #include "platform/base/jx_base.h"
 
 namespace {
@@ -34,6 +36,26 @@ void use_all(vornkel2_fuzz::Run& run) {
   }
 }
 
+// Every mission's waves read over an empty enemy table: enemies added
+// (waiting, none shown up) and counted.
+void play_missions() {
+  const landshell::Levels& l = landshell::levels();
+  for (int32_t i = 0; i < l.mission_count; ++i) {
+    vk::enemies_reset();
+    vk::missions_reset();
+    vk::Missions& m = vk::missions();
+    m.mission = i - 1;
+    m.stages_left = 0;
+    for (int wave = 0; wave < 100; ++wave) {
+      vk::mission_stages_update(true);
+      if (vk::enemy_count(-1) > vk::ENEMY_SLOTS) __builtin_trap();
+      vk::enemies_reset();
+      if (m.stages_left <= 0) break;
+    }
+  }
+  vk::enemies_reset();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   landshell::levels_reset_numbers();
   landshell::init_levels_information(vk::levels_format(), path.c_str());
   use_all(run);
+  play_missions();
   landshell::init_levels_information(vk::levels_format(), path.c_str());
   use_all(run);
   landshell::free_levels_information();

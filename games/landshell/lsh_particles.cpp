@@ -20,22 +20,38 @@ int check_particles_inited(const ParticlePool& pool) {
   return 0;
 }
 
-void particle_add(ParticlePool& pool, int32_t type, const Particle& record) {
-  if (!check_particles_inited(pool)) return;
+bool particle_add(ParticlePool& pool, int32_t type, const Particle& record) {
+  if (!check_particles_inited(pool)) return false;
   for (Particle& p : pool.slots) {
     if (p.in_use) continue;
     p = record;
     p.in_use = 1;
+    if (p.scale == 0.0f) p.scale = 1.0f;
     p.object = gen_obj_create(pool.source, __LINE__, type, -9999.0f, -9999.0f, -9999.0f);
-    if (p.object < 0) p.in_use = 0;  // the pool could not grow (reported)
-    return;
+    if (p.object < 0) {  // the pool could not grow (reported)
+      p = Particle{};
+      p.object = -1;
+      return false;
+    }
+    if (p.scale != 1.0f) {
+      gen_obj_object o{};
+      if (gen_obj_get(pool.source, __LINE__, p.object, &o)) {
+        o.scale_x *= p.scale;
+        o.scale_y *= p.scale;
+        o.scale_z *= p.scale;
+        gen_obj_set(pool.source, __LINE__, p.object, &o);
+      }
+    }
+    return true;
   }
+  return false;
 }
 
 void particles_update(ParticlePool& pool) {
   if (!check_particles_inited(pool)) return;
   for (Particle& p : pool.slots) {
     if (!p.in_use) continue;
+    if (p.update) p.update(p);
     gen_obj_object o{};
     if (!gen_obj_get(pool.source, __LINE__, p.object, &o)) {
       p.in_use = 0;
@@ -45,21 +61,30 @@ void particles_update(ParticlePool& pool) {
       p.delay -= 0.01f;
       continue;
     }
-    o.angle_z += p.spin;
+    if (pool.record_angles) {
+      p.roll += p.spin;
+      o.angle_x = p.pitch;
+      o.angle_y = p.heading;
+      o.angle_z = p.roll;
+    } else {
+      o.angle_z += p.spin;
+    }
     o.scale_x += p.growth;
     o.scale_y += p.growth;
     o.scale_z += p.growth;
     p.x += p.velocity_x;
     p.y += p.velocity_y;
     p.z += p.velocity_z;
+    p.velocity_y -= p.gravity;
     o.x = p.x;
     o.y = p.y;
     o.z = p.z;
     o.alpha_factor -= p.fade;
     gen_obj_set(pool.source, __LINE__, p.object, &o);
     if (o.alpha_factor <= 0.0f || o.alpha_factor >= 2.0f) {
-      p.in_use = 0;
+      if (p.end) p.end(p);
       gen_obj_destroy(pool.source, __LINE__, p.object);
+      p = Particle{};
       p.object = -1;
     }
   }

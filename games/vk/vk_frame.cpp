@@ -8,8 +8,10 @@
 #include "games/common/jx_frame.h"
 #include "games/landshell/lsh_shell.h"
 #include "games/vk/vk.h"
+#include "games/vk/vk_enemy.h"
 #include "games/vk/vk_level.h"
 #include "games/vk/vk_co.h"
+#include "games/vk/vk_particle.h"
 #include "games/vk/vk_player.h"
 #include "games/vk/vk_timed.h"
 #include "platform/font/jx_font.h"
@@ -113,7 +115,11 @@ const jxframe::Game& game() {
     r.hooks = &kHooks;
     r.flow = &g_flow;
     r.setup_player = nullptr;
-    r.state_hash = [] { return player_state_hash(level_state_hash(jxframe::HASH_START)); };
+    r.state_hash = [] {
+      const uint32_t h = player_state_hash(level_state_hash(jxframe::HASH_START));
+      // The actors' tables last only while a level is loaded.
+      return state().level_loaded ? particles_hash(enemies_hash(h)) : h;
+    };
     r.effects_hash = nullptr;
     return r;
   }();

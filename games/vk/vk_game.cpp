@@ -16,6 +16,8 @@
 #include "engine3d/lnd_rend.h"
 #include "games/vk/vk.h"
 #include "games/vk/vk_co.h"
+#include "games/vk/vk_enemy.h"
+#include "games/vk/vk_particle.h"
 #include "games/vk/vk_player.h"
 #include "games/vk/vk_timed.h"
 #include "os/os_input.h"
@@ -244,6 +246,8 @@ void game_tick() {
   lnd_step(1.0f);
   gen_tex_animation_step(0.01f);
   player_update();
+  enemies_process();
+  particles_update();
   get_next_key();
   if (s.playback) landshell::credits_update();
 }

@@ -1,11 +1,9 @@
-// The actors' and the recorder's parts of a level load: their
-// code fills these in; until then they do nothing.
+// The recorder's part of a level load: its code fills this in; until then
+// it does nothing.
 #include "games/vk/vk_level.h"
 
 namespace vk {
 
-void enemies_reset() {}
-void particles_init() {}
 void demo_saving_start() {}
 
 }  // namespace vk

@@ -336,7 +336,8 @@ TEST_F(VkPlayer, DamageAndTheDyingAnimation) {
   ticks(1);
   EXPECT_FLOAT_EQ(p.energy, 0.95f);
   EXPECT_FLOAT_EQ(p.hurt_protection, 1.1f - 0.01f);
-  EXPECT_EQ(vk_test::draws_between(before, jx_rand_state()), 9);  // the sound and 8 discarded draws
+  // The sound, then 8 debris: a discarded draw and three of its own each.
+  EXPECT_EQ(vk_test::draws_between(before, jx_rand_state()), 9 + 8 * 3);
   EXPECT_NEAR(p.x, x0, 0.01f);  // pushed away from both: back where it was
 
   struct Case {
@@ -364,7 +365,7 @@ TEST_F(VkPlayer, DamageAndTheDyingAnimation) {
   vk::player_damage(0.05f);
   EXPECT_EQ(p.energy, 0.0f);
   EXPECT_EQ(p.action, vk::ACTION_DYING);
-  EXPECT_EQ(vk_test::draws_between(before, jx_rand_state()), 9);
+  EXPECT_EQ(vk_test::draws_between(before, jx_rand_state()), 9 + 8 * 3);
   int t = 0;
   while (!p.dead && t < 1000) {
     ticks(1);

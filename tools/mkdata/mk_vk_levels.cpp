@@ -95,6 +95,27 @@ std::vector<Texture> textures() {
   // The node pieces by neighbour mask (15, a crossing, is "ROAD" itself).
   static const int kNumberOfMask[15] = {0, 13, 15, 7, 12, 2, 4, 11, 14, 6, 3, 8, 5, 10, 9};
   for (int mask = 1; mask < 15; mask++) t.push_back({"ROAD" + std::to_string(kNumberOfMask[mask]), node(mask), false});
+  // After the node pieces (the cells' texture numbers stay). Sky boxes: a
+  // clear day's gradient with clouds, the rain's grey, stars.
+  for (int face = 0; face < 6; face++) {
+    t.push_back({"SKYBOX" + std::to_string(face), picture_fn(32, 32, [face](int x, int y) {
+                   const bool cloud = face < 4 && y > 8 && y < 16 && grain(20 + uint32_t(face), x / 4, y / 3, 3) == 0;
+                   return cloud ? colour(0, 15) : colour(9, face == 5 ? 9 : 15 - y / 8);
+                 }), false});
+    t.push_back({"SKYBOX_RAIN" + std::to_string(face), picture_fn(32, 32, [face](int x, int y) {
+                   return colour(0, 7 - grain(30 + uint32_t(face), x / 2, y / 2, 2) - (face == 5 ? 2 : 0));
+                 }), false});
+  }
+  t.push_back({"STARS", picture_fn(32, 32, [](int x, int y) {
+                 return grain(41, x, y, 60) == 0 ? colour(0, 15) : colour(10, 1);
+               }), false});
+  // Effects: a drop, a flake, smoke, fire and a decal.
+  t.push_back({"DROP", picture_fn(32, 32, [](int x, int y) -> uint8_t { return x >= 15 && x < 17 && y > 4 ? colour(9, 13) : 0; }),
+               true});
+  t.push_back({"SMOKE", disc(0, 9), true});
+  t.push_back({"FIRE", disc(1, 14), true});
+  t.push_back({"FLAKE", disc(0, 15), true});
+  t.push_back({"SCORCH", disc(0, 3), true});
   return t;
 }
 
@@ -362,6 +383,41 @@ std::string number(double v) {
 
 }  // namespace
 
+std::vector<std::string> vk_actor_types() {
+  std::vector<std::string> l = {"// enemies, particles, bullets and the shot: sprites, spheres where they are hit"};
+  auto type = [&l](int n, const char* var, float scale, std::vector<std::string> more) {
+    l.push_back("OBJECT_TYPE " + std::to_string(n));
+    l.push_back("CATEGORY 1");
+    l.push_back(std::string("VAR ") + var);
+    for (const char* axis : {"X", "Y", "Z"}) l.push_back(std::string("SCALE_") + axis + " " + number(scale));
+    l.insert(l.end(), more.begin(), more.end());
+    l.push_back("");
+  };
+  // Enemies 100-107: value 1 the health, value 2 the score; the skeleton's
+  // head (id 3) makes it collapse, the spider and snake bite (id 2).
+  static const char* const kLook[8] = {"COIN", "DEADTREE", "BUSH", "FIRE", "FLAKE", "PINE", "SPARK", "SMOKE"};
+  static const int kHealth[8] = {1, 2, 2, 4, 6, 3, 2, 2}, kScore[8] = {100, 150, 150, 400, 1000, 300, 200, 250};
+  for (int k = 0; k < 8; k++) {
+    std::vector<std::string> more = {"SKILL 0 = " + std::to_string(kHealth[k]), "SKILL 1 = " + std::to_string(kScore[k]),
+                                     "COLLISION_SPHERE RADIOUS = 40 Y = 40 VALUE = " + std::to_string(k == 1 || k == 5 ? 2 : 1)};
+    if (k == 6) more.push_back("COLLISION_SPHERE RADIOUS = 15 Y = 90 VALUE = 3");
+    type(100 + k, kLook[k], 60, more);
+  }
+  type(203, "FIRE", 10, {"COLLISION_SPHERE RADIOUS = 8 Y = 0 VALUE = 1"});
+  type(209, "FLAKE", 4, {});
+  type(210, "DROP", 12, {});
+  for (int n = 211; n <= 225; n++) type(n, n == 214 || n == 215 || n == 220 || n == 221 ? "SCORCH" : n >= 222 ? "SMOKE" : "SPARK", 10, {});
+  type(230, "FIRE", 50, {});
+  for (int n = 235; n <= 240; n++) type(n, "FIRE", 25, {});
+  type(260, "FIRE", 15, {});
+  type(261, "FIRE", 15, {"COLLISION_SPHERE RADIOUS = 15 Y = 0 VALUE = 1"});
+  for (int n = 262; n <= 264; n++) type(n, "SMOKE", 10, {});
+  type(265, "BUSH", 12, {"COLLISION_SPHERE RADIOUS = 15 Y = 0 VALUE = 1"});
+  for (int n = 266; n <= 267; n++) type(n, "SMOKE", 10, {});
+  for (int n = 280; n <= 291; n++) type(n, n < 286 ? "FIRE" : "SMOKE", float(30 + (n - 280) * 4), {});
+  return l;
+}
+
 std::string vk_def_path(int level) { return "LEVELS\\AREA" + std::to_string(level) + ".DEF"; }
 std::string vk_map_path(int level) { return "LEVELS\\AREA" + std::to_string(level) + ".MAP"; }
 std::string vk_briefing_path(int level) {
@@ -424,6 +480,7 @@ std::string vk_def_text(int level, const std::vector<std::string>& values, const
                   " VALUE = " + std::to_string(shape_id(t.number)));
     l.push_back("");
   }
+  for (const std::string& a : vk_actor_types()) l.push_back(a);
   l.insert(l.end(), extra.begin(), extra.end());
   return crlf(l);
 }

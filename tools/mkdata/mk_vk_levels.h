@@ -25,6 +25,8 @@ std::string vk_briefing_path(int level);  // "GFX\\BRIEF1.PCX"; 0 the default, 4
 
 // Level n's definition with `values` lines put after its engine values (a
 // later line wins) and `extra` lines at the end.
+// The object types of the game's actors (enemies, effects, bullets, the shot).
+std::vector<std::string> vk_actor_types();
 std::string vk_def_text(int level, const std::vector<std::string>& values = {},
                         const std::vector<std::string>& extra = {});
 // Level n's map file (cells x cells, a flat ground and a start object).
