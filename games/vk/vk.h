@@ -12,6 +12,7 @@
 
 #include "games/common/jx_frame.h"
 #include "games/landshell/lsh_shell.h"
+#include "games/vk/vk_player_record.h"
 #include "platform/font/jx_font.h"
 #include "platform/menu/jx_menu.h"
 #include "platform/types/jx_types.h"
@@ -118,20 +119,6 @@ struct Preferences {
   int32_t demo_save_activated = 0;
 };
 
-// The player's values the frame, the menus and the messages read; the
-// player code keeps them up to date.
-struct PlayerView {
-  int32_t score = 0;
-  float energy = 0;
-  int32_t coins_left = 0;
-  int32_t mission = 0;
-  bool dead = false;
-  bool level_finished = false;
-  float level_finished_countdown = 0;
-  bool fire_released = false;
-  float camera_distance = 0;
-  const char* score_texts[3] = {nullptr, nullptr, nullptr};  // score messages 1-3
-};
 
 // The high-score table (one INI section): ranks 1..count, each entry or none.
 struct ScoreEntry {
@@ -165,7 +152,7 @@ struct State {
   uint8_t pause = 0, pause_latch = 0;
   int32_t current_level = 0;
   Preferences preferences{};
-  PlayerView player{};
+  Player player{};  // the player record (vk_player_record.h)
   landshell::MessageList* messages = nullptr;
   JX_FONT small_font{};
   landshell::SoundTable sounds{};

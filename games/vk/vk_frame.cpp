@@ -9,6 +9,7 @@
 #include "games/landshell/lsh_shell.h"
 #include "games/vk/vk.h"
 #include "games/vk/vk_level.h"
+#include "games/vk/vk_player.h"
 #include "platform/font/jx_font.h"
 #include "platform/menu/jx_menu.h"
 
@@ -104,7 +105,7 @@ const jxframe::Game& game() {
     r.hooks = &kHooks;
     r.flow = &g_flow;
     r.setup_player = nullptr;
-    r.state_hash = [] { return level_state_hash(jxframe::HASH_START); };
+    r.state_hash = [] { return player_state_hash(level_state_hash(jxframe::HASH_START)); };
     r.effects_hash = nullptr;
     return r;
   }();

@@ -15,6 +15,9 @@
 #include "engine3d/lnd_load.h"
 #include "engine3d/lnd_rend.h"
 #include "games/vk/vk.h"
+#include "games/vk/vk_co.h"
+#include "games/vk/vk_player.h"
+#include "games/vk/vk_timed.h"
 #include "os/os_input.h"
 #include "platform/input/jx_input.h"
 #include "platform/input/jx_play.h"
@@ -56,6 +59,9 @@ State& state() { return g_state; }
 void reset_state() {
   g_state.~State();
   new (&g_state) State();
+  player_reset();
+  message_tables() = MessageTables{};
+  changing_objects() = ChangingObjects{};
 }
 
 // ---- Preferences ----
@@ -70,10 +76,10 @@ double view_distance_value(int32_t view_distance) { return 6.0 * view_distance +
 
 landshell::MessageValue message_value(int32_t n) {
   using V = landshell::MessageValue;
-  const PlayerView& p = g_state.player;
+  const Player& p = g_state.player;
   V v;
   switch (n) {
-    case MSG_MISSION: v = {V::INTEGER, p.mission + 1, nullptr}; break;
+    case MSG_MISSION: v = {V::INTEGER, p.mission_number + 1, nullptr}; break;
     case MSG_LEVEL_NAME: {
       const landshell::LevelRecord* r = landshell::level_record(g_state.current_level);
       v = {V::TEXT, 0, r && r->name ? r->name : ""};
@@ -83,8 +89,7 @@ landshell::MessageValue message_value(int32_t n) {
     case MSG_SCORE_SLOT_1:
     case MSG_SCORE_SLOT_1 + 1:
     case MSG_SCORE_SLOT_3: {
-      const char* t = p.score_texts[n - MSG_SCORE_SLOT_1];
-      v = {V::TEXT, 0, t ? t : ""};
+      v = {V::TEXT, 0, score_message_text(n - MSG_SCORE_SLOT_1)};
       break;
     }
     case MSG_ENERGY: {
@@ -238,6 +243,7 @@ void game_tick() {
   if (s.pause) return;
   lnd_step(1.0f);
   gen_tex_animation_step(0.01f);
+  player_update();
   get_next_key();
   if (s.playback) landshell::credits_update();
 }
@@ -258,6 +264,7 @@ void game_render() {
     for (int i = 0; i < 3; ++i) gen_global_var_set(LNDVAR_FOG_RED + i, s.sky_colour[i]);
   lnd_render(s.map);
   if (!s.playback) {
+    timed_messages_draw();
     draw_message(MSG_SCORE);
     draw_message(MSG_ENERGY);
   }

@@ -8,6 +8,7 @@
 
 #include "games/landshell/lsh_test_util.h"
 #include "games/vk/vk.h"
+#include "games/vk/vk_timed.h"
 
 namespace {
 
@@ -74,11 +75,11 @@ TEST_F(VkGame, ViewDistanceGivesEngineVariableThree) {
 }
 
 TEST_F(VkGame, MessageValues) {
-  vk::PlayerView& p = state().player;
-  p.mission = 2;
+  vk::Player& p = state().player;
+  p.mission_number = 2;
   p.score = 12345;
   p.coins_left = 17;
-  p.score_texts[1] = "COIN 1000";
+  snprintf(vk::message_tables().score[1].text, vk::SCORE_TEXT, "%s", "COIN 1000");
   using V = landshell::MessageValue;
   struct Case {
     int n;

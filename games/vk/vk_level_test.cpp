@@ -142,9 +142,12 @@ TEST_F(LevelLoad, FreeingWithoutALevelDoesNothingNotEvenStopTheMusic) {
 
 TEST_F(LevelLoad, TwentyLoadsAndFreesKeepEveryTableAtItsBaseline) {
   const int32_t memory = gen_mem_live_count(), platform_memory = jx_mem_get_used();
-  const int32_t lights = gen_light_capacity();
   const int32_t textures = gen_tex_get_num_textures();
+  // The light table grows once to the most lights a level holds (its
+  // torches' and these), then stays.
+  int32_t lights = -1;
   for (int i = 0; i < 20; i++) {
+    if (i == 3) lights = gen_light_capacity();
     load(1 + i % 3, uint32_t(i));
     // Lights the level made: they go with it.
     for (int k = 0; k < 5; k++) {

@@ -328,11 +328,13 @@ TEST_F(MapBuilder, SaveableObjects) {
   ASSERT_FALSE(of_type(162).empty());
   ASSERT_FALSE(of_type(190).empty());
   const int before = gen_obj_count();
-  // Crates by their flag, chests and coins by their types.
-  const size_t saveable = of_type(162).size() + of_type(190).size() + of_type(vk::OBJ_COIN).size();
+  // Crates by their flag, the collectables 190-199 by their types.
+  size_t saveable = of_type(162).size();
+  for (int32_t type = 190; type <= 199; type++) saveable += of_type(type).size();
   vk::remove_saveable_objects();
   EXPECT_EQ(gen_obj_count(), before - int(saveable));
-  EXPECT_TRUE(of_type(162).empty() && of_type(190).empty() && of_type(vk::OBJ_COIN).empty());
+  EXPECT_TRUE(of_type(162).empty());
+  for (int32_t type = 190; type <= 199; type++) EXPECT_TRUE(of_type(type).empty()) << type;
 }
 
 }  // namespace

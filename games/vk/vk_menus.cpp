@@ -310,7 +310,7 @@ void open_main_menu() {
 
 void next_level() {
   State& s = state();
-  PlayerView& pl = s.player;
+  Player& pl = s.player;
   if (!pl.level_finished || pl.level_finished_countdown > 0) return;
   pl.level_finished = false;
   level_free();

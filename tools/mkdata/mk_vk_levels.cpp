@@ -107,7 +107,14 @@ struct Box {
   uint8_t colour;
 };
 
-Mdl boxes_model(const std::vector<Box>& boxes, float unit) {
+// A named pose: the same boxes moved. Frames sharing a name prefix form one
+// animation of the model (stand1, stand2 ...), in the order they come.
+struct Pose {
+  std::string name;
+  std::vector<Box> boxes;
+};
+
+Mdl posed_model(const std::vector<Pose>& poses, float unit) {
   Mdl m;
   for (int i = 0; i < 3; i++) {
     m.scale[i] = unit;
@@ -115,30 +122,111 @@ Mdl boxes_model(const std::vector<Box>& boxes, float unit) {
   }
   m.radius = 128 * unit;
   m.skin_width = m.skin_height = 16;
+  const std::vector<Box>& first = poses.front().boxes;
   std::vector<uint8_t> skin(256, colour(0, 8));
-  for (size_t b = 0; b < boxes.size() && b < 256; b++) skin[b] = boxes[b].colour;
+  for (size_t b = 0; b < first.size() && b < 256; b++) skin[b] = first[b].colour;
   m.skins.push_back(skin);
   static const int kFaces[6][4] = {{0, 1, 3, 2}, {1, 5, 7, 3}, {5, 4, 6, 7}, {4, 0, 2, 6}, {2, 3, 7, 6}, {0, 4, 5, 1}};
-  MdlFrame frame;
-  frame.name = "stand1";
   auto pack = [unit](float v) {
     const float p = v / unit + 127.5f;
     return uint8_t(p < 0 ? 0 : p > 255 ? 255 : std::lround(p));
   };
-  for (size_t b = 0; b < boxes.size(); b++) {
-    const Box& x = boxes[b];
+  for (size_t b = 0; b < first.size(); b++) {
     const int base = int(b) * 8;
-    for (int c = 0; c < 8; c++) {
-      m.texcoords.push_back({0, int(b % 16), int(b / 16)});
-      frame.vertices.push_back({pack((c & 1) ? x.x1 : x.x0), pack((c & 2) ? x.y1 : x.y0), pack((c & 4) ? x.z1 : x.z0), 0});
-    }
+    for (int c = 0; c < 8; c++) m.texcoords.push_back({0, int(b % 16), int(b / 16)});
     for (const auto& f : kFaces) {
       m.triangles.push_back({1, {base + f[0], base + f[1], base + f[2]}});
       m.triangles.push_back({1, {base + f[0], base + f[2], base + f[3]}});
     }
   }
-  m.frames.push_back(frame);
+  for (const Pose& pose : poses) {
+    MdlFrame frame;
+    frame.name = pose.name;
+    for (const Box& x : pose.boxes)
+      for (int c = 0; c < 8; c++)
+        frame.vertices.push_back(
+            {pack((c & 1) ? x.x1 : x.x0), pack((c & 2) ? x.y1 : x.y0), pack((c & 4) ? x.z1 : x.z0), 0});
+    m.frames.push_back(frame);
+  }
   return m;
+}
+
+Mdl boxes_model(const std::vector<Box>& boxes, float unit) { return posed_model({{"stand1", boxes}}, unit); }
+
+// The player's figure: legs, body, arms, head. Its animations in order:
+// 0 step, 1 idle, 2 dying, 3 fast step, 4 victory; a stride moves the legs
+// and arms by `swing` forward and back.
+// The id of a type's collision sphere: what a collectable gives (100 coin,
+// 101 small coin, 110 energy, 111 full energy, 120 speed), what hurts (1
+// thorns, 2 sharp stones), 0 an obstacle that only pushes.
+int shape_id(int type) {
+  switch (type) {
+    case 159: return 1;
+    case 158: return 2;
+    case 195: return 100;
+    case 190: return 101;
+    case 191: return 110;
+    case 192: return 111;
+    case 193: return 120;
+    default: return 0;
+  }
+}
+// The particle type of a collectable's ring when it is taken (its value 7).
+constexpr int kRingParticle = 215;
+
+std::vector<Box> figure(float swing, float lean, float lift, float drop) {
+  const float s = swing, d = drop;
+  return {
+      {-9, 0 - d, -4 + s, -2, 34 - d, 4 + s, colour(10, 6)},           // left leg
+      {2, 0 - d, -4 - s, 9, 34 - d, 4 - s, colour(10, 6)},             // right leg
+      {-11, 34 - d, -6 + lean, 11, 64 - d, 6 + lean, colour(12, 10)},  // body
+      {-16, 40 - d + lift, -3 - s, -11, 64 - d + lift, 3 - s, colour(12, 8)},  // left arm
+      {11, 40 - d + lift, -3 + s, 16, 64 - d + lift, 3 + s, colour(12, 8)},    // right arm
+      {-6, 64 - d, -6 + lean * 1.4f, 6, 78 - d, 6 + lean * 1.4f, colour(3, 14)},  // head
+  };
+}
+
+Mdl figure_model() {
+  return posed_model({{"step1", figure(0, 0, 0, 0)},
+                      {"step2", figure(8, -2, 0, 0)},
+                      {"step3", figure(-8, -2, 0, 0)},
+                      {"idle1", figure(0, 0, 0, 0)},
+                      {"idle2", figure(0, 1, -2, 1)},
+                      {"death1", figure(0, 6, 0, 10)},
+                      {"death2", figure(0, 20, -10, 34)},
+                      {"run1", figure(0, -4, 0, 0)},
+                      {"run2", figure(14, -6, 0, 0)},
+                      {"run3", figure(-14, -6, 0, 0)},
+                      {"win1", figure(0, 0, 0, 0)},
+                      {"win2", figure(0, 0, 24, 0)}},
+                     0.5f);
+}
+
+// A walking animal of four stances: 0 walk, 1 and 2 graze, 3 run.
+std::vector<Box> animal(float swing, float head_drop) {
+  return {{-14, 14, -25, 14, 36, 25, colour(0, 14)},
+          {-12, 0, -22 + swing, -6, 14, -16 + swing, colour(0, 5)},
+          {6, 0, 16 - swing, 12, 14, 22 - swing, colour(0, 5)},
+          {-7, 28 - head_drop, -38, 7, 42 - head_drop, -24, colour(0, 4)}};
+}
+
+Mdl animal_model() {
+  return posed_model({{"walk1", animal(-4, 0)},
+                      {"walk2", animal(4, 0)},
+                      {"eat1", animal(0, 14)},
+                      {"graze1", animal(0, 20)},
+                      {"run1", animal(-8, 0)},
+                      {"run2", animal(8, 0)}},
+                     0.5f);
+}
+
+// A bird of two wing beats.
+Mdl bird_model() {
+  auto bird = [](float wing) {
+    return std::vector<Box>{{-5, 0, -16, 5, 8, 16, colour(0, 3)}, {-30, 4 + wing, -6, -5, 7 + wing, 6, colour(0, 5)},
+                            {5, 4 + wing, -6, 30, 7 + wing, 6, colour(0, 5)}};
+  };
+  return posed_model({{"fly1", bird(-8)}, {"fly2", bird(8)}}, 0.5f);
 }
 
 struct Model {
@@ -178,6 +266,13 @@ std::vector<Model> models() {
                              {-6, 55, -6, 6, 67, 6, colour(3, 14)}},
                             0.5f)},
       {"GUN", boxes_model({{-3, -3, -20, 3, 3, 20, colour(0, 6)}}, 0.25f)},
+      {"FIGURE", figure_model()},
+      {"SHEEP", animal_model()},
+      {"BIRD", bird_model()},
+      {"TORCH", boxes_model({{-3, 0, -3, 3, 50, 3, colour(2, 4)}, {-7, 50, -7, 7, 62, 7, colour(1, 14)}}, 0.6f)},
+      {"POTION", boxes_model({{-8, 0, -8, 8, 20, 8, colour(1, 12)}, {-3, 20, -3, 3, 28, 3, colour(0, 12)}}, 0.5f)},
+      {"ELIXIR", boxes_model({{-9, 0, -9, 9, 24, 9, colour(10, 13)}, {-3, 24, -3, 3, 32, 3, colour(0, 12)}}, 0.5f)},
+      {"BOOTS", boxes_model({{-10, 0, -12, -2, 12, 8, colour(3, 12)}, {2, 0, -12, 10, 12, 8, colour(3, 12)}}, 0.5f)},
   };
 }
 
@@ -200,27 +295,32 @@ struct Type {
 
 const std::vector<Type>& types() {
   static const std::vector<Type> t = {
-      {1, 0, "RIDER", 1, 0, 0, 0, 0, 0, 30, 30},
+      {1, 0, "FIGURE", 1, 0, 0, 0, 0, 0, 30, 30},
       // The clearings' buildings (3 x 3 inner cells of a grass block).
       {150, 0, "HOUSE", 1, 1, 1, 120, 4, 0, 80, 50},
       {151, 0, "BARN", 1, 0, 1, 120, 4 | 1, 0, 90, 50},
       {152, 0, "WELL", 1, 1, 1, 90, 1, 0, 25, 20},
       {153, 0, "CART", 1, 0, 2, 60, 1 | 2, 0, 30, 20},
       {154, 0, "HAY", 1, 1, 2, 50, 1, 0, 25, 20},
-      {155, 8, "TREE", 90, 1, 3, 70, 1, 0, 20, 30},
+      // Torches flicker with a light of their own.
+      {155, 0, "TORCH", 1, 1, 3, 70, 1 | 0x10 | 0x20, 0, 10, 20},
       // Corner groups.
       {156, 0, "BOULDER", 1, 3, 3, 100, 1 | 2, 0, 40, 20},
       {157, 8, "BUSH", 50, 4, 8, 60, 1, 0, 0, 0},
       {158, 0, "STONE", 1, 3, 6, 40, 2, 0, 15, 5},
-      {159, 8, "DEADTREE", 80, 2, 4, 80, 1, 0, 15, 30},
-      // Lamps carry a light, mills turn (the changing objects), crates are
-      // kept in saved games, a shrine stands on flattened ground.
-      {160, 0, "LAMP", 1, 3, 5, 300, 1 | 0x20, 0, 10, 40},
-      {161, 0, "MILL", 1, 2, 2, 400, 4 | 0x10, 0, 50, 60},
+      {159, 8, "DEADTREE", 80, 2, 4, 80, 1, 0, 15, 30},  // thorns: they hurt
+      // Birds circle, sheep wander (changing objects), crates are kept in
+      // saved games.
+      {160, 0, "BIRD", 1, 3, 5, 300, 1 | 0x10, 0, 15, 5},
+      {161, 0, "SHEEP", 1, 4, 6, 200, 1 | 0x10, 0, 20, 15},
       {162, 0, "CRATE", 1, 3, 6, 80, 1 | 8, 0, 15, 10},
       {163, 8, "FLOWERS", 40, 10, 20, 0, 1, 0, 0, 0},
       {164, 8, "PINE", 110, 20, 30, 90, 1, 0, 20, 40},
+      // What the player collects: the shape id of the sphere says what it gives.
       {190, 0, "CHEST", 1, 2, 3, 200, 1, 0, 15, 10},
+      {191, 0, "POTION", 1, 2, 3, 200, 1, 0, 15, 10},
+      {192, 0, "ELIXIR", 1, 1, 1, 200, 1, 0, 15, 10},
+      {193, 0, "BOOTS", 1, 1, 2, 200, 1, 0, 15, 10},
       // Coins float above the ground and spin.
       {195, 1, "COIN", 40, 1, 1, 150, 0x10, 40, 20, 0},
       {204, 1, "SPARK", 12, 0, 0, 0, 0, 0, 6, 0},
@@ -316,8 +416,10 @@ std::string vk_def_text(int level, const std::vector<std::string>& values, const
     }
     const float skill[5] = {t.least, t.most, t.spacing, float(t.flags), t.height};
     for (int i = 0; i < 5; i++) l.push_back("SKILL " + std::to_string(i) + " = " + number(skill[i]));
+    if (t.number >= 190 && t.number <= 199) l.push_back("SKILL 7 = " + std::to_string(kRingParticle));
     if (t.radius > 0)
-      l.push_back("COLLISION_SPHERE RADIOUS = " + number(t.radius) + " Y = " + number(t.sphere_y) + " VALUE = 1");
+      l.push_back("COLLISION_SPHERE RADIOUS = " + number(t.radius) + " Y = " + number(t.sphere_y) +
+                  " VALUE = " + std::to_string(shape_id(t.number)));
     l.push_back("");
   }
   l.insert(l.end(), extra.begin(), extra.end());
