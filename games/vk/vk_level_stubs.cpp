@@ -6,6 +6,5 @@ namespace vk {
 
 void enemies_reset() {}
 void particles_init() {}
-void demo_saving_start() {}
 
 }  // namespace vk

@@ -165,22 +165,6 @@ bool player_is_busy() {
   return a == ACTION_VICTORY || a == ACTION_DYING;
 }
 
-int32_t get_key(int32_t bit) {
-  switch (bit) {
-    case KEY_LEFT: return gen_keyb_get(75) != 0;
-    case KEY_RIGHT: return gen_keyb_get(77) != 0;
-    case KEY_UP: return gen_keyb_get(72) != 0;
-    case KEY_DOWN: return gen_keyb_get(80) != 0;
-    case KEY_FIRE: return gen_keyb_get(57) != 0;
-    case KEY_STEP: return gen_keyb_get(28) != 0 || gen_keyb_get(29) != 0;
-    case 64: return jx_input_get_key(47) != 0;
-    case 128: return jx_input_get_key(46) != 0 || jx_input_get_key(11) != 0;
-    case 256: return jx_input_get_key(17) != 0 || jx_input_get_key(56) != 0 || jx_input_get_key(184) != 0;
-    case 512: return jx_input_get_key(50) != 0;
-    default: return 0;
-  }
-}
-
 uint32_t player_state_hash(uint32_t hash) {
   uint8_t record[PLAYER_RECORD_SIZE];
   player_record_write(state().player, record);
