@@ -211,8 +211,8 @@ void demo_saving_stop_and_save() {
 void demo_load_and_start(const char* file) {
   State& s = state();
   Recorder& r = g_recorder;
-  level_free();
   std::vector<uint8_t> bytes;
+  // Nothing is freed or used before the file passes its checks.
   if (!file || !jx_io_exists(file, 1)) {
     gen_fatal_error("demo_load_and_start: cant open file %s", file ? file : "");
     return;
@@ -226,6 +226,7 @@ void demo_load_and_start(const char* file) {
     gen_fatal_error("demo_load_and_start: bad demo file %s", file);
     return;
   }
+  level_free();
   s.current_level = d.level;
   jx_rand_seed(d.seed);
   level().seed = d.seed;

@@ -67,6 +67,9 @@ void read_saved_game(JX_FILE* f) {
 
 void new_level() {
   Player& p = state().player;
+  // A demo replays from the state it was recorded from: the kept fields
+  // start as at program start.
+  if (state().playback || state().recording) p = Player{};
   const Level& l = level();
   const MapBuild& b = map_build();
   p.body_object = l.body_object;

@@ -158,6 +158,7 @@ void load_saved_game(const char* file) {
 
 void saved_games_captions() {
   State& s = state();
+  if (gen_error_happened()) return;  // the run is closing: no phrases to search
   for (int32_t slot = 1; slot <= SAVE_SLOTS; slot++) {
     char file[32];
     snprintf(file, sizeof file, "game%i.sav", slot);
