@@ -55,6 +55,11 @@ void read_saved_game(JX_FILE* f) {
     if (jx_io_fread(bytes, 1, GEN_OBJ_RECORD_SIZE, f) != GEN_OBJ_RECORD_SIZE) break;
     gen_obj_object o{};
     gen_obj_object_read(bytes, &o);
+    gen_obj_type t{};
+    if (!gen_obj_get_type(o.type, &t) || !t.defined) {
+      gen_fatal_error("player_init: saved object of undefined type %i skipped", int(o.type));
+      continue;
+    }
     const int32_t n = gen_obj_create(kFile, __LINE__, OBJ_PLAYER_START, 0, 0, 0);
     gen_obj_object made{};
     if (n < 0 || !gen_obj_get(n, &made)) continue;

@@ -21,7 +21,6 @@ namespace vk {
 
 namespace {
 
-const char* const kFile = "player";
 const float kAway = -99999.0f;
 
 float clamp(float v, float lo, float hi) { return !(v >= lo) ? lo : v > hi ? hi : v; }

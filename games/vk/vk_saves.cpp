@@ -149,6 +149,16 @@ void load_saved_game(const char* file) {
   saved_game_file() = f;
   s.loading_saved_game = 1;
   level_load(r->area_def ? r->area_def : "", r->area_map ? r->area_map : "");
+  // The record's place and objects must be those the map builder made.
+  const Player& p = s.player;
+  const lnd_map& m = level().map;
+  const float side_x = float(m.width) * m.cell_size, side_z = float(m.height) * m.cell_size;
+  const MapBuild& b = map_build();
+  if (s.level_loaded && !gen_error_happened() &&
+      (!(p.x >= 0 && p.x < side_x && p.z >= 0 && p.z < side_z) || p.body_object != level().body_object ||
+       p.weapon_object != b.weapon_object || p.projectile_object != b.projectile_object)) {
+    gen_fatal_error("player_init: weird error while loading saved game");
+  }
   if (saved_game_file()) {  // the load stopped before the player
     jx_io_fclose(saved_game_file());
     saved_game_file() = nullptr;

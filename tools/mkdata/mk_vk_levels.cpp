@@ -176,13 +176,15 @@ constexpr int kRingParticle = 215;
 
 std::vector<Box> figure(float swing, float lean, float lift, float drop) {
   const float s = swing, d = drop;
+  // The head stays below the eye (68 above the feet), so that the view at
+  // the eye looks over the figure.
   return {
-      {-9, 0 - d, -4 + s, -2, 34 - d, 4 + s, colour(10, 6)},           // left leg
-      {2, 0 - d, -4 - s, 9, 34 - d, 4 - s, colour(10, 6)},             // right leg
-      {-11, 34 - d, -6 + lean, 11, 64 - d, 6 + lean, colour(12, 10)},  // body
-      {-16, 40 - d + lift, -3 - s, -11, 64 - d + lift, 3 - s, colour(12, 8)},  // left arm
-      {11, 40 - d + lift, -3 + s, 16, 64 - d + lift, 3 + s, colour(12, 8)},    // right arm
-      {-6, 64 - d, -6 + lean * 1.4f, 6, 78 - d, 6 + lean * 1.4f, colour(3, 14)},  // head
+      {-9, 0 - d, -4 + s, -2, 28 - d, 4 + s, colour(10, 6)},           // left leg
+      {2, 0 - d, -4 - s, 9, 28 - d, 4 - s, colour(10, 6)},             // right leg
+      {-11, 28 - d, -6 + lean, 11, 50 - d, 6 + lean, colour(12, 10)},  // body
+      {-16, 32 - d + lift, -3 - s, -11, 50 - d + lift, 3 - s, colour(12, 8)},  // left arm
+      {11, 32 - d + lift, -3 + s, 16, 50 - d + lift, 3 + s, colour(12, 8)},    // right arm
+      {-6, 50 - d, -6 + lean * 1.4f, 6, 61 - d, 6 + lean * 1.4f, colour(3, 14)},  // head
   };
 }
 
@@ -323,7 +325,7 @@ const std::vector<Type>& types() {
       {193, 0, "BOOTS", 1, 1, 2, 200, 1, 0, 15, 10},
       // Coins float above the ground and spin.
       {195, 1, "COIN", 40, 1, 1, 150, 0x10, 40, 20, 0},
-      {204, 1, "SPARK", 12, 0, 0, 0, 0, 0, 6, 0},
+      {204, 1, "SPARK", 3, 0, 0, 0, 0, 0, 6, 0},
       {205, 0, "GUN", 1, 0, 0, 0, 0, 0, 0, 0},
       // The three cross-hairs the frame draws.
       {255, 1, "CROSS", 4, 0, 0, 0, 0, 0, 0, 0},
