@@ -243,7 +243,7 @@ TEST_F(VkPlayer, RaisingDrawingAndFiring) {
   EXPECT_EQ(p.drawing, 1);
   EXPECT_EQ(p.reload_delay, 0.0f);
   for (t = 0; t < 100 && p.drawing; ++t) ticks(1);
-  EXPECT_GE(object(p.weapon_object).x, -99998.0);  // held in front of the figure
+  EXPECT_GE(double(object(p.weapon_object).x), -99998.0);  // held in front of the figure
   EXPECT_NEAR(p.reload_delay, 0.6f, 0.011f);        // fired
   EXPECT_EQ(+p.draw_sound_due, 1);
   EXPECT_EQ(p.camera_number, 1);
