@@ -55,6 +55,11 @@ void read_saved_game(JX_FILE* f) {
     if (jx_io_fread(bytes, 1, GEN_OBJ_RECORD_SIZE, f) != GEN_OBJ_RECORD_SIZE) break;
     gen_obj_object o{};
     gen_obj_object_read(bytes, &o);
+    gen_obj_type t{};
+    if (!gen_obj_get_type(o.type, &t) || !t.defined) {
+      gen_fatal_error("player_init: saved object of undefined type %i skipped", int(o.type));
+      continue;
+    }
     const int32_t n = gen_obj_create(kFile, __LINE__, OBJ_PLAYER_START, 0, 0, 0);
     gen_obj_object made{};
     if (n < 0 || !gen_obj_get(n, &made)) continue;
@@ -67,6 +72,9 @@ void read_saved_game(JX_FILE* f) {
 
 void new_level() {
   Player& p = state().player;
+  // A demo replays from the state it was recorded from: the kept fields
+  // start as at program start.
+  if (state().playback || state().recording) p = Player{};
   const Level& l = level();
   const MapBuild& b = map_build();
   p.body_object = l.body_object;
@@ -163,22 +171,6 @@ void player_init() {
 bool player_is_busy() {
   const int32_t a = state().player.action;
   return a == ACTION_VICTORY || a == ACTION_DYING;
-}
-
-int32_t get_key(int32_t bit) {
-  switch (bit) {
-    case KEY_LEFT: return gen_keyb_get(75) != 0;
-    case KEY_RIGHT: return gen_keyb_get(77) != 0;
-    case KEY_UP: return gen_keyb_get(72) != 0;
-    case KEY_DOWN: return gen_keyb_get(80) != 0;
-    case KEY_FIRE: return gen_keyb_get(57) != 0;
-    case KEY_STEP: return gen_keyb_get(28) != 0 || gen_keyb_get(29) != 0;
-    case 64: return jx_input_get_key(47) != 0;
-    case 128: return jx_input_get_key(46) != 0 || jx_input_get_key(11) != 0;
-    case 256: return jx_input_get_key(17) != 0 || jx_input_get_key(56) != 0 || jx_input_get_key(184) != 0;
-    case 512: return jx_input_get_key(50) != 0;
-    default: return 0;
-  }
 }
 
 uint32_t player_state_hash(uint32_t hash) {

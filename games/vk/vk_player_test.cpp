@@ -28,7 +28,11 @@ TEST_F(VkPlayer, LevelStartValuesAndKeptFields) {
   p.hurt_protection = 0.7f;
   p.score = 999;
   p.sway_phase = 3.0f;
-  start();
+  // Outside demos (a level started from the menus) the kept fields stay.
+  vk::level_free();
+  vk::state().current_level = 1;
+  vk::state().playback = 0;
+  vk::level_load(mk::vk_def_path(1).c_str(), mk::vk_map_path(1).c_str());
   EXPECT_EQ(p.score, 0);
   EXPECT_EQ(p.energy, 1.0f);
   EXPECT_EQ(p.mission_number, -1);
@@ -51,6 +55,10 @@ TEST_F(VkPlayer, LevelStartValuesAndKeptFields) {
   EXPECT_EQ(vk::co_count(-1), vk::co_count(vk::CO_FLICKER) + vk::co_count(vk::CO_FLYER) +
                                   vk::co_count(vk::CO_WALKER) + vk::co_count(vk::OBJ_COIN));
   EXPECT_EQ(first_error(), "");
+  // A demo replays from the state it was recorded from: they start from zero.
+  start();
+  EXPECT_EQ(p.hurt_protection, 0.0f);
+  EXPECT_EQ(p.sway_phase, 0.0f);
 }
 
 TEST_F(VkPlayer, ASavedGameBringsItsObjectsAndRecordBack) {
