@@ -43,8 +43,8 @@ void play_missions() {
   for (int32_t i = 0; i < l.mission_count; ++i) {
     vk::enemies_reset();
     vk::missions_reset();
-    vk::Missions& m = vk::missions();
-    m.mission = i - 1;
+    vk::Player& m = vk::state().player;
+    m.mission_number = i - 1;
     m.stages_left = 0;
     for (int wave = 0; wave < 100; ++wave) {
       vk::mission_stages_update(true);

@@ -118,10 +118,9 @@ OS_LRESULT main_window_proc(OS_WINDOW* window, uint32_t message, OS_WPARAM wpara
       break;
     case WM_COMMAND: command(window, uint32_t(wparam)); break;
     case WM_DESTROY: {
-      // The window menu the display module loaded goes with the window.
-      OS_MENU* menu = os_get_menu(window);
-      os_set_menu(window, nullptr);
-      os_menu_destroy(menu);
+      // The window menu the display module loaded goes with the window, and
+      // so does the one it kept off the window in fullscreen.
+      jx_dsp_menu_free(window);
       break;
     }
     default: break;

@@ -33,7 +33,7 @@ TEST_F(VkEnemies, LifeCycle) {
   vk::enemies_process();
   const Enemy& owl = vk::enemies()[0];
   EXPECT_LT(owl.delay, 0);
-  EXPECT_EQ(object(owl.object).type, 107);
+  EXPECT_EQ(+object(owl.object).type, 107);
   EXPECT_EQ(owl.health, 2.0f);
   // The waiting one counts, 9,999,999 away; it started no loop.
   float nearest = 0;
@@ -163,7 +163,7 @@ TEST_F(VkEnemies, TheZardeksGlowFollowsItsMouthAndGoesWithTheBreath) {
   z.wait_timer = 5;
   vk::enemies_process();
   ASSERT_GE(z.glow, 0);
-  EXPECT_EQ(object(z.glow).type, 260);
+  EXPECT_EQ(+object(z.glow).type, 260);
   const int32_t glow = z.glow;
   const double gx = object(glow).x;
   for (int t = 0; t < 5; t++) vk::enemies_process();

@@ -104,6 +104,9 @@ OS_WINDOW* jx_dsp_window();
 // display keeps aside while OpenGL runs fullscreen; null before it is loaded.
 // The display replaces it at each language change: look items up at each use.
 OS_MENU* jx_dsp_menu();
+// The window's menu and the one kept off it (fullscreen), destroyed with the
+// window: nothing of either is left for the next start.
+void jx_dsp_menu_free(OS_WINDOW* window);
 
 // Periodic timer: the callback runs on the timer's own thread every period.
 typedef void (*JX_DSP_TIMER_CALLBACK)(uint32_t id, void* user);

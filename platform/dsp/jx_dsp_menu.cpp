@@ -49,6 +49,14 @@ struct Found {
 
 OS_MENU* jx_dsp_menu() { return g_dsp.remembered_menu ? g_dsp.remembered_menu : os_get_menu(g_dsp.window); }
 
+void jx_dsp_menu_free(OS_WINDOW* window) {
+  OS_MENU* shown = window ? os_get_menu(window) : nullptr;
+  if (shown) os_set_menu(window, nullptr);
+  if (g_dsp.remembered_menu != shown) os_menu_destroy(g_dsp.remembered_menu);
+  g_dsp.remembered_menu = nullptr;
+  os_menu_destroy(shown);
+}
+
 int16_t jx_dsp_wanted_depth() {
   if (g_dsp.high_colors) return int16_t(g_dsp.opengl_active ? 16 : g_dsp.virtual_depth);
   const JX_VIDEO_MODE* m = current();
