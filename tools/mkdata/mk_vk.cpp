@@ -241,13 +241,14 @@ std::string vk_messages(int language) {
 std::string vk_levels(int language) {
   const int k = lang(language);
   const std::vector<std::string>& names = kLevelNames[k];
+  // Each line fits MISSION_GOAL_WIDTH in the small font (about 26 letters).
   const char* goals[2][3][2] = {
-      {{"Clear the forest of the bees", "Land at the save point"},
+      {{"Rid the forest of bees", "Land at the save point"},
        {"The hills burn at night", "Keep your energy up"},
-       {"Cross the frozen pass", "Take every coin on the way"}},
-      {{"Limpia el bosque de abejas", "Aterriza en el punto de guardado"},
-       {"Las colinas arden de noche", "Cuida tu energia"},
-       {"Cruza el paso helado", "Coge todas las monedas"}},
+       {"Cross the frozen pass", "Take every coin"}},
+      {{"Echa a las abejas", "Aterriza en la base"},
+       {"Arden las colinas", "Cuida tu energia"},
+       {"Cruza el paso helado", "Coge las monedas"}},
   };
   const char* phrases[2][15][2] = {
       {{"SAVED GAME", "SAVED GAME"}, {"EMPTY SLOT", "EMPTY SLOT"}, {"COIN", "COIN"}, {"SMALL COIN", "SMALL COIN"},

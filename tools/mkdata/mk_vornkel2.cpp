@@ -114,13 +114,19 @@ std::vector<MenuSection> menu_sections(int language) {
 
 // A glyph of the editor font's art into a cell: each art pixel `scale`
 // pixels square, a shadow one pixel right and below; `squash` draws the seven
-// rows in the lower five eighths of the cell (the lower case).
+// rows in the lower five eighths of the cell (the lower case). One pixel a
+// row is too few for that, so the small font's lower case keeps five of the
+// seven rows (top, middle and bottom strokes) as small capitals.
 void draw_glyph(Picture& p, int cx, int cy, char art, int scale, bool squash, uint8_t color, uint8_t shadow) {
   const int w = 6 * scale, h = 8 * scale;
   auto set = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= 5 * scale) return false;
     int row;
-    if (squash) {
+    if (squash && scale == 1) {
+      static const int kSmallRows[5] = {0, 1, 3, 5, 6};
+      if (y < 2 || y >= 7) return false;
+      row = kSmallRows[y - 2];
+    } else if (squash) {
       const int top = 3 * scale;
       if (y < top || y >= h - scale) return false;
       row = (y - top) * 7 / (h - scale - top);
@@ -218,13 +224,14 @@ std::string vornkel2_messages(int language) {
 std::string vornkel2_levels(int language) {
   const int k = lang(language);
   const std::vector<std::string>& names = kLevelNames[k];
+  // Each line fits MISSION_GOAL_WIDTH in the small font (about 26 letters).
   const char* goals[2][3][2] = {
       {{"Find the three keys", "Then reach the goal"},
-       {"Keep away from the falling rocks", "Find the keys"},
-       {"Follow the road", "Find the keys and the goal"}},
-      {{"Encuentra las tres llaves", "Luego llega a la meta"},
-       {"Esquiva las rocas que caen", "Encuentra las llaves"},
-       {"Sigue el camino", "Encuentra las llaves y la meta"}},
+       {"Dodge the falling rocks", "Find the keys"},
+       {"Follow the road", "Find keys and the goal"}},
+      {{"Busca las tres llaves", "Luego llega a la meta"},
+       {"Esquiva las rocas", "Encuentra las llaves"},
+       {"Sigue el camino", "Busca llaves y la meta"}},
   };
   std::vector<std::string> l = {
       "// VORNKEL2 missions: one LEVEL block each; level 29 is the help page",
