@@ -270,7 +270,9 @@ void lnd_rend_objects_draw() {
     if (f.fade) fade = std::max(lnd_rend_fade(f, d2), 0.0f);
     gen_obj_object drawn{};
     if (!gen_obj_put_lod(&o, &drawn, d2, 1)) drawn = o;
-    drawn.alpha_factor = fade;
+    // The object's own factor (a figure or a particle fading) and the fog
+    // fade both hold.
+    drawn.alpha_factor = o.alpha_factor * fade;
     drawn.red_factor = f.object_colour[0];
     drawn.green_factor = f.object_colour[1];
     drawn.blue_factor = f.object_colour[2];

@@ -433,6 +433,54 @@ TEST_F(RenderGl, ObjectVisibilityAndPixelInfo) {
   EXPECT_EQ(error_count(), 0);
 }
 
+// An object's own alpha factor (a figure fading out, a particle dying) and
+// the distance fade multiply: neither overwrites the other. A yellow sprite
+// against the clear colour, read back at its centre: its share of the pixel
+// is the alpha it was drawn with (the sprite has no blue, the clear colour
+// does).
+TEST_F(RenderGl, ObjectAlphaFactorAndDistanceFadeMultiply) {
+  const int32_t green = texture("GRASS", kGreen);
+  const int32_t sprite = texture("SPRITE", 0xF0F000);
+  checker_map(30, 30, green, green);
+  gen_obj_test::define(1, GEN_OBJ_SPRITE, sprite);
+  gen_obj_type t = gen_obj_test::type(1);
+  t.scale_x = t.scale_y = t.scale_z = 12.0f;
+  gen_obj_test::set_type(1, t);
+  camera(150.0, 15.0, 270.0, 0.0);
+  // Fog from 50 to the far distance 100; the sprite 0.15 x its distance above
+  // the eye, so at 80 ahead its fade is 1 - (80² x 1.0225 - 50²) / (100² - 50²).
+  set(LNDVAR_FOG_START, 50);
+  const struct {
+    float distance, factor;
+    bool fade;
+    float alpha;
+  } cases[] = {
+      {30, 1.0f, true, 1.0f},  {30, 0.5f, true, 0.5f},   {30, 0.0f, true, 0.0f},
+      {80, 1.0f, true, 0.46f}, {80, 0.5f, true, 0.23f},  {80, 0.5f, false, 0.5f},
+  };
+  for (const auto& c : cases) {
+    const double z = 270.0 - c.distance;
+    const int32_t n = gen_obj_create(__FILE__, __LINE__, 1, 150.0, 15.0 + 0.15 * c.distance, z);
+    gen_obj_object o{};
+    gen_obj_get(__FILE__, __LINE__, n, &o);
+    o.alpha_factor = c.factor;
+    gen_obj_set(__FILE__, __LINE__, n, &o);
+    c.fade ? gen_enable(2) : gen_disable(2);
+    render();
+    float sx = 0, sy = 0;
+    lnd_project_point(150.0f, 15.0f + 0.15f * c.distance, float(z), &sx, &sy);
+    const int px = int((sx + 1.0f) * 0.5f * kW), py = int((sy + 1.0f) * 0.5f * kH);
+    const uint32_t drawn = at(px, py);
+    gen_obj_destroy(__FILE__, __LINE__, n);
+    render();
+    const uint32_t behind = at(px, py);
+    ASSERT_GT(behind & 255, 100u) << c.distance;  // the clear colour, not the terrain
+    const float alpha = 1.0f - float(drawn & 255) / float(behind & 255);
+    EXPECT_NEAR(alpha, c.alpha, 0.03f) << c.distance << " " << c.factor << " " << c.fade;
+  }
+  EXPECT_EQ(error_count(), 0);
+}
+
 // The visibility table spans the whole viewport, however wide.
 TEST_F(RenderGl, VisibilityTableCoversWideViewports) {
   viewport(2100, 50);

@@ -520,12 +520,12 @@ std::vector<SetFile> vk_level_files() {
 
 namespace {
 
-// Hills under a sky, a road winding toward the horizon and a gold coin; the
-// right strip a band of the level's hue. The texts are drawn over it.
+// Hills under a sky, a road winding toward the horizon and a gold coin, one
+// scene over all 320 columns (the right 64 fill the screen's right fifth),
+// framed in the level's hue. The texts are drawn over it.
 Picture briefing(int hue, int coins) {
   return picture_fn(320, 256, [=](int x, int y) -> uint8_t {
     if (x < 3 || y < 3 || x >= 317 || y >= 253) return colour(hue, 14);
-    if (x >= 256) return colour(hue, 5 + (y / 16) % 2);
     const double hill = 120 + 14 * std::sin(x * 0.035 + hue) + 8 * std::sin(x * 0.013);
     if (y < hill) return colour(9, 15 - y / 16);
     const double centre = 128 + (y - hill) * 0.6 * std::sin(y * 0.02);
