@@ -1,6 +1,7 @@
 // VK's player on a loaded sample level: level start, the tick's steps,
 // turning, aiming and the weapon, pick-ups and damage, the toggle keys, the
 // camera views and the changing objects, driven by keys tick by tick.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "engine3d/gen_keyb.h"
 #include "engine3d/gen_ligh.h"
 #include "engine3d/lnd_info.h"
+#include "engine3d/lnd_rend.h"
 #include "games/vk/lnd_dlight.h"
 #include "games/vk/vk_co.h"
 #include "games/vk/vk_player_test_util.h"
@@ -272,6 +274,37 @@ TEST_F(VkPlayer, TheFigureFadesAsTheCameraClosesIn) {
   }
   EXPECT_EQ(p.camera_distance, 0.0f);
   EXPECT_EQ(+object(p.body_object).alpha_factor, 0.0f);
+}
+
+// The frame shows it: halfway in, the figure's pixel lies halfway between the
+// figure drawn whole and the ground behind it, with the fog fade on as well.
+TEST_F(VkPlayer, TheFadingFigureIsDrawnSeeThrough) {
+  start();
+  Player& p = player();
+  ticks(1);
+  key(SPACE, true);
+  for (int i = 0; i < 60 && p.camera_distance > 200.0f; ++i) ticks(1);
+  const float fading = object(p.body_object).alpha_factor;
+  ASSERT_GT(fading, 0.3f);
+  ASSERT_LT(fading, 0.7f);
+  gen_enable(2);
+  glViewport(0, 0, kWidth, kHeight);
+  auto drawn_with = [&](float factor) {
+    gen_obj_object body = object(p.body_object);
+    body.alpha_factor = factor;
+    gen_obj_set(p.body_object, &body);
+    clear(0);
+    lnd_render(&map());
+    float sx = 0, sy = 0;
+    lnd_project_point(p.x, p.y + 0.5f * p.eye_height, p.z, &sx, &sy);
+    return pixel(int((sx + 1.0f) * 0.5f * kWidth), int((1.0f - sy) * 0.5f * kHeight));
+  };
+  const uint32_t whole = drawn_with(1.0f), gone = drawn_with(0.0f), faded = drawn_with(fading);
+  ASSERT_NE(whole & 0xFFFFFF, gone & 0xFFFFFF);  // the figure covers the point
+  for (int s = 0; s < 24; s += 8) {
+    const float a = float((whole >> s) & 255), b = float((gone >> s) & 255);
+    EXPECT_NEAR(float((faded >> s) & 255), fading * a + (1.0f - fading) * b, 4.0f) << s;
+  }
 }
 
 TEST_F(VkPlayer, PickUps) {
