@@ -110,7 +110,7 @@ TEST_F(BriefingScreen, ADemoOfALevelWithoutBitmapShowsTheDefaultPicture) {
 }
 
 TEST_F(BriefingScreen, TwentyGoalLinesStepOneBoxHeightPlusOne) {
-  std::string text = "MISSION_GOAL_WIDTH 200\r\nMISSION_GOAL_HEIGHT 10\r\nMISSION_GOAL_FIRST_Y 2\r\nLEVEL 3\r\n";
+  std::string text = "MISSION_GOAL_WIDTH 200\r\nMISSION_GOAL_HEIGHT 12\r\nMISSION_GOAL_FIRST_Y 2\r\nLEVEL 3\r\n";
   text += "BITMAP gfx\\brief3.pcx\r\n";
   for (int i = 1; i <= 20; i++) text += "MESSAGE goal " + std::to_string(i) + "\r\n";
   levels(text);

@@ -29,7 +29,7 @@ namespace vk_test {
 inline void write_files(const std::vector<mk::SetFile>& files) { EXPECT_TRUE(mk::write_set(files, ".", ".", nullptr)); }
 
 inline std::string levels_text() {
-  std::string t = "MISSION_GOAL_WIDTH 200\r\nMISSION_GOAL_HEIGHT 10\r\nMISSION_GOAL_FIRST_Y 150\r\n";
+  std::string t = "MISSION_GOAL_WIDTH 240\r\nMISSION_GOAL_HEIGHT 12\r\nMISSION_GOAL_FIRST_Y 150\r\n";
   t += "DEFAULT_BITMAP " + mk::vk_briefing_path(0) + "\r\n";
   for (int n = 1; n <= mk::VK_LEVELS; n++) {
     t += "LEVEL " + std::to_string(n) + "\r\nNAME Area " + std::to_string(n) + "\r\n";
@@ -37,8 +37,8 @@ inline std::string levels_text() {
     t += "BITMAP " + mk::vk_briefing_path(n) + "\r\n";
     t += "MESSAGE Collect every coin\r\nMESSAGE Keep away from the bees\r\n";
   }
-  t += "LEVEL 49\r\nBITMAP " + mk::vk_briefing_path(49) + "\r\nMESSAGE Arrows move, Ctrl fires\r\n";
-  t += "MESSAGE Space jumps, P pauses\r\n";
+  t += "LEVEL 49\r\nBITMAP " + mk::vk_briefing_path(49) + "\r\nMESSAGE Arrows turn, Ctrl walks\r\n";
+  t += "MESSAGE Space fires, P pauses\r\n";
   return t;
 }
 

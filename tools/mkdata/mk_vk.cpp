@@ -312,9 +312,11 @@ std::string vk_levels(int language) {
                        std::string("MESSAGE ") + goals[k][i][1]});
   }
   l.insert(l.end(), {"", "// the help page", "LEVEL 49", k ? "NAME Ayuda" : "NAME Help", "BITMAP gfx\\help.pcx",
-                     k ? "MESSAGE Flechas: volar y girar" : "MESSAGE Arrows: fly and turn",
-                     k ? "MESSAGE Ctrl: disparar   P: pausa" : "MESSAGE Ctrl: fire   P: pause",
-                     k ? "MESSAGE Escape: el menu" : "MESSAGE Escape: the menu"});
+                     k ? "MESSAGE Izquierda, derecha: girar" : "MESSAGE Left, right: turn",
+                     k ? "MESSAGE Ctrl o W: andar   S: atras" : "MESSAGE Ctrl or W: walk   S: back",
+                     k ? "MESSAGE Espacio: apunta y dispara" : "MESSAGE Space: aim and fire",
+                     k ? "MESSAGE Arriba, abajo: apunta" : "MESSAGE Up, down: aim",
+                     k ? "MESSAGE Escape: el menu   P: pausa" : "MESSAGE Escape: the menu  P: pause"});
   return crlf(l);
 }
 

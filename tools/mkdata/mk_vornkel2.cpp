@@ -116,16 +116,17 @@ std::vector<MenuSection> menu_sections(int language) {
 // pixels square, a shadow one pixel right and below; `squash` draws the seven
 // rows in the lower five eighths of the cell (the lower case). One pixel a
 // row is too few for that, so the small font's lower case keeps five of the
-// seven rows (top, middle and bottom strokes) as small capitals.
+// seven rows (top, middle and bottom strokes) as small capitals; N, X and Y
+// keep their diagonals instead (n would read as m, x as a squashed H).
 void draw_glyph(Picture& p, int cx, int cy, char art, int scale, bool squash, uint8_t color, uint8_t shadow) {
   const int w = 6 * scale, h = 8 * scale;
   auto set = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= 5 * scale) return false;
     int row;
     if (squash && scale == 1) {
-      static const int kSmallRows[5] = {0, 1, 3, 5, 6};
+      static const int kSmallRows[5] = {0, 1, 3, 5, 6}, kDiagonalRows[5] = {0, 2, 3, 4, 6};
       if (y < 2 || y >= 7) return false;
-      row = kSmallRows[y - 2];
+      row = (art == 'N' || art == 'X' || art == 'Y' ? kDiagonalRows : kSmallRows)[y - 2];
     } else if (squash) {
       const int top = 3 * scale;
       if (y < top || y >= h - scale) return false;
@@ -262,7 +263,7 @@ std::string vornkel2_levels(int language) {
   }
   l.insert(l.end(), {"", "// the help page", "LEVEL 29", k ? "NAME Ayuda" : "NAME Help", "BITMAP gfx\\help.pcx",
                      k ? "MESSAGE Flechas: andar y girar" : "MESSAGE Arrows: walk and turn",
-                     k ? "MESSAGE Ctrl: saltar   P: pausa" : "MESSAGE Ctrl: jump   P: pause",
+                     k ? "MESSAGE Espacio: saltar   P: pausa" : "MESSAGE Space: jump   P: pause",
                      k ? "MESSAGE Escape: el menu" : "MESSAGE Escape: the menu"});
   return crlf(l);
 }

@@ -61,11 +61,12 @@ std::string vornkel2_demos_ini() {
 
 Picture vornkel2_attract_picture() {
   // The hills with a sun and a few trees; the game's name is the title
-  // message drawn over it (the menus too, which a name here would cross).
+  // message drawn over it (the menus too, which a name here would cross),
+  // so the sun keeps to the corner the name leaves free.
   Picture p = landscape(0);
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) {
-      const double sun = std::hypot(x - 262.0, y - 44.0);
+      const double sun = std::hypot(x - 292.0, y - 40.0);
       if (sun < 20) p.at(x, y) = uint8_t(2 * 16 + 15 - int(sun) / 5);
     }
   for (const int tx : {28, 70, 118, 205, 240, 296}) {
