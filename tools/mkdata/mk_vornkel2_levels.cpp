@@ -169,40 +169,54 @@ Mdl figure(const std::vector<Box>& boxes, const std::vector<Animation>& animatio
   return m;
 }
 
+// The figure's pose in design units.
+Pose design_pose(int a, int k, int part) {
+  Pose p;
+  const float t = float(k) / 4.0f * 6.2832f;
+  switch (a) {
+    case 0:  // walk: legs and arms swing
+      if (part == 1 || part == 4) p.dz = 4 * std::sin(t);
+      if (part == 2 || part == 3) p.dz = -4 * std::sin(t);
+      break;
+    case 1:  // jump: crouch, then stretch with arms up
+      if (part == 3 || part == 4) p.dy = 6.0f * float(k) / 3.0f;
+      if (part == 1 || part == 2) p.sy = 1.0f - 0.1f * float(3 - k);
+      break;
+    case 2:  // look around
+      if (part == 5) p.dx = 2 * std::sin(t);
+      break;
+    case 3:  // stretch
+      if (part == 3 || part == 4) p.dy = 4 * std::fabs(std::sin(t));
+      break;
+    case 4:  // cheer: arms high, a hop
+      if (part == 3 || part == 4) p.dy = 10;
+      p.dy += 3 * std::fabs(std::sin(t));
+      break;
+    default:  // fall over
+      p.dy = -float(k) * 8;
+      if (part == 5) p.dz = float(k) * 6;
+      break;
+  }
+  return p;
+}
+
 // A walking figure: legs (parts 1, 2), body (0), arms (3, 4), head (5).
+// Drawn at three quarters of its design size (35 units tall), so that the
+// chase camera, 29 above the feet and looking down, shows it head and all.
 Mdl person(int hue, const std::vector<Animation>& animations) {
-  const std::vector<Box> boxes = {
+  constexpr float kSize = 0.75f;
+  std::vector<Box> boxes = {
       {-4, 0, -2.5f, -0.5f, 20, 2.5f, colour(0, 5), 1}, {0.5f, 0, -2.5f, 4, 20, 2.5f, colour(0, 5), 2},
       {-6, 20, -3.5f, 6, 38, 3.5f, colour(hue, 12), 0},  {-9, 22, -2, -6, 37, 2, colour(hue, 9), 3},
       {6, 22, -2, 9, 37, 2, colour(hue, 9), 4},          {-4, 38, -4, 4, 47, 4, colour(3, 14), 5},
   };
+  for (Box& b : boxes)
+    for (float* v : {&b.x0, &b.y0, &b.z0, &b.x1, &b.y1, &b.z1}) *v *= kSize;
   return figure(boxes, animations, [](int a, int k, int part) {
-    Pose p;
-    const float t = float(k) / 4.0f * 6.2832f;
-    switch (a) {
-      case 0:  // walk: legs and arms swing
-        if (part == 1 || part == 4) p.dz = 4 * std::sin(t);
-        if (part == 2 || part == 3) p.dz = -4 * std::sin(t);
-        break;
-      case 1:  // jump: crouch, then stretch with arms up
-        if (part == 3 || part == 4) p.dy = 6.0f * float(k) / 3.0f;
-        if (part == 1 || part == 2) p.sy = 1.0f - 0.1f * float(3 - k);
-        break;
-      case 2:  // look around
-        if (part == 5) p.dx = 2 * std::sin(t);
-        break;
-      case 3:  // stretch
-        if (part == 3 || part == 4) p.dy = 4 * std::fabs(std::sin(t));
-        break;
-      case 4:  // cheer: arms high, a hop
-        if (part == 3 || part == 4) p.dy = 10;
-        p.dy += 3 * std::fabs(std::sin(t));
-        break;
-      default:  // fall over
-        p.dy = -float(k) * 8;
-        if (part == 5) p.dz = float(k) * 6;
-        break;
-    }
+    Pose p = design_pose(a, k, part);
+    p.dx *= kSize;
+    p.dy *= kSize;
+    p.dz *= kSize;
     return p;
   });
 }
