@@ -19,7 +19,8 @@ Picture landscape(int shift) {
   return picture_fn(320, 240, [shift](int x0, int y) -> uint8_t {
     const int x = x0 + shift;
     const int hill = 170 + int(18 * std::sin(x * 0.021)) + int(9 * std::sin(x * 0.057 + 1.3));
-    if (y > hill) return uint8_t(64 + 6 + std::min(8, (y - hill) / 10));  // green, darker below
+    // Green, dark at the top so that the menus' lines read over the hills.
+    if (y > hill) return uint8_t(64 + 2 + std::min(7, (y - hill) / 10));
     return uint8_t(160 + 15 - y / 20);                                    // blue, lighter above
   });
 }
