@@ -522,7 +522,8 @@ namespace {
 
 // Hills under a sky, a road winding toward the horizon and a gold coin, one
 // scene over all 320 columns (the right 64 fill the screen's right fifth),
-// framed in the level's hue. The texts are drawn over it.
+// framed in the level's hue. The texts are drawn over it: the coins sit
+// between the mission lines and the press-space line.
 Picture briefing(int hue, int coins) {
   return picture_fn(320, 256, [=](int x, int y) -> uint8_t {
     if (x < 3 || y < 3 || x >= 317 || y >= 253) return colour(hue, 14);
@@ -532,7 +533,7 @@ Picture briefing(int hue, int coins) {
     const double half = 2 + (y - hill) * 0.18;
     if (std::fabs(x - centre) < half) return gravel(x / 4, y / 4);
     for (int c = 0; c < coins; c++) {
-      const double d = std::hypot(x - (40 + c * 26), y - 226);
+      const double d = std::hypot(x - (40 + c * 26), y - 196);
       if (d < 10) return colour(3, d < 7 ? 15 : 11);
     }
     return colour(5, 6 + (y - int(hill)) / 24 % 5);
