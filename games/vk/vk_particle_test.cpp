@@ -168,8 +168,11 @@ TEST_F(VkShots, ShotsHittingEnemiesByShape) {
     }
     EXPECT_EQ(sounds_->playing(27), c.sound_27);
     EXPECT_EQ(sounds_->playing(23), c.sound_23);
-    for (int id : {27, 23})
-      if (sounds_->playing(id)) EXPECT_EQ(sounds_->at(id), where) << id;
+    for (int id : {27, 23}) {
+      if (sounds_->playing(id)) {
+        EXPECT_EQ(sounds_->at(id), where) << id;
+      }
+    }
   }
   EXPECT_EQ(first_error(), "");
 }
