@@ -2,6 +2,7 @@
 // attract sequence plays the list's music, the picture, the movie (no tick
 // while it plays, then the fade) and both recorded demos, the second under
 // the credits, and starts the list again; frames of each against goldens.
+// Music whose waveforms are random leaves the rules' generator alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,9 +16,12 @@
 #include "games/vk/vk_demo.h"
 #include "games/vk/vk_run_test_util.h"
 #include "os/os_sys.h"
+#include "platform/base/jx_base.h"
 #include "platform/dsp/jx_dsp_splash.h"
+#include "sound/mod_local.h"
 #include "tests/jx_harness.h"
 #include "tests/jx_test_util.h"
+#include "tools/mkdata/mk_s3m.h"
 
 namespace {
 
@@ -105,6 +109,50 @@ TEST(VkAttract, LeftAloneItPlaysMusicPictureMovieAndTheDemosWithCredits) {
   EXPECT_TRUE(lsh_test::snapshot_matches("attract/movie", "vk/attract_movie.tga"));
   EXPECT_TRUE(lsh_test::snapshot_matches("attract/aimed", "vk/attract_demo_aimed.tga"));
   EXPECT_TRUE(lsh_test::snapshot_matches("attract/credits", "vk/attract_credits.tga"));
+}
+
+// The list's music replaced by a tune whose vibrato and tremolo take the
+// random waveform: while it plays over the picture and the movie (no level,
+// nothing of the rules runs) the module player draws from its own generator
+// and the rules' generator keeps its state.
+TEST(VkAttract, RandomWaveformMusicLeavesTheRulesGeneratorAlone) {
+  mk::S3mSong song;
+  song.instruments.push_back(mk::s3m_tone("tone", 64, true));
+  mk::S3mPattern& p = song.add_pattern();
+  p.at(0, 0) = mk::S3mCell{mk::s3m_note(4, 0), 1, 64, 'S', 0x33};
+  p.at(1, 0) = mk::S3mCell{mk::S3M_NONE, 0, mk::S3M_NONE, 'S', 0x43};
+  for (int row = 2; row < 64; ++row) p.at(row, 0) = mk::S3mCell{mk::S3M_NONE, 0, mk::S3M_NONE, row % 2 ? 'R' : 'H', 0x48};
+  song.orders = {0};
+  const mk::Bytes tune = mk::s3m_write(song);
+  struct {
+    bool music = false;
+    int passes = 0, moved = 0;
+    uint32_t rules = 0, player = 0;
+  } seen;
+  g_after_pass = [&seen] {
+    const landshell::DemoList* l = vk::demo_list();
+    if (!l || !l->running || l->items[l->current].type == landshell::DEMO_RECORDED || state().level_loaded) return;
+    if (state().music_loaded && jxframe::music_on()) seen.music = true;
+    if (seen.passes++ == 0) {
+      seen.rules = jx_rand_state();
+      seen.player = g_mod.random_state;
+    }
+    if (jx_rand_state() != seen.rules) seen.moved++;
+  };
+  const h::Result r = vk_run::run(
+      "music", h::Script().command(9000, 40005),
+      [](jxframe::Hooks& hooks) {
+        g_after = hooks.after_frame;
+        hooks.after_frame = wrapped_after;
+      },
+      [&tune] { jx_test::write_file("SND/TITLE.S3M", std::string(tune.begin(), tune.end())); });
+  const uint32_t player_after = g_mod.random_state;
+  g_after_pass = nullptr;
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(seen.music);
+  EXPECT_GT(seen.passes, 100);
+  EXPECT_NE(player_after, seen.player);  // the random waveforms drew
+  EXPECT_EQ(seen.moved, 0);
 }
 
 }  // namespace
