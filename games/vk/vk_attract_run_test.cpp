@@ -14,6 +14,7 @@
 #include "games/landshell/lsh_test_util.h"
 #include "games/vk/vk.h"
 #include "games/vk/vk_demo.h"
+#include "games/vk/vk_enemy.h"
 #include "games/vk/vk_run_test_util.h"
 #include "os/os_sys.h"
 #include "platform/base/jx_base.h"
@@ -50,8 +51,10 @@ TEST(VkAttract, LeftAloneItPlaysMusicPictureMovieAndTheDemosWithCredits) {
     bool music = false;
     int movie_passes = 0, fade_passes = 0;
     uint32_t ticks_in_movie = 0, last_ticks = 0;
-    bool picture = false, movie = false, aimed = false, credits = false;
+    bool picture = false, movie = false, aimed = false, hit = false, credits = false;
     int demo_levels[2] = {0, 0};
+    int32_t demo1_score = 0;
+    int after_hit = 0;
   } seen;
   g_after_pass = [&seen] {
     const landshell::DemoList* l = vk::demo_list();
@@ -75,9 +78,19 @@ TEST(VkAttract, LeftAloneItPlaysMusicPictureMovieAndTheDemosWithCredits) {
     }
     seen.last_ticks = jxframe::ticks_run();
     if (state().playback && (item == 3 || item == 4)) seen.demo_levels[item - 3] = state().current_level;
-    // The first demo's first draw, its view closed in on the cross-hair.
+    // The first demo's view closed in on the cross-hair, the bee of the
+    // first wave coming in ahead.
     const vk::Player& p = state().player;
-    if (state().playback && item == 3 && p.aiming && p.camera_distance == 0 && !seen.aimed) {
+    float nearest = -1;
+    vk::enemy_count(-1, &nearest);
+    if (state().playback && item == 3 && p.score > seen.demo1_score) seen.demo1_score = p.score;
+    // A tenth of a second after the bee is hit: its explosion.
+    if (state().playback && item == 3 && p.score > 0 && ++seen.after_hit == 10) {
+      seen.hit = true;
+      snapshot_into("hit");
+    }
+    if (state().playback && item == 3 && p.aiming && p.camera_distance == 0 && nearest >= 0 && nearest < 1000 &&
+        !seen.aimed) {
       seen.aimed = true;
       snapshot_into("aimed");
     }
@@ -88,7 +101,7 @@ TEST(VkAttract, LeftAloneItPlaysMusicPictureMovieAndTheDemosWithCredits) {
     }
   };
   const h::Result r = vk_run::run(
-      "attract", h::Script().command(60000, 40005), [](jxframe::Hooks& hooks) {
+      "attract", h::Script().command(75000, 40005), [](jxframe::Hooks& hooks) {
         g_after = hooks.after_frame;
         hooks.after_frame = wrapped_after;
       });
@@ -102,12 +115,14 @@ TEST(VkAttract, LeftAloneItPlaysMusicPictureMovieAndTheDemosWithCredits) {
   EXPECT_EQ(std::vector<int>(seen.items.begin(), seen.items.begin() + 6), (std::vector<int>{0, 1, 2, 3, 4, 0}));
   EXPECT_EQ(seen.demo_levels[0], 1);
   EXPECT_EQ(seen.demo_levels[1], 2);
+  EXPECT_GT(seen.demo1_score, 0);  // the bee is shot down
   EXPECT_GT(seen.fade_passes, 10);
   EXPECT_EQ(seen.ticks_in_movie, 0u);
-  ASSERT_TRUE(seen.picture && seen.movie && seen.aimed && seen.credits);
+  ASSERT_TRUE(seen.picture && seen.movie && seen.aimed && seen.hit && seen.credits);
   EXPECT_TRUE(lsh_test::snapshot_matches("attract/picture", "vk/attract_picture.tga"));
   EXPECT_TRUE(lsh_test::snapshot_matches("attract/movie", "vk/attract_movie.tga"));
   EXPECT_TRUE(lsh_test::snapshot_matches("attract/aimed", "vk/attract_demo_aimed.tga"));
+  EXPECT_TRUE(lsh_test::snapshot_matches("attract/hit", "vk/attract_demo_hit.tga"));
   EXPECT_TRUE(lsh_test::snapshot_matches("attract/credits", "vk/attract_credits.tga"));
 }
 
