@@ -2,7 +2,8 @@
 // attract sequence plays the list's music, the picture, the movie (no tick
 // while it plays, then the fade) and both recorded demos, the second under
 // the credits, and starts the list again; frames of each against goldens.
-// Music whose waveforms are random leaves the rules' generator alone.
+// Music whose waveforms are random leaves the rules' generator alone. The
+// built program left alone runs on through the whole list and more.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -168,6 +169,17 @@ TEST(VkAttract, RandomWaveformMusicLeavesTheRulesGeneratorAlone) {
   EXPECT_GT(seen.passes, 100);
   EXPECT_NE(player_after, seen.player);  // the random waveforms drew
   EXPECT_EQ(seen.moved, 0);
+}
+
+// As ./run.sh starts it, headless: the built program in a copy of its sample
+// set, left alone past the whole list (about a minute of its clock), still
+// runs, and the close then ends it with 0, without a box or an error.txt.
+TEST(VkAttract, TheBuiltProgramLeftAloneRunsOn) {
+  const std::string dir = h::sample(VK_DATA, "alone");
+  const h::Result r = h::run_child(VK_PROGRAM, dir, h::Script().command(70000, 40005), {}, std::chrono::seconds(150));
+  h::expect_clean_end(r, 0);
+  EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : h::box_texts(r).front());
+  EXPECT_FALSE(jx_test::file_exists(dir + "/error.txt")) << jx_test::read_file(dir + "/error.txt");
 }
 
 }  // namespace
