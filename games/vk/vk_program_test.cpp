@@ -6,10 +6,13 @@
 // loaded gives the same level back; a failed save keeps the old slot; saved
 // games changed after their caption was built end the run with their error.
 //
-// The tests read the game's state from wrapped hooks; the keys alone steer.
+// The tests read the game's state from wrapped hooks; the keys steer, but
+// for the save menu, which the hook opens as a save point's victory does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "games/vk/vk.h"
 #include "games/vk/vk_demo.h"
 #include "games/vk/vk_level.h"
+#include "games/vk/vk_map.h"
 #include "games/vk/vk_player.h"
 #include "games/vk/vk_run_test_util.h"
 #include "games/vk/vk_saves.h"
@@ -214,8 +218,6 @@ TEST(VkProgram, ADeathLeadsToTheNameEntryAndTheTable) {
   expect_no_temporary_file("death");
 }
 
-// ---- Saved games changed after their caption was built ----
-
 // A saved game the captions take: level 1, a seed, no objects, a zero record.
 std::string minimal_save() {
   std::vector<uint8_t> b;
@@ -226,6 +228,157 @@ std::string minimal_save() {
   b.insert(b.end(), record.begin(), record.end());
   return std::string(b.begin(), b.end());
 }
+
+// ---- A slot saved, the game ended, the slot loaded ----
+
+// The level a saved game gives back: the ground and roads, the objects the
+// map builder makes (not saved: by number and type) and the saved ones by
+// their stored form (they are made anew, so under new numbers, and the
+// engine's list position is its own).
+struct LevelPicture {
+  uint32_t ground = 0;
+  std::vector<std::pair<int32_t, int32_t>> built;
+  std::vector<std::string> saved;
+  bool operator==(const LevelPicture&) const = default;
+};
+
+LevelPicture level_picture() {
+  LevelPicture p;
+  const lnd_map& m = vk::level().map;
+  p.ground = jxframe::hash_bytes(jxframe::HASH_START, m.cell, size_t(m.width) * size_t(m.height) * LND_CELL_SIZE);
+  uint8_t bytes[GEN_OBJ_RECORD_SIZE];
+  for (int32_t n = gen_obj_search_first(); n != -1; n = gen_obj_search_next()) {
+    gen_obj_object o{};
+    if (!gen_obj_get(n, &o)) continue;
+    if (!vk::is_saveable_object(&o)) {
+      p.built.emplace_back(n, int32_t(o.type));
+      continue;
+    }
+    o.list_position = 0;
+    gen_obj_object_write(&o, bytes);
+    p.saved.emplace_back(reinterpret_cast<char*>(bytes), sizeof bytes);
+  }
+  std::sort(p.built.begin(), p.built.end());
+  std::sort(p.saved.begin(), p.saved.end());
+  return p;
+}
+
+struct SaveWatch {
+  int phase = 0;  // 0 playing, 1 the save menu open, 2 saved, 3 loaded
+  LevelPicture saved_level, loaded_level;
+  uint32_t loaded_at = 0;
+  std::vector<uint8_t> saved_record, loaded_record;
+  uint32_t saved_seed = 0, loaded_seed = 0;
+  bool ended = false;
+};
+SaveWatch& save_watch() {
+  static SaveWatch w;
+  return w;
+}
+
+// The Saved Games menu opens as the save point's victory opens it.
+void open_save_menu_at(uint32_t at) {
+  SaveWatch& w = save_watch();
+  if (w.phase == 0 && os_tick_count() >= at && playing()) {
+    vk::app_open_save_menu();
+    w.phase = 1;
+  }
+}
+
+// The state just after the frame that saved or loaded (before any tick).
+void watch_save_and_load(bool before_loaded) {
+  SaveWatch& w = save_watch();
+  vk::State& st = vk::state();
+  if (w.phase == 1 && !st.save_mode) {
+    w.phase = 2;
+    w.saved_level = level_picture();
+    w.saved_record = record_bytes(st.player);
+    w.saved_seed = vk::level().seed;
+  } else if (w.phase == 2 && !st.level_loaded) {
+    w.ended = true;
+  } else if (w.phase == 2 && w.ended && !before_loaded && st.level_loaded) {
+    w.phase = 3;
+    w.loaded_level = level_picture();
+    w.loaded_at = os_tick_count();
+    w.loaded_record = record_bytes(st.player);
+    w.loaded_seed = vk::level().seed;
+  }
+}
+
+h::Result save_run(const std::string& folder, const h::Script& script, const std::function<void()>& edit,
+                   void (*armed)()) {
+  static void (*frame)();
+  static void (*after)();
+  static void (*arm)();
+  arm = armed;
+  save_watch() = SaveWatch{};
+  return vk_run::run(
+      folder, script,
+      [](jxframe::Hooks& hooks) {
+        frame = hooks.frame;
+        after = hooks.after_frame;
+        hooks.frame = [] {
+          const bool loaded = vk::state().level_loaded;
+          frame();
+          watch_save_and_load(loaded);
+        };
+        hooks.after_frame = [] {
+          after();
+          const int before = save_watch().phase;
+          open_save_menu_at(6000);
+          if (before == 0 && save_watch().phase == 1 && arm) arm();
+        };
+      },
+      edit);
+}
+
+// Walk, turn; the save menu: slot 1 (14005).
+h::Script save_script() {
+  h::Script s = from_the_menus();
+  s.press(3500, h::KEY_CTRL, 1500).press(5100, h::KEY_RIGHT, 300);
+  s.press(6500, h::KEY_DOWN).press(6900, h::KEY_ENTER);
+  return s;
+}
+
+// Saved in slot 1; Escape, End game, Yes (7001); Play, the empty slot 2,
+// then slot 1: it loads, with the record and the level as saved.
+TEST(VkProgram, ASlotSavedEndedAndLoadedGivesTheSameLevel) {
+  h::Script s = save_script();
+  s.press(8000, h::KEY_ESCAPE).press(8600, h::KEY_ENTER).press(9000, h::KEY_UP).press(9400, h::KEY_ENTER);
+  // The menu kept its line on slot 1; slot 2 is empty and does not load.
+  s.press(10000, h::KEY_ENTER).press(10400, h::KEY_DOWN).press(10800, h::KEY_ENTER);
+  s.press(11200, h::KEY_UP).press(11600, h::KEY_ENTER);
+  const h::Result r = save_run("save", s.command(13000, 40005), nullptr, nullptr);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : h::box_texts(r).front());
+  const SaveWatch& w = save_watch();
+  ASSERT_EQ(w.phase, 3);
+  EXPECT_GE(w.loaded_at, 11600u);
+  EXPECT_EQ(w.loaded_seed, w.saved_seed);
+  EXPECT_FALSE(w.saved_level.saved.empty());
+  EXPECT_TRUE(w.loaded_level == w.saved_level);
+  EXPECT_EQ(w.loaded_record, w.saved_record);
+  const std::string save = jx_test::read_file("save/game1.sav");
+  ASSERT_GT(save.size(), w.saved_record.size());
+  EXPECT_EQ(save.substr(save.size() - w.saved_record.size()),
+            std::string(w.saved_record.begin(), w.saved_record.end()));
+  expect_no_temporary_file("save");
+}
+
+TEST(VkProgram, AFailedSaveKeepsTheOldSlot) {
+  const std::string old = minimal_save();
+  const h::Result r = save_run(
+      "save_failed", save_script().command(9000, 40005), [&] { jx_test::write_file("game1.sav", old); },
+      [] { os_file_test_fail_next_replace(); });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(h::box_texts(r).size(), 1u);
+  EXPECT_NE(jx_test::read_file("save_failed/error.txt").find("Error: save_game: cant create file game1.sav\n"),
+            std::string::npos);
+  EXPECT_EQ(jx_test::read_file("save_failed/game1.sav"), old);
+  expect_no_temporary_file("save_failed");
+}
+
+// ---- Saved games changed after their caption was built ----
 
 std::string& changed_save() {
   static std::string bytes;
