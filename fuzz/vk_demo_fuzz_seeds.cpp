@@ -1,10 +1,13 @@
 // Writes vk_demo_fuzz's seeds into the folder given: demos of the fixture
-// level that walk, turn and fire, an empty one, and the refused rows (a
-// negative count, 6000 records, a cut file, level 50, an undefined level).
+// level that walk, turn and fire, the sample set's two demos, an empty one,
+// and the refused rows (a negative count, 6000 records, a cut file, level
+// 50, an undefined level).
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tools/mkdata/mk_vk_demos.h"
 
 namespace {
 
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
   cut.resize(cut.size() - 2);
   const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
       {"walk", demo(1, {{100, 32}, {40, 33}, {60, 34}, {30, 16}, {80, 32 | 4}})},
+      {"sample_demo1", mk::vk_demo(1)},
+      {"sample_demo2", mk::vk_demo(2)},
       {"empty", demo(1, {})},
       {"negative_count", negative},
       {"records_6000", large},

@@ -2,10 +2,14 @@
 // started, ended and drawn in turn.
 #include "games/landshell/lsh_attract.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "engine3d/gen_bit.h"
+#include "engine3d/gen_gl.h"
 #include "games/landshell/lsh_briefing.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/bit/jx_bit_blit.h"
@@ -284,6 +288,23 @@ void demo_list_update(DemoList* list) {
     case DEMO_MOVIE: draw_movie(l); break;
     default: break;
   }
+}
+
+void draw_movie_on_window(const uint8_t* rgba, int32_t width, int32_t height) {
+  if (!gen_gl_is_inited()) return;
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (viewport[2] < 1 || viewport[3] < 1) return;
+  gen_bitmap frame{};
+  frame.width = width;
+  frame.height = height;
+  frame.depth = 32;
+  frame.data = const_cast<uint8_t*>(rgba);
+  const gen_gl_bitmap_rect whole{0, viewport[2] - 1, 0, viewport[3] - 1};
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+  glDisable(GL_DEPTH_TEST);
+  gen_gl_draw_bitmap(&frame, &whole);
+  if (depth) glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace landshell

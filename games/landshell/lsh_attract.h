@@ -92,4 +92,9 @@ void demo_list_update(DemoList* list);
 void demo_list_end_item(DemoList* list);
 bool demo_list_active(const DemoList* list);
 
+// The draw_movie hook both landscape games use: the frame stretched over the
+// whole OpenGL viewport, depth testing off while it is drawn (nothing before
+// OpenGL is up).
+void draw_movie_on_window(const uint8_t* rgba, int32_t width, int32_t height);
+
 }  // namespace landshell

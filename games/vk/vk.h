@@ -186,6 +186,8 @@ void reset_state();
 // ---- The program ----
 
 const jxframe::Game& game();
+// The frame's flow record (the attract sequence's movie flag).
+jxframe::Flow& flow();
 void install_resources();
 int main(int argc, char** argv);
 

@@ -271,8 +271,10 @@ void demo_list_open(const char* file) {
   h.demo_start = demo_start;
   h.demo_end = level_free;
   h.key_map = app_set_key_map;
+  h.draw_movie = landshell::draw_movie_on_window;
   h.screen = screen;
   h.palette = palette;
+  h.movie_playing = &flow().movie_playing;
   g_list = landshell::demo_list_load(file, "Demos", h);
 }
 

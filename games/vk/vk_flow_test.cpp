@@ -158,12 +158,13 @@ TEST(VkFlow, MenuStatesAndActions) {
     EXPECT_EQ(state().current_level, 1);
     state().player.level_finished = false;
 
-    // Game over with a lower score than every rank: back to the main menu;
-    // with a good one the name entry.
+    // Game over with a lower score than every rank: back to the main menu,
+    // where the attract sequence's music takes over from the game-over
+    // music; with a good one the name entry.
     state().player.score = 10;
     act(vk::ITEM_GAME_OVER);
     EXPECT_EQ(current(), vk::MENU_MAIN);
-    EXPECT_STREQ(vk::app_music_name(), "snd\\gameover.s3m");
+    EXPECT_STREQ(vk::app_music_name(), "SND\\TITLE.S3M");
     state().player.score = 30000;
     act(vk::ITEM_GAME_OVER);
     EXPECT_EQ(current(), vk::MENU_ENTER_HIGH_SCORE);

@@ -11,6 +11,7 @@
 #include "games/vk/vk_enemy.h"
 #include "games/vk/vk_level.h"
 #include "games/vk/vk_co.h"
+#include "games/vk/vk_demo.h"
 #include "games/vk/vk_particle.h"
 #include "games/vk/vk_player.h"
 #include "games/vk/vk_timed.h"
@@ -54,6 +55,10 @@ void init(int32_t, int32_t) {
   game_init(jxframe::screen(), (mode.flags & JX_MODE_HARDWARE_GL) != 0, mode.texture_memory);
   app_set_key_map();
   jxframe::attach_key_map(gen_keyb_vector());
+  // The attract sequence's list ([Application] DMOFile; none: no attract).
+  char demos[TEXT_BUFFER] = {};
+  jxframe::read_application("DMOFile", demos);
+  if (demos[0]) demo_list_open(demos);
   g_inited = true;
 }
 
@@ -62,6 +67,7 @@ void shutdown() {
   jxframe::attach_key_map(nullptr);
   app_menus_free();
   demo_list_activate(0);
+  demo_list_close();
   // The fonts' textures go while the engine still holds its texture table
   // (the frame's take-down ends the font module).
   landshell::main_font_free();
@@ -78,6 +84,8 @@ const jxframe::Hooks kHooks = {
 };
 
 }  // namespace
+
+jxframe::Flow& flow() { return g_flow; }
 
 // The preferences in the order they are written.
 const jxframe::Preference* preference_rows() {

@@ -16,6 +16,7 @@
 #include "engine3d/lnd_rend.h"
 #include "games/vk/vk.h"
 #include "games/vk/vk_co.h"
+#include "games/vk/vk_demo.h"
 #include "games/vk/vk_enemy.h"
 #include "games/vk/vk_particle.h"
 #include "games/vk/vk_player.h"
@@ -300,14 +301,16 @@ void game_frame() {
     gen_gl_swap_buffers();
     return;
   }
-  if (s.level_loaded) {
-    game_render();
-  } else {
+  // Without a level the screen starts black, under the attract sequence too
+  // (a picture or movie is drawn over it; music alone shows black).
+  if (!s.level_loaded) {
     glClearColor(0, 0, 0, 0);
     glClearDepth(500.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
+  if (demo_list_active()) demo_list_update();
+  if (s.level_loaded) game_render();
   if (s.playback || !s.game_active) {
     draw_message(MSG_NOT_ACTIVE_1);
     draw_message(MSG_NOT_ACTIVE_2);

@@ -2,13 +2,10 @@
 // with this game's texts): keys and random numbers recorded or replayed,
 // "demo%i.dat" written and demo files played; and the attract sequence's
 // list (games/landshell) with this game's hooks.
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <vector>
 
 #include "engine3d/gen_gl.h"
-#include "engine3d/gen_bit.h"
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_keyb.h"
 #include "engine3d/gen_mem.h"
@@ -74,24 +71,6 @@ void demo_start(const char* file, bool credits) {
   demo_load_and_start(file);
 }
 
-// The movie's frame over the whole window.
-void draw_movie(const uint8_t* rgba, int32_t width, int32_t height) {
-  if (!gen_gl_is_inited()) return;
-  GLint viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  if (viewport[2] < 1 || viewport[3] < 1) return;
-  gen_bitmap frame{};
-  frame.width = width;
-  frame.height = height;
-  frame.depth = 32;
-  frame.data = const_cast<uint8_t*>(rgba);
-  const gen_gl_bitmap_rect whole{0, viewport[2] - 1, 0, viewport[3] - 1};
-  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
-  glDisable(GL_DEPTH_TEST);
-  gen_gl_draw_bitmap(&frame, &whole);
-  if (depth) glEnable(GL_DEPTH_TEST);
-}
-
 PCX_BITMAP* screen() { return state().screen; }
 JX_PALETTE* palette() { return jxframe::ready() ? jxframe::palette() : nullptr; }
 
@@ -107,7 +86,7 @@ landshell::AttractHooks attract_hooks() {
   h.demo_start = demo_start;
   h.demo_end = level_free;
   h.key_map = app_set_key_map;
-  h.draw_movie = draw_movie;
+  h.draw_movie = landshell::draw_movie_on_window;
   h.screen = screen;
   h.palette = palette;
   h.movie_playing = &flow().movie_playing;

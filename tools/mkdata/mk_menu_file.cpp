@@ -87,4 +87,16 @@ std::string landscape_texts_txt(const std::string& name, const std::vector<std::
   return crlf(l);
 }
 
+std::string attract_list_ini(const std::string& name, const std::vector<AttractItem>& items) {
+  std::vector<std::string> l = {"; " + name + " attract sequence: 1 music, 2 picture, 3 movie, 4 recorded demo;",
+                                "; times in ms (9999998: a demo under the credits)", "[Demos]",
+                                "NumDemos=" + std::to_string(items.size())};
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string n = two(int(i + 1));
+    l.insert(l.end(), {"Demo_" + n + "=" + items[i].file, "Type_" + n + "=" + std::to_string(items[i].type),
+                       "Time_" + n + "=" + std::to_string(items[i].time)});
+  }
+  return crlf(l);
+}
+
 }  // namespace mk

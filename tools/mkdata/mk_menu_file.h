@@ -52,4 +52,12 @@ std::string messages_file_text(const std::string& comment, const std::vector<Mes
 std::string landscape_texts_txt(const std::string& name, const std::vector<std::string>& extra,
                                 const char* const loading[2], const char* const about[2][6]);
 
+// A landscape game's attract list (DMOFile): its section "Demos" with
+// NumDemos and, item by item, Demo_%02d, Type_%02d and Time_%02d.
+struct AttractItem {
+  const char* file;
+  int type, time;  // 1 music, 2 picture, 3 movie, 4 recorded demo; ms (9999998: under the credits)
+};
+std::string attract_list_ini(const std::string& name, const std::vector<AttractItem>& items);
+
 }  // namespace mk

@@ -5,6 +5,7 @@
 
 #include "tools/mkdata/mk_menu_file.h"
 #include "tools/mkdata/mk_s3m.h"
+#include "tools/mkdata/mk_vk_demos.h"
 #include "tools/mkdata/mk_vornkel2.h"
 #include "tools/mkdata/mk_wav.h"
 
@@ -183,7 +184,7 @@ std::string vk_texts_txt() {
       {"Acerca de %s", "Memoria en uso: %d bytes", "Copyright 2024 el equipo JX", "Un juego de vuelo y lucha",
        "Todos los derechos reservados", "Libre para jugar y compartir"},
   };
-  return landscape_texts_txt("VK", {"SCRFile=SCORES.INI"}, loading, about);
+  return landscape_texts_txt("VK", {"SCRFile=SCORES.INI", "DMOFile=DATA\\DEMOS.INI"}, loading, about);
 }
 
 std::string vk_settings_ini() { return crlf({"[Display]", "Fullscreen=0", "WindowPosition=64,48,640,480"}); }
@@ -217,7 +218,7 @@ std::string vk_messages(int language) {
       {"Saved", {"GAME SAVED", "PARTIDA GUARDADA"}, {nullptr, nullptr}, "10,30,80,8", 1, 0},
       {"Secret", {"A SECRET PLACE!", "UN LUGAR SECRETO!"}, {nullptr, nullptr}, "10,30,80,8", 1, 0},
       {"PressKey", {"PRESS A KEY", "PULSA UNA TECLA"}, {nullptr, nullptr}, "-60,-200,-200,-16", 1, 0},
-      {"Title", {"VK", "VK"}, {nullptr, nullptr}, "-40,-20,-240,-32", 1, 40},
+      {"Title", {"VK", "VK"}, {nullptr, nullptr}, "-130,-20,-60,-32", 1, 40},
       {"Mission", {"MISSION", "MISION"}, {"MISSION %d", "MISION %d"}, "10,20,80,8", 1, 0},
       {"Speed", {"SPEED BONUS", "VELOCIDAD EXTRA"}, {nullptr, nullptr}, "10,30,80,8", 1, 0},
       {"Complete", {"MISSION COMPLETE", "MISION CUMPLIDA"}, {nullptr, nullptr}, "10,40,80,12", 1, 0},
@@ -356,6 +357,12 @@ std::vector<SetFile> vk_set() {
   files.push_back({"SND\\SRCH2.S3M", s3m_demo_variant("vk search 2", 140, 5, true), false});
   files.push_back({"SND\\GAMEOVER.S3M", s3m_demo_variant("vk game over", 90, 8, true), false});
   files.push_back({"SND\\DANCE.S3M", s3m_demo_variant("vk dance", 160, 4, false), false});
+  // The attract sequence: the list archived, its files on disk (a recording replaces a demo).
+  files.push_back({"DATA\\DEMOS.INI", text_bytes(vk_demos_ini()), true});
+  files.push_back({"SND\\TITLE.S3M", s3m_demo_variant("vk title", 118, 6, true), false});
+  files.push_back({"DEMOS\\ATTRACT.PCX", pcx_bytes(vk_attract_picture(), palette), false});
+  files.push_back({"DEMOS\\ATTRACT.FLC", vk_attract_movie(), false});
+  for (int n = 1; n <= 2; ++n) files.push_back({"DEMOS\\DEMO" + std::to_string(n) + ".DAT", vk_demo(n), false});
   for (std::vector<SetFile> more : {vk_level_files(), vk_briefing_pictures()})
     files.insert(files.end(), more.begin(), more.end());
   return files;

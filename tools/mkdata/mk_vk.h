@@ -2,8 +2,8 @@
 // messages file and a levels file per language, settings, the high-score
 // INI), main and small fonts drawn from the editor font's art (the main one
 // with the menu pointer, glyph 182), palette, splash, the engine font
-// GFX\font.pcx, the 44 sound effects and the S3M music, all made here from
-// code. Text files end their lines in CR LF. Texts, languages, menus, fonts,
+// GFX\font.pcx, the 44 sound effects, the S3M music and the attract
+// sequence (mk_vk_demos.h), all made here from code. Text files end their lines in CR LF. Texts, languages, menus, fonts,
 // messages and levels files go into RESOURCE.DAT; the settings and
 // high-score INIs stay on disk. The tests and fuzz seeds take single files
 // from here.

@@ -5,6 +5,7 @@
 
 #include "platform/base/jx_base.h"
 #include "tools/mkdata/mk_flic.h"
+#include "tools/mkdata/mk_menu_file.h"
 #include "tools/mkdata/mk_title.h"
 #include "tools/mkdata/mk_vornkel2.h"
 
@@ -34,29 +35,11 @@ void hold(std::vector<uint8_t>& keys, int ticks, uint8_t bits) { keys.insert(key
 }  // namespace
 
 std::string vornkel2_demos_ini() {
-  const struct {
-    const char* file;
-    int type, time;
-  } items[] = {
-      {"SND\\TITLE.S3M", 1, 0},
-      {"DEMOS\\ATTRACT.PCX", 2, 4000},
-      {"DEMOS\\ATTRACT.FLC", 3, 10000},
-      {"DEMOS\\DEMO1.DAT", 4, 20000},
-      {"DEMOS\\DEMO2.DAT", 4, 9999998},
-  };
-  std::vector<std::string> l = {"; VORNKEL2 attract sequence: 1 music, 2 picture, 3 movie, 4 recorded demo;",
-                                "; times in ms (9999998: a demo under the credits)", "[Demos]",
-                                "NumDemos=" + std::to_string(sizeof items / sizeof items[0])};
-  int n = 0;
-  for (const auto& item : items) {
-    char two[3] = {char('0' + ++n / 10), char('0' + n % 10), 0};
-    l.push_back(std::string("Demo_") + two + "=" + item.file);
-    l.push_back(std::string("Type_") + two + "=" + std::to_string(item.type));
-    l.push_back(std::string("Time_") + two + "=" + std::to_string(item.time));
-  }
-  std::string out;
-  for (const std::string& line : l) out += line + "\r\n";
-  return out;
+  return attract_list_ini("VORNKEL2", {{"SND\\TITLE.S3M", 1, 0},
+                                       {"DEMOS\\ATTRACT.PCX", 2, 4000},
+                                       {"DEMOS\\ATTRACT.FLC", 3, 10000},
+                                       {"DEMOS\\DEMO1.DAT", 4, 20000},
+                                       {"DEMOS\\DEMO2.DAT", 4, 9999998}});
 }
 
 Picture vornkel2_attract_picture() {
