@@ -427,4 +427,32 @@ TEST(VkProgram, SavedGamesChangedAfterTheirCaptionEndTheRun) {
   }
 }
 
+// As children: a damaged demo in the attract list ends the run when its
+// turn comes, with its error.txt entry, the box and a non-zero exit, and no
+// sanitizer report.
+TEST(VkProgram, ABadDemoInTheAttractListEndsTheRun) {
+  auto demo = [](int32_t count, size_t records) {
+    std::string b = h::le32(1) + h::le32(count) + h::le32(99);
+    return b + std::string(records * vk::DEMO_RECORD_SIZE, '\0');
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } rows[] = {{"truncated", demo(10, 9)}, {"records_6000", demo(6000, 6000)}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = h::sample(VK_DATA, std::string("attract_") + row.name,
+                                      [&] { jx_test::write_file("DEMOS/DEMO1.DAT", row.bytes); });
+    // The list's first demo comes after the music, the picture and the movie.
+    const h::Result r = h::run_child(VK_PROGRAM, dir, h::Script().command(20000, 40005));
+    h::expect_clean_end(r, 1);
+    const std::string entry = "* * * E R R O R ! * * *\n" + std::string(63, '-') +
+                              "\nError: demo_load_and_start: bad demo file DEMOS\\DEMO1.DAT\n" +
+                              std::string(63, '-') + "\n";
+    EXPECT_EQ(jx_test::read_file(dir + "/error.txt"), entry);
+    EXPECT_EQ(h::box_texts(r), std::vector<std::string>{"Error: " + entry});
+    EXPECT_EQ(jx_test::read_file(dir + "/SCORES.INI"), jx_test::read_file(std::string(VK_DATA) + "/SCORES.INI"));
+  }
+}
+
 }  // namespace
