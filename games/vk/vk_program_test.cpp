@@ -1,13 +1,15 @@
-// The whole program, headless and in-process on its sample set, driven by
-// keys alone from the menus (Play 1001, New 14003, Start 10003): a demo
+// The whole program, headless on its sample set, driven by keys from the
+// menus (Play 1001, New 14003, Start 10003): a demo
 // recorded in the session replays with the recording's per-tick hashes; a
 // death leads through "Press a key" and the game-over music to the name
 // entry and the high-score file; a slot saved, the game ended and the slot
 // loaded gives the same level back; a failed save keeps the old slot; saved
-// games changed after their caption was built end the run with their error.
+// games changed after their caption was built and damaged demos in the
+// attract list end the run with their error.
 //
-// The tests read the game's state from wrapped hooks; the keys steer, but
-// for the save menu, which the hook opens as a save point's victory does.
+// In-process, wrapped hooks read the game's state; besides the keys they
+// open the save menu as a save point's victory does and start the recorded
+// demo as the attract list's demo item does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
