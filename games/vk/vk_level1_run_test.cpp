@@ -286,7 +286,7 @@ struct Steer {
   size_t next = 0;
   bool held[K_COUNT] = {};
   int walk_scan = 29;  // the scan code K_WALK holds
-  std::vector<std::string> lines;
+  lsh_test::KeyLog keys;
   bool ended = false;
   // The current goal's state.
   int32_t target = -1;
@@ -304,29 +304,10 @@ struct Steer {
 };
 Steer g_steer;
 
-void push(const OS_SCRIPT_EVENT& e, uint32_t at, const std::string& line) {
-  os_script_push(at, &e);
-  g_steer.lines.push_back(line.substr(0, line.size() - 1));
-}
-
-void push_key(int scan, uint32_t at, bool down) {
-  OS_SCRIPT_EVENT e{};
-  e.kind = OS_SE_KEY;
-  e.code = scan;
-  e.down = down ? 1 : 0;
-  push(e, at, h::Script().key(at, scan, down).text());
-}
-
-void push_press(int scan, uint32_t at) {
-  push_key(scan, at, true);
-  push_key(scan, at + 20, false);
-}
-
+void push_key(int scan, uint32_t at, bool down) { g_steer.keys.key(scan, at, down); }
+void push_press(int scan, uint32_t at) { g_steer.keys.press(scan, at); }
 void push_exit(uint32_t at) {
-  OS_SCRIPT_EVENT e{};
-  e.kind = OS_SE_COMMAND;
-  e.code = int32_t(kExitCommand);
-  push(e, at, h::Script().command(at, kExitCommand).text());
+  g_steer.keys.command(kExitCommand, at);
   g_steer.ended = true;
 }
 
@@ -580,7 +561,7 @@ void steer(const std::vector<Step>& steps, uint32_t play_at, const char* script,
                      "# written by: vk_tests --gtest_also_run_disabled_tests "
                      "--gtest_filter='VkLevel1.DISABLED_Steer*'\n";
   text += into_level1(play_at).text();
-  for (const std::string& l : g_steer.lines) text += l + "\n";
+  text += g_steer.keys.text();
   jx_test::write_file(jx_test::fixture(script), text);
 }
 
