@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "games/vk/vk_enemy_test_util.h"
+#include "tests/jx_golden.h"
 
 namespace {
 
@@ -184,6 +185,38 @@ TEST_F(VkEnemies, SpiderLegsMoveWhileItTurnsNotByItsOwnSpeed) {
   const float before = object(s.object).animation_phase;
   vk::enemies_process();
   EXPECT_GT(object(s.object).animation_phase - before, 0.018f);
+}
+
+}  // namespace
+
+namespace {
+
+// The eight kinds as a player meets them, drawn from the level's own
+// definitions: a model each, in the animation its behaviour plays (the
+// snake striking, the skeleton's blow), facing the camera.
+TEST_F(VkEnemies, TheEightKindsAsTheyAreDrawn) {
+  struct Pose {
+    int16_t animation;
+    float phase, height;
+  };
+  const Pose kPoses[8] = {{0, 0.3f, 120}, {0, 0.2f, 0},   {0, 0.3f, 0}, {0, 0.1f, 180},
+                          {0, 0.4f, 110}, {1, 0.45f, 0}, {2, 0.6f, 0}, {0, 0.2f, 110}};
+  const float x0 = 3200 - 3.5f * 150, z = 3200;
+  for (int k = 0; k < 8; k++) {
+    const float x = x0 + 150.0f * float(k);
+    const int32_t n = gen_obj_create(__FILE__, __LINE__, 100 + k, x, 0, z);
+    ASSERT_GE(n, 0);
+    vk::Level& l = vk::level();
+    gen_obj_object o = object(n);
+    o.y = LND_GET_HEIGHT(&l.map, x, z) + kPoses[k].height;
+    o.angle_y = k % 2 ? 0.4 : -0.4;
+    o.animation = kPoses[k].animation;
+    o.animation_phase = kPoses[k].phase;
+    gen_obj_set(n, &o);
+  }
+  render_from(3200, LND_GET_HEIGHT(&map(), 3200.0f, 3900.0f) + 220.0, 3900, 0.12);
+  EXPECT_TRUE(jx_golden::match_rgb("vk/enemies_line_up.tga", read_frame(), kWidth, kHeight, 8));
+  EXPECT_EQ(errors(), "");
 }
 
 }  // namespace

@@ -246,20 +246,9 @@ namespace {
 // the ground: terrain bands, roads, clearings, trees, coins, sky and fog.
 TEST_F(VkLevelTest, LevelOneFromACameraOverTheStart) {
   load(1, 1234);
-  vk::State& s = vk::state();
-  s.playback = 0;
-  s.preferences.sky = s.preferences.fog = 1;
-  s.preferences.view_distance = 2;
-  s.preferences.cross = 0;
   const vk::Level& l = vk::level();
-  gen_global_var_set(LNDVAR_CAMERA_X, l.start_x);
-  gen_global_var_set(LNDVAR_CAMERA_Y, lnd_get_height(__FILE__, __LINE__, &l.map, l.start_x, l.start_z) + 400.0);
-  gen_global_var_set(LNDVAR_CAMERA_Z, l.start_z + 1200.0);
-  gen_global_var_set(LNDVAR_CAMERA_ANGLE_X, 0.35);
-  gen_global_var_set(LNDVAR_CAMERA_ANGLE_Y, 0.0);
-  gen_global_var_set(LNDVAR_CAMERA_ANGLE_Z, 0.0);
-  glViewport(0, 0, kWidth, kHeight);
-  vk::game_render();
+  render_from(l.start_x, lnd_get_height(__FILE__, __LINE__, &l.map, l.start_x, l.start_z) + 400.0, l.start_z + 1200.0,
+              0.35);
   EXPECT_TRUE(jx_golden::match_rgb("vk/level1_view.tga", read_frame(), kWidth, kHeight, 8));
   EXPECT_EQ(errors(), "");
 }

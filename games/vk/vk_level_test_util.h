@@ -2,6 +2,7 @@
 // on the headless OpenGL fixture, the sample levels' files and
 // a levels file of the sample names in the working folder.
 #pragma once
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,6 +110,24 @@ class VkLevelTest : public JxGlTest {
                    map.empty() ? mk::vk_map_path(n).c_str() : map.c_str());
   }
   static lnd_map& map() { return vk::level().map; }
+  // One frame of the level with sky, fog and the middle view distance, no
+  // cross-hair, from a camera at (x, y, z) looking along -z, pitched down by
+  // angle_x.
+  static void render_from(double x, double y, double z, double angle_x) {
+    vk::State& s = vk::state();
+    s.playback = 0;
+    s.preferences.sky = s.preferences.fog = 1;
+    s.preferences.view_distance = 2;
+    s.preferences.cross = 0;
+    gen_global_var_set(LNDVAR_CAMERA_X, x);
+    gen_global_var_set(LNDVAR_CAMERA_Y, y);
+    gen_global_var_set(LNDVAR_CAMERA_Z, z);
+    gen_global_var_set(LNDVAR_CAMERA_ANGLE_X, angle_x);
+    gen_global_var_set(LNDVAR_CAMERA_ANGLE_Y, 0.0);
+    gen_global_var_set(LNDVAR_CAMERA_ANGLE_Z, 0.0);
+    glViewport(0, 0, kWidth, kHeight);
+    vk::game_render();
+  }
   static gen_obj_object object(int32_t n) {
     gen_obj_object o{};
     gen_obj_get(n, &o);

@@ -88,6 +88,23 @@ Bytes mdl_file(const Mdl& m) {
   return b;
 }
 
+void mdl_box_mesh(Mdl& m, const std::vector<uint8_t>& colours, uint8_t fill) {
+  m.skin_width = 16;
+  m.skin_height = 16;
+  std::vector<uint8_t> skin(256, fill);
+  for (size_t b = 0; b < colours.size() && b < 256; b++) skin[b] = colours[b];
+  m.skins.push_back(skin);
+  static const int kFaces[6][4] = {{0, 1, 3, 2}, {1, 5, 7, 3}, {5, 4, 6, 7}, {4, 0, 2, 6}, {2, 3, 7, 6}, {0, 4, 5, 1}};
+  for (size_t b = 0; b < colours.size(); b++) {
+    const int base = int(b) * 8;
+    for (int c = 0; c < 8; c++) m.texcoords.push_back({0, int(b % 16), int(b / 16)});
+    for (const auto& f : kFaces) {
+      m.triangles.push_back({1, {base + f[0], base + f[1], base + f[2]}});
+      m.triangles.push_back({1, {base + f[0], base + f[2], base + f[3]}});
+    }
+  }
+}
+
 Mdl mdl_sample(bool with_group) {
   Mdl m;
   m.scale[0] = m.scale[1] = m.scale[2] = 2.0f / 191.0f;  // packed 32..223 to -1..1

@@ -45,6 +45,12 @@ struct Mdl {
 
 Bytes mdl_file(const Mdl& model);
 
+// The mesh of a model made of boxes: box b's eight corners are vertices
+// 8b .. 8b + 7 (corner c at x1 when c & 1, y1 when c & 2, z1 when c & 4),
+// its colour the skin texel (b % 16, b / 16) of one 16 x 16 skin whose
+// other texels are `fill`. The frames are the caller's.
+void mdl_box_mesh(Mdl& model, const std::vector<uint8_t>& colours, uint8_t fill);
+
 // The sample: a cube of 24 vertices (4 a face, so each face has its own
 // texture coordinates) from -1 to 1 on an 8 x 8 skin whose halves differ;
 // the +x face's vertices lie on the seam and its triangles face back.

@@ -2,18 +2,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "tools/mkdata/mk_map.h"
 #include "tools/mkdata/mk_mdl.h"
+#include "tools/mkdata/mk_vk_models.h"
 
 namespace mk {
 
 namespace {
 
-// An entry of the spectrum palette: hue 0 (grey) to 15, brightness 0 to 15.
-uint8_t colour(int hue, int level) {
-  return uint8_t(hue * 16 + (level < 1 ? 1 : level > 15 ? 15 : level));
-}
+uint8_t colour(int hue, int level) { return vk_colour(hue, level); }
 
 // Deterministic grain 0..spread for a pixel.
 int grain(uint32_t seed, int x, int y, int spread) {
@@ -116,6 +116,16 @@ std::vector<Texture> textures() {
   t.push_back({"FIRE", disc(1, 14), true});
   t.push_back({"FLAKE", disc(0, 15), true});
   t.push_back({"SCORCH", disc(0, 3), true});
+  // The other cross-hairs: a plus with an open middle; four corners round a dot.
+  t.push_back({"CROSS2", picture_fn(32, 32, [](int x, int y) -> uint8_t {
+      const int dx = std::abs(2 * x - 31), dy = std::abs(2 * y - 31);
+      return ((dx <= 3 && dy >= 9) || (dy <= 3 && dx >= 9)) ? colour(3, 15) : 0;
+    }), true});
+  t.push_back({"CROSS3", picture_fn(32, 32, [](int x, int y) -> uint8_t {
+      const int dx = std::abs(2 * x - 31), dy = std::abs(2 * y - 31);
+      const bool corner = dx >= 21 && dy >= 21 && (dx >= 27 || dy >= 27);
+      return corner || (dx <= 3 && dy <= 3) ? colour(5, 15) : 0;
+    }), true});
   return t;
 }
 
@@ -123,54 +133,10 @@ std::string texture_path(const std::string& name) { return "LEVELS\\VK_" + name 
 
 // ---- Models: still boxes of one colour each ----
 
-struct Box {
-  float x0, y0, z0, x1, y1, z1;
-  uint8_t colour;
-};
+using Box = VkBox;
+using Pose = VkPose;
 
-// A named pose: the same boxes moved. Frames sharing a name prefix form one
-// animation of the model (stand1, stand2 ...), in the order they come.
-struct Pose {
-  std::string name;
-  std::vector<Box> boxes;
-};
-
-Mdl posed_model(const std::vector<Pose>& poses, float unit) {
-  Mdl m;
-  for (int i = 0; i < 3; i++) {
-    m.scale[i] = unit;
-    m.translate[i] = -127.5f * unit;
-  }
-  m.radius = 128 * unit;
-  m.skin_width = m.skin_height = 16;
-  const std::vector<Box>& first = poses.front().boxes;
-  std::vector<uint8_t> skin(256, colour(0, 8));
-  for (size_t b = 0; b < first.size() && b < 256; b++) skin[b] = first[b].colour;
-  m.skins.push_back(skin);
-  static const int kFaces[6][4] = {{0, 1, 3, 2}, {1, 5, 7, 3}, {5, 4, 6, 7}, {4, 0, 2, 6}, {2, 3, 7, 6}, {0, 4, 5, 1}};
-  auto pack = [unit](float v) {
-    const float p = v / unit + 127.5f;
-    return uint8_t(p < 0 ? 0 : p > 255 ? 255 : std::lround(p));
-  };
-  for (size_t b = 0; b < first.size(); b++) {
-    const int base = int(b) * 8;
-    for (int c = 0; c < 8; c++) m.texcoords.push_back({0, int(b % 16), int(b / 16)});
-    for (const auto& f : kFaces) {
-      m.triangles.push_back({1, {base + f[0], base + f[1], base + f[2]}});
-      m.triangles.push_back({1, {base + f[0], base + f[2], base + f[3]}});
-    }
-  }
-  for (const Pose& pose : poses) {
-    MdlFrame frame;
-    frame.name = pose.name;
-    for (const Box& x : pose.boxes)
-      for (int c = 0; c < 8; c++)
-        frame.vertices.push_back(
-            {pack((c & 1) ? x.x1 : x.x0), pack((c & 2) ? x.y1 : x.y0), pack((c & 4) ? x.z1 : x.z0), 0});
-    m.frames.push_back(frame);
-  }
-  return m;
-}
+Mdl posed_model(const std::vector<Pose>& poses, float unit) { return vk_posed_model(poses, unit); }
 
 Mdl boxes_model(const std::vector<Box>& boxes, float unit) { return posed_model({{"stand1", boxes}}, unit); }
 
@@ -189,6 +155,9 @@ int shape_id(int type) {
     case 191: return 110;
     case 192: return 111;
     case 193: return 120;
+    case 196: return 101;
+    case 165: return 999;
+    case 166: return 998;
     default: return 0;
   }
 }
@@ -258,7 +227,7 @@ struct Model {
 };
 
 std::vector<Model> models() {
-  return {
+  std::vector<Model> out = {
       {"HOUSE", boxes_model({{-70, 0, -50, 70, 90, 50, colour(2, 12)},
                              {-76, 90, -56, 76, 110, 56, colour(15, 8)},
                              {-50, 110, -36, 50, 130, 36, colour(15, 7)},
@@ -288,7 +257,6 @@ std::vector<Model> models() {
       {"RIDER", boxes_model({{-12, 0, -20, 12, 30, 20, colour(10, 10)}, {-8, 30, -8, 8, 55, 8, colour(10, 13)},
                              {-6, 55, -6, 6, 67, 6, colour(3, 14)}},
                             0.5f)},
-      {"GUN", boxes_model({{-3, -3, -20, 3, 3, 20, colour(0, 6)}}, 0.25f)},
       {"FIGURE", figure_model()},
       {"SHEEP", animal_model()},
       {"BIRD", bird_model()},
@@ -296,7 +264,18 @@ std::vector<Model> models() {
       {"POTION", boxes_model({{-8, 0, -8, 8, 20, 8, colour(1, 12)}, {-3, 20, -3, 3, 28, 3, colour(0, 12)}}, 0.5f)},
       {"ELIXIR", boxes_model({{-9, 0, -9, 9, 24, 9, colour(10, 13)}, {-3, 24, -3, 3, 32, 3, colour(0, 12)}}, 0.5f)},
       {"BOOTS", boxes_model({{-10, 0, -12, -2, 12, 8, colour(3, 12)}, {2, 0, -12, 10, 12, 8, colour(3, 12)}}, 0.5f)},
+      {"STUMP", boxes_model({{-22, 0, -22, 22, 34, 22, colour(2, 5)}, {-16, 34, -16, 16, 36, 16, colour(2, 3)},
+                             {-30, 0, -6, 30, 6, 6, colour(2, 4)}, {-6, 0, -30, 6, 6, 30, colour(2, 4)}},
+                            0.5f)},
+      {"GRAVE", boxes_model({{-20, 0, -30, 20, 8, 30, colour(0, 6)}, {-4, 8, 20, 4, 60, 26, colour(0, 11)},
+                             {-16, 38, 20, 16, 46, 26, colour(0, 11)}},
+                            0.5f)},
+      {"TUFT", boxes_model({{-10, -6, -10, 10, 6, 10, colour(0, 15)}, {-6, 6, -6, 6, 12, 6, colour(0, 14)},
+                            {-14, -3, -4, 14, 3, 4, colour(0, 14)}},
+                           0.25f)},
   };
+  for (VkModel& m : vk_actor_models()) out.push_back({m.name, std::move(m.mdl)});
+  return out;
 }
 
 std::string model_path(const char* name) { return std::string("LEVELS\\VK_") + name + ".MDL"; }
@@ -314,6 +293,7 @@ struct Type {
   float height;
   float radius;  // collision sphere (0 none)
   float sphere_y;
+  int hidden = 0;  // value 7 of a hidden object: the hits it takes before its enemy comes
 };
 
 const std::vector<Type>& types() {
@@ -337,6 +317,10 @@ const std::vector<Type>& types() {
       {160, 0, "BIRD", 1, 3, 5, 300, 1 | 0x10, 0, 15, 5},
       {161, 0, "SHEEP", 1, 4, 6, 200, 1 | 0x10, 0, 20, 15},
       {162, 0, "CRATE", 1, 3, 6, 80, 1 | 8, 0, 15, 10},
+      // Hidden objects: shot from afar often enough, the stump lets out an
+      // owl, the grave a ghost (their sphere ids 999 and 998).
+      {165, 0, "STUMP", 1, 1, 1, 200, 1, 0, 30, 20, 3},
+      {166, 0, "GRAVE", 1, 1, 1, 200, 1 | 2, 0, 30, 25, 5},
       {163, 8, "FLOWERS", 40, 10, 20, 0, 1, 0, 0, 0},
       {164, 8, "PINE", 110, 20, 30, 90, 1, 0, 20, 40},
       // What the player collects: the shape id of the sphere says what it gives.
@@ -346,12 +330,12 @@ const std::vector<Type>& types() {
       {193, 0, "BOOTS", 1, 1, 2, 200, 1, 0, 15, 10},
       // Coins float above the ground and spin.
       {195, 1, "COIN", 40, 1, 1, 150, 0x10, 40, 20, 0},
-      {204, 1, "SPARK", 3, 0, 0, 0, 0, 0, 6, 0},
-      {205, 0, "GUN", 1, 0, 0, 0, 0, 0, 0, 0},
-      // The three cross-hairs the frame draws.
-      {255, 1, "CROSS", 4, 0, 0, 0, 0, 0, 0, 0},
-      {256, 1, "CROSS", 6, 0, 0, 0, 0, 0, 0, 0},
-      {257, 1, "CROSS", 8, 0, 0, 0, 0, 0, 0, 0},
+      // A tuft of wool a shot sheep leaves: it spins and hovers at value 4
+      // above the ground and gives a small coin.
+      {196, 0, "TUFT", 1, 0, 0, 0, 0, 60, 15, 0},
+      // The projectile on the weapon's string and the weapon.
+      {204, 0, "BOLT", 1, 0, 0, 0, 0, 0, 0, 0},
+      {205, 0, "BOW", 1, 0, 0, 0, 0, 0, 0, 0},
   };
   return t;
 }
@@ -384,24 +368,44 @@ std::string number(double v) {
 }  // namespace
 
 std::vector<std::string> vk_actor_types() {
-  std::vector<std::string> l = {"// enemies, particles, bullets and the shot: sprites, spheres where they are hit"};
-  auto type = [&l](int n, const char* var, float scale, std::vector<std::string> more) {
+  std::vector<std::string> l = {"// enemies (models), particles, bullets and the shot (sprites), spheres where they are hit"};
+  auto typed = [&l](int n, int category, const char* var, float scale, std::vector<std::string> more) {
     l.push_back("OBJECT_TYPE " + std::to_string(n));
-    l.push_back("CATEGORY 1");
+    l.push_back("CATEGORY " + std::to_string(category));
     l.push_back(std::string("VAR ") + var);
-    for (const char* axis : {"X", "Y", "Z"}) l.push_back(std::string("SCALE_") + axis + " " + number(scale));
+    if (scale != 1)
+      for (const char* axis : {"X", "Y", "Z"}) l.push_back(std::string("SCALE_") + axis + " " + number(scale));
     l.insert(l.end(), more.begin(), more.end());
     l.push_back("");
   };
-  // Enemies 100-107: value 1 the health, value 2 the score; the skeleton's
-  // head (id 3) makes it collapse, the spider and snake bite (id 2).
-  static const char* const kLook[8] = {"COIN", "DEADTREE", "BUSH", "FIRE", "FLAKE", "PINE", "SPARK", "SMOKE"};
-  static const int kHealth[8] = {1, 2, 2, 4, 6, 3, 2, 2}, kScore[8] = {100, 150, 150, 400, 1000, 300, 200, 250};
+  auto type = [&typed](int n, const char* var, float scale, std::vector<std::string> more) {
+    typed(n, 1, var, scale, std::move(more));
+  };
+  // Enemies 100-107: value 1 the health, value 2 the score. Touching a
+  // sphere of id 1 hurts, id 2 bites harder; the skeleton's head (id 3)
+  // makes it collapse when shot.
+  struct Kind {
+    const char* model;
+    int health, score;
+    const char* spheres[3];
+  };
+  static const Kind kKinds[8] = {
+      {"BEEMDL", 1, 100, {"RADIOUS = 40 Y = 0 VALUE = 1"}},
+      {"SPIDERMDL", 2, 150, {"RADIOUS = 45 Y = 30 VALUE = 2"}},
+      {"VORNMDL", 2, 150, {"RADIOUS = 30 Y = 25 VALUE = 1"}},
+      {"ZARDEKMDL", 4, 400, {"RADIOUS = 55 Y = 0 Z = -5 VALUE = 1", "RADIOUS = 25 Y = 33 Z = 110 VALUE = 1"}},
+      {"GHOSTMDL", 6, 1000, {"RADIOUS = 50 Y = 0 VALUE = 1"}},
+      {"SNAKEMDL", 3, 300,
+       {"RADIOUS = 45 Y = 25 VALUE = 2", "RADIOUS = 25 Y = 130 Z = 20 VALUE = 1", "RADIOUS = 30 Y = 222 Z = 65 VALUE = 1"}},
+      {"SKELETONMDL", 2, 200, {"RADIOUS = 22 Y = 45 VALUE = 1", "RADIOUS = 12 Y = 89 VALUE = 3"}},
+      {"OWLMDL", 2, 250, {"RADIOUS = 40 Y = 0 VALUE = 1"}},
+  };
   for (int k = 0; k < 8; k++) {
-    std::vector<std::string> more = {"SKILL 0 = " + std::to_string(kHealth[k]), "SKILL 1 = " + std::to_string(kScore[k]),
-                                     "COLLISION_SPHERE RADIOUS = 40 Y = 40 VALUE = " + std::to_string(k == 1 || k == 5 ? 2 : 1)};
-    if (k == 6) more.push_back("COLLISION_SPHERE RADIOUS = 15 Y = 90 VALUE = 3");
-    type(100 + k, kLook[k], 60, more);
+    std::vector<std::string> more = {"SKILL 0 = " + std::to_string(kKinds[k].health),
+                                     "SKILL 1 = " + std::to_string(kKinds[k].score)};
+    for (const char* sphere : kKinds[k].spheres)
+      if (sphere) more.push_back(std::string("COLLISION_SPHERE ") + sphere);
+    typed(100 + k, 0, kKinds[k].model, 1, more);
   }
   type(203, "FIRE", 10, {"COLLISION_SPHERE RADIOUS = 8 Y = 0 VALUE = 1"});
   type(209, "FLAKE", 4, {});
@@ -475,11 +479,24 @@ std::string vk_def_text(int level, const std::vector<std::string>& values, const
     const float skill[5] = {t.least, t.most, t.spacing, float(t.flags), t.height};
     for (int i = 0; i < 5; i++) l.push_back("SKILL " + std::to_string(i) + " = " + number(skill[i]));
     if (t.number >= 190 && t.number <= 199) l.push_back("SKILL 7 = " + std::to_string(kRingParticle));
+    if (t.hidden > 0) l.push_back("SKILL 7 = " + std::to_string(t.hidden));
     if (t.radius > 0)
       l.push_back("COLLISION_SPHERE RADIOUS = " + number(t.radius) + " Y = " + number(t.sphere_y) +
                   " VALUE = " + std::to_string(shape_id(t.number)));
     l.push_back("");
   }
+  // The cross-hairs the frame draws over the view at the eye: value 0 and
+  // value 1 the point on the screen (-1..1 each way) where the shots go.
+  // The view there looks 0.25 below the aim (camera 1's CAMERA_ANGLE_X),
+  // so the point is tan(0.25) / tan(30 degrees) above the middle.
+  const struct {
+    const char* texture;
+    float scale;
+  } kCross[3] = {{"CROSS", 6}, {"CROSS2", 7}, {"CROSS3", 9}};
+  for (int i = 0; i < 3; i++)
+    l.insert(l.end(), {"OBJECT_TYPE " + std::to_string(255 + i), "CATEGORY 1", std::string("VAR ") + kCross[i].texture,
+                       "SCALE_X " + number(kCross[i].scale), "SCALE_Y " + number(kCross[i].scale * 1.333),
+                       "SCALE_Z " + number(kCross[i].scale), "SKILL 0 = 0", "SKILL 1 = 0.44", ""});
   for (const std::string& a : vk_actor_types()) l.push_back(a);
   l.insert(l.end(), extra.begin(), extra.end());
   return crlf(l);

@@ -3,9 +3,10 @@
 // view distance, fog, the map builder's hill values, light angles, altitude
 // bands), 8-bit PCX textures (the road "ROAD", its node pieces "ROAD2" to
 // "ROAD15" drawn to match their neighbour masks, "GRASS2", the altitude
-// textures), object types 1, 150-195, 204, 205 and the cross-hairs 255-257,
-// with the SKILL values the map builder reads, their models and sprites, and a map file of the same
-// size; the briefing pictures (320 x 256 8-bit PCX), the default and the
+// textures), object types 1, 150-196 (165 and 166 hidden objects), 204,
+// 205 and the cross-hairs 255-257, with the SKILL values the map builder
+// reads, the enemies 100-107 and the effects, their models and sprites, and
+// a map file of the same size; the briefing pictures (320 x 256 8-bit PCX), the default and the
 // help picture. Definitions, textures and models go into the archive; maps
 // and pictures stay on disk.
 #pragma once

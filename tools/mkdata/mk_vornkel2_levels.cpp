@@ -134,21 +134,9 @@ Mdl figure(const std::vector<Box>& boxes, const std::vector<Animation>& animatio
     m.translate[i] = kModelOrigin;
   }
   m.radius = 64;
-  m.skin_width = 16;
-  m.skin_height = 16;
-  // Skin column c, row r holds the colour of box (r * 16 + c).
-  std::vector<uint8_t> skin(256, colour(0, 8));
-  for (size_t b = 0; b < boxes.size() && b < 256; b++) skin[b] = boxes[b].colour;
-  m.skins.push_back(skin);
-  static const int kFaces[6][4] = {{0, 1, 3, 2}, {1, 5, 7, 3}, {5, 4, 6, 7}, {4, 0, 2, 6}, {2, 3, 7, 6}, {0, 4, 5, 1}};
-  for (size_t b = 0; b < boxes.size(); b++) {
-    const int base = int(b) * 8;
-    for (int c = 0; c < 8; c++) m.texcoords.push_back({0, int(b % 16), int(b / 16)});
-    for (const auto& f : kFaces) {
-      m.triangles.push_back({1, {base + f[0], base + f[1], base + f[2]}});
-      m.triangles.push_back({1, {base + f[0], base + f[2], base + f[3]}});
-    }
-  }
+  std::vector<uint8_t> colours;
+  for (const Box& box : boxes) colours.push_back(box.colour);
+  mdl_box_mesh(m, colours, colour(0, 8));
   for (size_t a = 0; a < animations.size(); a++) {
     for (int k = 0; k < animations[a].frames; k++) {
       MdlFrame f;
