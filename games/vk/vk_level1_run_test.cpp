@@ -90,6 +90,9 @@ struct Seen {
   float energy_after_potion = -1;
   float max_speed_bonus = 0, fast_unit = 0;
   int32_t bee_points = -1;
+  int32_t enemy_points = 0;  // the value 2 of every enemy shot down
+  int32_t alive_points[vk::ENEMY_SLOTS] = {};
+  int enemies_down = 0;
   std::vector<std::string> score_texts;  // every score message shown, in order
   std::string last_texts[vk::SCORE_MESSAGES];
 };
@@ -163,6 +166,16 @@ void watch_tick() {
   if (!s.mission_message_at && m.timed[vk::MSG_MISSION].display > 0) {
     s.mission_message_at = s.ticks;
     s.mission_message_number = vk::message_value(vk::MSG_MISSION).number;
+  }
+  for (int i = 0; i < vk::ENEMY_SLOTS; ++i) {
+    const vk::Enemy& e = vk::enemies()[i];
+    if (e.in_use && e.delay < 0) {
+      s.alive_points[i] = int32_t(object(e.object).skill[1]);
+    } else if (s.alive_points[i] >= 0 && !e.in_use && s.alive_points[i] != 0) {
+      s.enemy_points += s.alive_points[i];
+      s.enemies_down++;
+      s.alive_points[i] = 0;
+    }
   }
   for (int i = 0; i < vk::ENEMY_SLOTS && !s.bee_shown_at; ++i) {
     const vk::Enemy& e = vk::enemies()[i];
@@ -242,7 +255,9 @@ TEST(VkLevel1, KeysAloneWalkCollectAimAndWinTheFirstMission) {
   EXPECT_GE(coins, 1);
   EXPECT_GE(small, 1);
   ASSERT_GE(seen.bee_points, 0);
-  EXPECT_EQ(seen.end.score, 1000 * coins + 100 * small + seen.bee_points + 1000);
+  EXPECT_GE(seen.enemies_down, 1);
+  EXPECT_GE(seen.enemy_points, seen.bee_points);
+  EXPECT_EQ(seen.end.score, 1000 * coins + 100 * small + seen.enemy_points + 1000);
   EXPECT_EQ(seen.end.coins_left, seen.coins_at_start - coins);
   for (const char* text : {"COIN 1000", "SMALL COIN 100", "MISSION 1000"})
     EXPECT_NE(std::find(seen.score_texts.begin(), seen.score_texts.end(), text), seen.score_texts.end()) << text;
@@ -482,6 +497,15 @@ bool play_goal(const Step& g, uint8_t* bits) {
     }
     case AIM_SNAP: {
       if (!p.aiming && st.snapped) return true;
+      // Toward the open ground of the start first, when it is far enough.
+      const float sx = p.start[0] - p.x, sz = p.start[2] - p.z;
+      if (!p.aiming && !st.snapped && std::hypot(sx, sz) > 300) {
+        const float off = wrap(std::atan2(sx, -sz) - p.heading);
+        if (std::fabs(off) > 0.03f || std::fabs(p.turn_rate) > 0.002f) {
+          *bits = approach(0, p.turn_rate, off, 0, K_RIGHT, K_LEFT);
+          return false;
+        }
+      }
       const gen_obj_object w = object(p.weapon_object);
       if (!st.snapped && p.aiming && p.camera_distance == 0 && w.animation_phase >= 0.9f) {
         push_press(KEY_F9, now + 5);
