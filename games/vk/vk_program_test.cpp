@@ -8,12 +8,13 @@
 // attract list end the run with their error.
 //
 // In-process, wrapped hooks read the game's state; besides the keys they
-// open the save menu as a save point's victory does and start the recorded
-// demo as the attract list's demo item does.
+// start the recorded demo as the attract list's demo item does, and for the
+// failed save open the Saved Games menu as a save point's victory does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,26 +273,38 @@ struct SaveWatch {
   std::vector<uint8_t> saved_record, loaded_record;
   uint32_t saved_seed = 0, loaded_seed = 0;
   bool ended = false;
+  // What the walk went through.
+  float lowest_energy = 2;
+  int32_t most_coins_left = 0, fewest_coins_left = 1 << 30, highest_mission = -1;
+  float first_time_of_day = -1, last_time_of_day = -1;
+  uint32_t opened_at = 0;
 };
 SaveWatch& save_watch() {
   static SaveWatch w;
   return w;
 }
 
-// The Saved Games menu opens as the save point's victory opens it.
-void open_save_menu_at(uint32_t at) {
+void watch_the_walk() {
   SaveWatch& w = save_watch();
-  if (w.phase == 0 && os_tick_count() >= at && playing()) {
-    vk::app_open_save_menu();
-    w.phase = 1;
-  }
+  const vk::Player& p = vk::state().player;
+  if (w.phase != 0 || !playing()) return;
+  w.lowest_energy = std::min(w.lowest_energy, p.energy);
+  w.most_coins_left = std::max(w.most_coins_left, p.coins_left);
+  w.fewest_coins_left = std::min(w.fewest_coins_left, p.coins_left);
+  w.highest_mission = std::max(w.highest_mission, p.mission_number);
+  if (w.first_time_of_day < 0) w.first_time_of_day = p.time_of_day;
+  w.last_time_of_day = p.time_of_day;
 }
 
-// The state just after the frame that saved or loaded (before any tick).
+// The state just after the frame that opened the menu, saved or loaded
+// (before any tick).
 void watch_save_and_load(bool before_loaded) {
   SaveWatch& w = save_watch();
   vk::State& st = vk::state();
-  if (w.phase == 1 && !st.save_mode) {
+  if (w.phase == 0 && st.save_mode) {
+    w.phase = 1;
+    w.opened_at = os_tick_count();
+  } else if (w.phase == 1 && !st.save_mode) {
     w.phase = 2;
     w.saved_level = level_picture();
     w.saved_record = record_bytes(st.player);
@@ -307,55 +320,85 @@ void watch_save_and_load(bool before_loaded) {
   }
 }
 
+// `open_menu_at` (0: never) opens the Saved Games menu as the save point's
+// victory does and calls `armed` then.
 h::Result save_run(const std::string& folder, const h::Script& script, const std::function<void()>& edit,
-                   void (*armed)()) {
+                   uint32_t open_menu_at, void (*armed)()) {
   static void (*frame)();
+  static void (*tick)();
   static void (*after)();
   static void (*arm)();
+  static uint32_t open_at;
   arm = armed;
+  open_at = open_menu_at;
   save_watch() = SaveWatch{};
   return vk_run::run(
       folder, script,
       [](jxframe::Hooks& hooks) {
         frame = hooks.frame;
+        tick = hooks.tick;
         after = hooks.after_frame;
         hooks.frame = [] {
           const bool loaded = vk::state().level_loaded;
           frame();
           watch_save_and_load(loaded);
         };
+        hooks.tick = [] {
+          tick();
+          watch_the_walk();
+        };
         hooks.after_frame = [] {
           after();
-          const int before = save_watch().phase;
-          open_save_menu_at(6000);
-          if (before == 0 && save_watch().phase == 1 && arm) arm();
+          if (open_at && save_watch().phase == 0 && os_tick_count() >= open_at && playing()) {
+            vk::app_open_save_menu();
+            if (arm) arm();
+          }
         };
       },
       edit);
 }
 
-// Walk, turn; the save menu: slot 1 (14005).
-h::Script save_script() {
-  h::Script s = from_the_menus();
-  s.press(3500, h::KEY_CTRL, 1500).press(5100, h::KEY_RIGHT, 300);
-  s.press(6500, h::KEY_DOWN).press(6900, h::KEY_ENTER);
+// Level 1 played by keys from the steering aid's script (Enter, Ctrl and
+// the arrows walk, Space aims and fires; no W or S, no mouse) through
+// coins, pick-ups, a thorn, the first mission's wave, to its save point,
+// whose victory opens the Saved Games menu in save mode.
+h::Script level1_to_the_save_point(uint32_t* end) {
+  std::ifstream in(jx_test::fixture("vk/level1_keys.script"));
+  EXPECT_TRUE(in);
+  h::Script s;
+  *end = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line.find(" command ") != std::string::npos) continue;
+    s.line(line);
+    *end = std::max(*end, uint32_t(std::stoul(line)));
+  }
   return s;
 }
 
-// Saved in slot 1; Escape, End game, Yes (7001); Play, the empty slot 2,
-// then slot 1: it loads, with the record and the level as saved.
+// Slot 1 (14005) saved; Escape, End game, Yes (7001); Play, the empty slot
+// 2, then slot 1: it loads, with the record and the level as saved.
 TEST(VkProgram, ASlotSavedEndedAndLoadedGivesTheSameLevel) {
-  h::Script s = save_script();
-  s.press(8000, h::KEY_ESCAPE).press(8600, h::KEY_ENTER).press(9000, h::KEY_UP).press(9400, h::KEY_ENTER);
-  // The menu kept its line on slot 1; slot 2 is empty and does not load.
-  s.press(10000, h::KEY_ENTER).press(10400, h::KEY_DOWN).press(10800, h::KEY_ENTER);
-  s.press(11200, h::KEY_UP).press(11600, h::KEY_ENTER);
-  const h::Result r = save_run("save", s.command(13000, 40005), nullptr, nullptr);
+  uint32_t t = 0;
+  h::Script s = level1_to_the_save_point(&t);
+  t += 500;
+  s.press(t, h::KEY_DOWN).press(t + 400, h::KEY_ENTER);
+  s.press(t + 1500, h::KEY_ESCAPE).press(t + 2100, h::KEY_ENTER).press(t + 2500, h::KEY_UP).press(t + 2900, h::KEY_ENTER);
+  // The menu kept its line on slot 1.
+  s.press(t + 3500, h::KEY_ENTER).press(t + 3900, h::KEY_DOWN).press(t + 4300, h::KEY_ENTER);
+  s.press(t + 4700, h::KEY_UP).press(t + 5100, h::KEY_ENTER);
+  const h::Result r = save_run("save", s.command(t + 7000, 40005), nullptr, 0, nullptr);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : h::box_texts(r).front());
   const SaveWatch& w = save_watch();
+  // The walk: damage, coins taken, the first mission's wave, the day moving on.
+  EXPECT_LT(w.lowest_energy, 1.0f);
+  EXPECT_LT(w.fewest_coins_left, w.most_coins_left);
+  EXPECT_GE(w.highest_mission, 0);
+  EXPECT_NE(w.last_time_of_day, w.first_time_of_day);
+  EXPECT_LT(w.opened_at, t);
   ASSERT_EQ(w.phase, 3);
-  EXPECT_GE(w.loaded_at, 11600u);
+  EXPECT_GE(w.loaded_at, t + 5100);
   EXPECT_EQ(w.loaded_seed, w.saved_seed);
   EXPECT_FALSE(w.saved_level.saved.empty());
   EXPECT_TRUE(w.loaded_level == w.saved_level);
@@ -367,10 +410,14 @@ TEST(VkProgram, ASlotSavedEndedAndLoadedGivesTheSameLevel) {
   expect_no_temporary_file("save");
 }
 
+// The Saved Games menu opened after a short walk, the next replace set to
+// fail: slot 1's save ends the run with its error and the old file stays.
 TEST(VkProgram, AFailedSaveKeepsTheOldSlot) {
   const std::string old = minimal_save();
+  h::Script s = from_the_menus();
+  s.press(3500, h::KEY_CTRL, 1500).press(6500, h::KEY_DOWN).press(6900, h::KEY_ENTER);
   const h::Result r = save_run(
-      "save_failed", save_script().command(9000, 40005), [&] { jx_test::write_file("game1.sav", old); },
+      "save_failed", s.command(9000, 40005), [&] { jx_test::write_file("game1.sav", old); }, 6000,
       [] { os_file_test_fail_next_replace(); });
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(h::box_texts(r).size(), 1u);
