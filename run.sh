@@ -16,7 +16,7 @@ about() {
     jxzardek) echo "JXZARDEK, a little dragon's platform game: Left/Right walk, Up flaps, Space breathes fire, P pauses, Escape opens the game's menu; Alt+F4 or QUIT in the title menu ends it." ;;
     vornkel2) echo "VORNKEL2, the main game, a 3D landscape adventure: it starts in its attract sequence; any key opens the menu (arrows choose, Enter takes, Escape goes back), PLAY leads to the missions. In a mission the arrows walk and turn, Space jumps (and starts the mission from its briefing), P pauses, Escape opens the menu, F1 shows the help, F9 writes a snapshot; Alt+F4 or QUIT ends it." ;;
     jxmoltra) echo "JXMOLTRA, a space shooter: the arrows steer, Space fires, Enter jumps, P pauses, Escape opens the game's menu; Alt+F4 or QUIT in the title menu ends it." ;;
-    vk) echo "VK, a flying and fighting game (its levels are not built yet): the arrows choose in the menus, Enter or Space takes, Escape goes back, F1 shows the help; Alt+F4 or QUIT in the main menu ends it." ;;
+    vk) echo "VK, a flying and fighting game: it starts in its attract sequence; any key opens the menu (arrows choose, Enter or Space takes, Escape goes back), PLAY leads to the saved games and the missions. In an area Ctrl or W steps forward, S back, Left and Right turn, Space raises the weapon (Up and Down aim, letting go fires), P pauses, Escape opens the menu, F1 shows the help, F9 writes a snapshot; Alt+F4 or QUIT ends it." ;;
     *) echo "${1^^}: Alt+F4 ends it." ;;
   esac
 }

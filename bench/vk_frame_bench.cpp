@@ -1,127 +1,121 @@
-// Frames per second of VK's whole frame (game_frame: game_render with the
-// landscape, the sky, fog and the placed objects, then the swap) on sample
-// level 1 built from a fixed seed, at 640 x 480 on the headless OpenGL
-// context, seen from the player's own camera along a scripted walk (the
-// figure steps forward and turns now and then, two ticks a frame); best of
-// several runs. It
-// also prints how long create_map took. Goal: 60 frames a second; the last line gives
-// frames a second / 60.
+// Frames a second of VK's whole frame (game_frame: the landscape with sky,
+// fog and far view, the placed objects, the particles, the weather, the
+// messages, the cross-hair while the figure aims, the swap) at 640 x 480 on
+// the headless OpenGL context: the program run in-process on its sample set
+// (written at run time into a temporary folder), left alone until its attract
+// sequence plays the first sample demo, which walks, turns, aims and fires on
+// level 1; heavy rain is set when the demo starts. Only the passes that play
+// that demo are timed, each to its glFinish. The empty frame (clear and swap)
+// of the same OpenGL context runs in the same run as the reference, once the
+// demo is over.
+// Goal: 60 frames a second; the last line gives frames a second / 60.
 #include <GL/gl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "bench/gl_bench_util.h"
+#include "bench/game_bench_util.h"
 #include "engine3d/gen_gl.h"
-#include "engine3d/gen_info.h"
-#include "engine3d/gen_keyb.h"
 #include "engine3d/gen_obj.h"
-#include "engine3d/gen_tex.h"
-#include "engine3d/lnd_info.h"
-#include "engine3d/lnd_load.h"
+#include "games/landshell/lsh_attract.h"
+#include "games/landshell/lsh_particles.h"
 #include "games/vk/vk.h"
-#include "games/vk/vk_level.h"
-#include "games/vk/vk_map.h"
-#include "games/vk/vk_player.h"
+#include "games/vk/vk_demo.h"
+#include "games/vk/vk_particle.h"
+#include "os/os_sys.h"
+#include "os/os_test.h"
 #include "platform/base/jx_base.h"
-#include "platform/dsp/jx_dsp.h"
-#include "platform/io/jx_io.h"
-#include "tools/mkdata/mk_vk_levels.h"
+#include "tools/mkdata/mk_vk.h"
+#include "tools/mkdata/mk_zardek.h"
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480, kFrames = 150, kRuns = 3;
-constexpr uint32_t kSeed = 4242;
+constexpr int kDemoItem = 3;  // the list's first recorded demo
 
-gl_bench::Display g_display;
+struct Seen {
+  game_bench::FrameTimer timer;  // demo passes, and those timed
+  int cross_frames = 0, particle_frames = 0, rain_frames = 0;
+  int most_particles = 0;
+  double empty_fps = 0;
+  int viewport[4] = {};
+  int objects = 0;
+  bool rain_set = false;
+};
+Seen g_seen;
+void (*g_frame)() = nullptr;
 
-using Clock = std::chrono::steady_clock;
-Clock::time_point g_build_start, g_build_end;
-
-void note_step(int32_t step) {
-  if (step == 1) g_build_start = Clock::now();
-  if (step == 22) g_build_end = Clock::now();
+bool playing_demo() {
+  const vk::State& s = vk::state();
+  const landshell::DemoList* l = vk::demo_list();
+  return l && l->running && l->current == kDemoItem && s.playback && s.level_loaded && s.game_active &&
+         !vk::menu_shown();
 }
 
-// The scripted walk: Ctrl held (steps forward), a turn to the right for a
-// second every three, two player ticks a frame (the player's camera follows).
-void walk_ticks(int frame) {
-  gen_keyb_set(29, 1);
-  gen_keyb_set(77, (frame / 60) % 3 == 0);
-  vk::player_update();
-  vk::player_update();
+void timed_frame() {
+  if (!playing_demo()) {
+    // Once the demo is over: the empty frame of the same context.
+    if (g_seen.timer.frames > 0 && g_seen.empty_fps == 0) g_seen.empty_fps = game_bench::empty_frame_fps();
+    g_frame();
+    return;
+  }
+  vk::Player& p = vk::state().player;
+  if (!g_seen.rain_set) {
+    g_seen.rain_set = true;
+    p.raining = p.rain_next = 1;
+    p.rain_strength = 10;
+  }
+  if (!g_seen.timer.run(g_frame)) return;
+  const int busy = landshell::particles_busy(vk::particles());
+  if (busy > g_seen.most_particles) g_seen.most_particles = busy;
+  g_seen.particle_frames += busy > 0;
+  g_seen.rain_frames += p.raining != 0;
+  g_seen.cross_frames += p.aiming && p.camera_distance == 0 && vk::state().preferences.cross >= 1;
+  glGetIntegerv(GL_VIEWPORT, g_seen.viewport);
+  g_seen.objects = gen_obj_count();
+}
+
+int game_run(const std::string& script) {
+  vk::install_resources();
+  jx_profile_set(JX_PROFILE_VK);
+  return game_bench::run_script(vk::game(), script, &g_frame, timed_frame);
 }
 
 }  // namespace
 
 int main() {
-  jx_profile_set(JX_PROFILE_VK);
-  std::string dir = (std::filesystem::temp_directory_path() / "vkbench.XXXXXX").string();
-  if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) return 1;
-  if (!mk::write_set(mk::vk_level_files(), ".", ".", nullptr)) return 1;
-  JX_IO_INIT io{0, nullptr, "bench_settings.ini"};
-  jx_io_init(&io);
-  if (!gl_bench::start_display(g_display, "JXVKBENCH", "vk frame bench", kWidth, kHeight)) {
-    fprintf(stderr, "vk_frame_bench: no OpenGL display\n");
+  std::vector<mk::SetFile> files = mk::vk_set();
+  // Everything the Options menu can turn on for the view, as a hardware mode would have it.
+  for (mk::SetFile& f : files)
+    if (f.path == "VK.INI")
+      f.bytes = mk::text_bytes(mk::vk_settings_ini() +
+                               mk::crlf({"", "[Preferences]", "Sky=1", "Fog=1", "View_distance=2", "Shadows=2", "Cross=1"}));
+  std::string dir;
+  if (!game_bench::enter_sample(files, "jxvkframebench", dir)) return 1;
+  // Left alone: the attract sequence plays; the close comes after the first demo.
+  const std::string script = dir + "/bench.script";
+  if (FILE* f = fopen(script.c_str(), "w")) {
+    fputs("40000 command 40005\n", f);
+    fclose(f);
+  }
+  const int code = game_run(script);
+  if (chdir("/") != 0) return 1;
+  std::filesystem::remove_all(dir);
+  const Seen& s = g_seen;
+  if (code != 0 || s.timer.frames == 0 || s.empty_fps <= 0) {
+    printf("the run failed (exit %d, %d demo frames timed)\n", code, s.timer.frames);
     return 1;
   }
-  glViewport(0, 0, kWidth, kHeight);
-  const gen_information info{1, 64, 0};
-  lnd_init(&info);
-  gen_keyb_init();
-  vk::reset_state();
-  vk::State& s = vk::state();
-  s.screen = &g_display.screen;
-  s.preferences.sky = s.preferences.fog = 1;
-  s.preferences.view_distance = 2;
-  s.current_level = 1;
-  // Built from a fixed seed as a demo would, then played without the demo.
-  s.playback = 1;
-  jx_rand_seed(kSeed);
-  vk::map_build().after_step = note_step;
-  vk::level_load(mk::vk_def_path(1).c_str(), mk::vk_map_path(1).c_str());
-  s.playback = 0;
-  s.briefing = 0;
-  const double build_ms = std::chrono::duration<double, std::milli>(g_build_end - g_build_start).count();
-  int frame = 0;
-  double best = 0;
-  for (int run = 0; run < kRuns; run++) {
-    const double f = gl_bench::fps(kFrames, [&] {
-      walk_ticks(frame++);
-      vk::game_frame();
-    });
-    if (f > best) best = f;
-  }
-  const bool errors = gen_error_happened();
-  printf("sample level 1 (seed %u) at %d x %d, %d objects%s\n", kSeed, kWidth, kHeight, gen_obj_count(),
-         errors ? " (engine errors: error.txt)" : "");
-  const vk::Player& p = s.player;
-  printf("create_map: %.1f ms; the walk ended %.0f units from the start\n", build_ms,
-         std::hypot(p.x - p.start[0], p.z - p.start[2]));
-  printf("game frame: %.1f frames per second (best of %d runs of %d frames)\n", best, kRuns, kFrames);
-  if (errors) {
-    char line[256] = {};
-    if (FILE* f = fopen("error.txt", "r")) {
-      for (int i = 0; i < 3 && fgets(line, sizeof line, f); i++) {
-      }
-      fclose(f);
-    }
-    printf("first engine error: %s", line);
-  }
-  vk::level_free();
-  gen_keyb_end();
-  lnd_end();
-  jx_dsp_deinit();
-  jx_io_deinit();
-  std::filesystem::remove_all(dir);
-  printf("ratio %.3f (goal at least 1)\n", best / 60.0);
+  const double game = s.timer.fps();
+  printf("sample demo 1 (level 1) at %d x %d: %d passes, %d objects\n", s.viewport[2], s.viewport[3], s.timer.passes,
+         s.objects);
+  printf("game frame: %.1f frames per second over %d frames (%d with the cross-hair, %d with particles, at most %d;"
+         " %d in the rain)\n",
+         game, s.timer.frames, s.cross_frames, s.particle_frames, s.most_particles, s.rain_frames);
+  printf("empty frame (reference): %.1f frames per second; the game frame runs at %.3f of its rate\n", s.empty_fps,
+         game / s.empty_fps);
+  printf("ratio %.3f (goal at least 1)\n", game / 60.0);
   return 0;
 }

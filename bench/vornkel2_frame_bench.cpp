@@ -17,7 +17,7 @@
 #include <string>
 
 #include "bench/gl_bench_util.h"
-#include "bench/vornkel2_bench_util.h"
+#include "bench/game_bench_util.h"
 #include "engine3d/gen_gl.h"
 #include "engine3d/gen_obj.h"
 #include "games/vornkel2/vornkel2.h"
@@ -33,14 +33,9 @@
 
 namespace {
 
-constexpr int kWarmUp = 20;  // level-1 passes that let the driver compile what the frame needs
-
-double seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
 struct Seen {
-  int passes = 0, frames = 0;  // level-1 passes, and those timed
-  int message_frames = 0;      // timed frames that drew a keys-left message
-  double game_seconds = 0;
+  game_bench::FrameTimer timer;  // level-1 passes, and those timed
+  int message_frames = 0;        // timed frames that drew a keys-left message
   double empty_fps = 0;
   int viewport[4] = {};
   int objects = 0, keys_left = -1;
@@ -57,23 +52,11 @@ bool playing_level1() {
 void timed_frame() {
   if (!playing_level1()) {
     // Once level 1 is over: the empty frame of the same context.
-    if (g_seen.frames > 0 && g_seen.empty_fps == 0) {
-      g_seen.empty_fps = gl_bench::fps(120, [] {
-        glClearColor(0.55f, 0.7f, 0.9f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        gen_gl_swap_buffers();
-      });
-    }
+    if (g_seen.timer.frames > 0 && g_seen.empty_fps == 0) g_seen.empty_fps = game_bench::empty_frame_fps();
     g_frame();
     return;
   }
-  if (g_seen.passes++ == kWarmUp) glFinish();
-  const double t0 = seconds();
-  g_frame();
-  if (g_seen.passes <= kWarmUp) return;
-  glFinish();
-  g_seen.game_seconds += seconds() - t0;
-  g_seen.frames++;
+  if (!g_seen.timer.run(g_frame)) return;
   if (vornkel2::player().key_timer > 0) g_seen.message_frames++;
   glGetIntegerv(GL_VIEWPORT, g_seen.viewport);
   g_seen.objects = gen_obj_count();
@@ -84,43 +67,29 @@ void timed_frame() {
 int game_run(const std::string& script) {
   vornkel2::install_resources();
   jx_profile_set(JX_PROFILE_MAIN);
-  std::string error;
-  if (!os_script_load_file(script.c_str(), &error)) {
-    printf("cannot read the key script %s: %s\n", script.c_str(), error.c_str());
-    return -1;
-  }
-  const int code = v2_bench::run_with_frame(&g_frame, timed_frame);
-  return os_msgbox_sink_log().empty() ? code : -1;
+  return game_bench::run_script(vornkel2::game(), script, &g_frame, timed_frame);
 }
 
 }  // namespace
 
 int main() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
   const char* source = getenv("JX_SOURCE_DIR");
   const std::string script =
       std::string(source ? source : JX_BENCH_SOURCE_DIR) + "/tests/fixtures/vornkel2/level1_keys.script";
-  std::string dir = (std::filesystem::temp_directory_path() / "jxv2framebench.XXXXXX").string();
-  std::string error;
-  if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0 || !mk::write_set_packed(mk::vornkel2_set(), dir, &error)) {
-    printf("cannot write the sample set in %s: %s\n", dir.c_str(), error.c_str());
-    return 1;
-  }
-  // A copy of the game running elsewhere on this machine must not make this one the second copy.
-  setenv("JX_RUNTIME_DIR", dir.c_str(), 1);
+  std::string dir;
+  if (!game_bench::enter_sample(mk::vornkel2_set(), "jxv2framebench", dir)) return 1;
   const int code = game_run(script);
   if (chdir("/") != 0) return 1;
   std::filesystem::remove_all(dir);
   const Seen& s = g_seen;
-  if (code != 0 || s.frames == 0 || s.empty_fps <= 0) {
-    printf("the run failed (exit %d, %d level-1 frames timed)\n", code, s.frames);
+  if (code != 0 || s.timer.frames == 0 || s.empty_fps <= 0) {
+    printf("the run failed (exit %d, %d level-1 frames timed)\n", code, s.timer.frames);
     return 1;
   }
-  const double game = s.frames / s.game_seconds;
+  const double game = s.timer.fps();
   printf("sample level 1 at %d x %d along the level-1 key script: %d passes, %d objects, level %s with %d keys left\n",
-         s.viewport[2], s.viewport[3], s.passes, s.objects, s.won ? "won" : "NOT won", s.keys_left);
-  printf("game frame: %.1f frames per second over %d frames (%d with a keys-left message)\n", game, s.frames,
+         s.viewport[2], s.viewport[3], s.timer.passes, s.objects, s.won ? "won" : "NOT won", s.keys_left);
+  printf("game frame: %.1f frames per second over %d frames (%d with a keys-left message)\n", game, s.timer.frames,
          s.message_frames);
   printf("empty frame (reference): %.1f frames per second; the game frame runs at %.3f of its rate\n", s.empty_fps,
          game / s.empty_fps);

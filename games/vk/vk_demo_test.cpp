@@ -131,16 +131,20 @@ TEST_F(VkDemo, FileBytesWrittenAndReadBack) {
   EXPECT_EQ(vk::demo_bytes(d), std::vector<uint8_t>(got.begin(), got.end()));
 }
 
-// A played demo replays from its seed: the same per-tick hashes twice.
+// A played demo replays from its seed: the same per-tick hashes twice, and
+// again with the bits the rules never test set in every record.
 TEST_F(VkDemo, ReplaysTheSameGameTwice) {
   vk::DemoFile d;
   d.level = 1;
   d.seed = 777;
   d.records = {{40, 0, vk::KEY_STEP}, {20, 0, vk::KEY_LEFT | vk::KEY_STEP}, {30, 0, vk::KEY_FIRE}};
-  const std::vector<uint8_t> bytes = vk::demo_bytes(d);
-  jx_test::write_file("demo1.dat", std::string(bytes.begin(), bytes.end()));
-  std::vector<uint32_t> runs[2];
-  for (auto& hashes : runs) {
+  std::vector<uint32_t> runs[3];
+  for (int run = 0; run < 3; run++) {
+    std::vector<uint32_t>& hashes = runs[run];
+    if (run == 2)
+      for (DemoRecord& r : d.records) r.keys |= 64 | 128 | 256 | 512;
+    const std::vector<uint8_t> bytes = vk::demo_bytes(d);
+    jx_test::write_file("demo1.dat", std::string(bytes.begin(), bytes.end()));
     vk::demo_load_and_start("demo1.dat");
     ASSERT_EQ(vk::state().playback, 1);
     ASSERT_EQ(vk::level().seed, 777u);
@@ -152,6 +156,7 @@ TEST_F(VkDemo, ReplaysTheSameGameTwice) {
   }
   EXPECT_EQ(runs[0].size(), 93u);
   EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_EQ(runs[0], runs[2]);
   EXPECT_EQ(first_error(), "");
 }
 

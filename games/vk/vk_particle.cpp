@@ -456,10 +456,12 @@ void player_shot_update(Particle& p) {
       app_sound_play_at(23, ex, ey, ez);
       jx_rand();
       particle_splash(217, p.x, p.y, p.z, 0);
-      for (int g = 0; g < 4; g++) {
-        jx_rand();
-        for (int k = 0; k < 3; k++) particle_debris(218, p.x, p.y, p.z, float(g) * 0.05f, 1.0f);
-      }
+      // Four groups of three, a discarded draw before each piece.
+      for (int g = 0; g < 4; g++)
+        for (int k = 0; k < 3; k++) {
+          jx_rand();
+          particle_debris(218, p.x, p.y, p.z, float(g) * 0.05f, 1.0f);
+        }
     }
     vanish(p);
     particle_light_end(p);

@@ -1,12 +1,19 @@
 // VK's particles on sample level 1: lifetimes by fade, bullets by range, the
 // explosion series, puffs near the player, shots and bullets leaving the
-// map, shots hitting enemies and hidden objects, the pool full with lights,
-// and the draws of an explosion with debris.
+// map, shots hitting enemies (with the sounds where they were), hidden
+// objects, the flyer and the walker, the pool full with lights, and the
+// draws of an explosion with debris, an enemy's end and a hurt.
+#include <array>
 #include <cmath>
+#include <memory>
 
 #include "engine3d/gen_ligh.h"
+#include "games/vk/vk_co.h"
 #include "games/vk/vk_enemy_test_util.h"
+#include "games/vk/vk_sound_test_util.h"
+#include "games/vk/vk_player.h"
 #include "games/vk/vk_sounds.h"
+#include "tests/jx_golden.h"
 
 namespace {
 
@@ -88,30 +95,161 @@ TEST_F(VkActorTest, ShotsAndBulletsPastTheEdgeVanishQuietly) {
   EXPECT_EQ(lights_in_use(), lights);  // the shot's light gone with it
 }
 
-TEST_F(VkActorTest, AShotKillingAnEnemyPlaysBothSoundsWhereItWas) {
-  vk::enemy_create(vk::ENEMY_SNAKE, 3600, 0, 3200, 0, 0);
-  vk::enemies_process();  // shows up
-  vk::Enemy& e = vk::enemies()[0];
-  ASSERT_LT(e.delay, 0);
-  EXPECT_EQ(e.health, 3.0f);
-  e.health = 1.0f;
-  const float ex = e.x, ey = e.y, ez = e.z;
-  vk::state().player.camera_number = 0;
-  vk::state().player.heading = 0;
-  // A shot placed just before the snake's sphere, moving into it.
+// A shot of the player put at a point, moving nowhere: the first update
+// finds its object still parked, the second one where it hits.
+void shot_at(float x, float y, float z) {
   Particle s = vk::particle_record();
-  s.x = ex, s.y = ey + 40, s.z = ez;
+  s.x = x, s.y = y, s.z = z;
   s.speed = 23;
   s.delay = -1;
   s.update = vk::player_shot_update;
   ASSERT_TRUE(vk::particle_add(203, s));
-  vk::particles_update();  // the shot's object reaches the snake's position
   vk::particles_update();
-  EXPECT_FALSE(e.in_use);
-  ASSERT_EQ(scores().size(), 1u);
-  EXPECT_EQ(scores()[0].first, "SNAKE");
-  EXPECT_EQ(scores()[0].second, 300);
-  (void)ex, (void)ey, (void)ez;
+  vk::particles_update();
+}
+
+class VkShots : public VkActorTest {
+ protected:
+  void SetUp() override {
+    VkActorTest::SetUp();
+    if (!HasFatalFailure()) sounds_ = std::make_unique<vk_test::SoundsOn>();
+  }
+  void TearDown() override {
+    sounds_.reset();
+    VkActorTest::TearDown();
+  }
+  std::unique_ptr<vk_test::SoundsOn> sounds_;
+};
+
+// By the sphere the shot touches: the body takes a point of health (the
+// last one destroys the enemy: its score and sound 27), sound 23 either
+// way, both where the enemy was; the skeleton's head makes it collapse
+// with sound 27 alone.
+TEST_F(VkShots, ShotsHittingEnemiesByShape) {
+  struct Case {
+    const char* name;
+    int kind;
+    float health, aim_y;
+    bool destroyed;
+    float health_after;
+    bool sound_27, sound_23;
+  } cases[] = {
+      {"last point", vk::ENEMY_SNAKE, 1, 40, true, 0, true, true},
+      {"a wound", vk::ENEMY_SNAKE, 3, 40, false, 2, false, true},
+      {"the skeleton's head", vk::ENEMY_SKELETON, 2, 89, false, 2, true, false},
+  };
+  vk::state().player.camera_number = 0;
+  vk::state().player.heading = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vk::enemies_reset();
+    vk::app_sounds_stop_all();
+    scores().clear();
+    vk::enemy_create(c.kind, 3600, 0, 3200, 0, 0);
+    vk::enemies_process();  // shows up
+    vk::Enemy& e = vk::enemies()[0];
+    ASSERT_LT(e.delay, 0);
+    e.health = c.health;
+    const std::array<float, 3> where = {e.x, e.y, e.z};
+    shot_at(e.x, e.y + c.aim_y, e.z);
+    EXPECT_EQ(busy_of_type(203), 0);  // the shot is gone
+    EXPECT_EQ(!e.in_use, c.destroyed);
+    if (c.destroyed) {
+      ASSERT_EQ(scores().size(), 1u);
+      EXPECT_EQ(scores()[0].first, "SNAKE");
+      EXPECT_EQ(scores()[0].second, 300);
+    } else {
+      EXPECT_EQ(e.health, c.health_after);
+      EXPECT_TRUE(scores().empty());
+    }
+    if (c.kind == vk::ENEMY_SKELETON) {
+      EXPECT_EQ(e.state, 3);
+      EXPECT_EQ(object(e.object).animation_phase, 0.0f);
+    }
+    EXPECT_EQ(sounds_->playing(27), c.sound_27);
+    EXPECT_EQ(sounds_->playing(23), c.sound_23);
+    for (int id : {27, 23}) {
+      if (sounds_->playing(id)) {
+        EXPECT_EQ(sounds_->at(id), where) << id;
+      }
+    }
+  }
+  EXPECT_EQ(first_error(), "");
+}
+
+// Hidden objects count down only from between 400 and 1800 away, with
+// sound 43 at them; the last count brings their enemy and "SECRET".
+TEST_F(VkShots, HiddenObjectsCountDownFromAfar) {
+  struct Case {
+    int type, kind, points;
+  } cases[] = {{165, vk::ENEMY_OWL, 500}, {166, vk::ENEMY_GHOST, 3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::vector<int32_t> found = of_type(c.type);
+    ASSERT_EQ(found.size(), 1u);
+    const int32_t n = found[0];
+    const gen_obj_object o = object(n);
+    const int hits = int(o.skill[7]);
+    const std::array<float, 3> object_at = {float(o.x), float(o.y), float(o.z)};
+    ASSERT_GT(hits, 1);
+    vk::enemies_reset();
+    scores().clear();
+    vk::Player& w = vk::state().player;
+    w.x = float(o.x) + 300, w.z = float(o.z);
+    vk::app_sounds_stop_all();
+    shot_at(float(o.x), float(o.y) + 25, float(o.z));
+    EXPECT_EQ(object(n).skill[7], float(hits));
+    EXPECT_FALSE(sounds_->playing(43));
+    w.x = float(o.x) + 1000;
+    for (int i = 1; i <= hits; i++) {
+      vk::app_sounds_stop_all();
+      shot_at(float(o.x), float(o.y) + 25, float(o.z));
+      EXPECT_EQ(object(n).skill[7], float(hits - i));
+      EXPECT_TRUE(sounds_->playing(43));
+      EXPECT_EQ(sounds_->at(43), object_at);
+      EXPECT_EQ(vk::enemy_count(c.kind, nullptr), i == hits ? 1 : 0);
+    }
+    EXPECT_EQ(scores(), (std::vector<std::pair<std::string, int>>{{"SECRET", c.points}}));
+    const vk::Enemy& e = vk::enemies()[0];
+    const std::array<float, 3> enemy_at = {e.x, e.y, e.z};
+    EXPECT_EQ(enemy_at, object_at);
+    // Spent: no more counting.
+    vk::app_sounds_stop_all();
+    shot_at(float(o.x), float(o.y) + 25, float(o.z));
+    EXPECT_FALSE(sounds_->playing(43));
+    EXPECT_EQ(scores().size(), 1u);
+  }
+  EXPECT_EQ(first_error(), "");
+}
+
+// The flyer shot down leaves a potion that joins the changing objects and
+// is parked away; the walker leaves wool tufts (at most 20) and runs.
+TEST_F(VkActorTest, ShotsAtTheFlyerAndTheWalker) {
+  const int32_t bird = of_type(160).at(0), sheep = of_type(161).at(0);
+  gen_obj_object o = object(bird);
+  const int potions = vk::co_count(191);
+  shot_at(float(o.x), float(o.y) + 5, float(o.z));
+  EXPECT_EQ(object(bird).x, -999999.0);
+  EXPECT_EQ(vk::co_count(191), potions + 1);
+  EXPECT_EQ(busy_of_type(212), 10);
+  const std::vector<int32_t> potion = of_type(191);
+  int at_the_bird = 0;
+  for (int32_t n : potion) at_the_bird += object(n).x == o.x && object(n).z == o.z;
+  EXPECT_EQ(at_the_bird, 1);
+
+  o = object(sheep);
+  o.skill[0] = 32768 + 16 + 3;
+  gen_obj_set(sheep, &o);
+  shot_at(float(o.x), float(o.y) + 15, float(o.z));
+  o = object(sheep);
+  EXPECT_EQ(o.skill[0], float(32768 + 16 + 8));
+  EXPECT_EQ(o.skill[1], 1000.0f);
+  EXPECT_EQ(busy_of_type(212), 16);
+  ASSERT_EQ(of_type(196).size(), 1u);
+  EXPECT_NEAR(object(of_type(196)[0]).y, o.y + 120, 1e-3);
+  EXPECT_EQ(vk::co_count(196), 1);
+  for (int i = 0; i < 25; i++) shot_at(float(o.x), float(o.y) + 15, float(o.z));
+  EXPECT_EQ(vk::co_count(196), 20);
   EXPECT_EQ(first_error(), "");
 }
 
@@ -138,6 +276,43 @@ TEST_F(VkActorTest, TheDrawsOfAnExplosionWithDebrisAndOfADestroyedEnemy) {
   from = jx_rand_state();
   vk::enemy_destroy(0, 1, 2.5f);
   EXPECT_EQ(vk_test::draws_between(from, jx_rand_state()), 15 * 4 + 5 * (1 + 3));
+}
+
+// Every particle the three makers add, from one seed, in the order they
+// come: a draw taken, dropped or moved shows as another value or order.
+TEST_F(VkActorTest, TheParticlesOfAnExplosionAnEnemysEndAndAHurtFromOneSeed) {
+  std::string text;
+  size_t seen = 0;
+  auto added = [&text, &seen](const char* what) {
+    text += std::string(what) + "\n";
+    std::vector<const Particle*> now;
+    for (const Particle& p : vk::particles().slots)
+      if (p.in_use) now.push_back(&p);
+    char line[256];
+    for (size_t i = seen; i < now.size(); i++) {
+      const Particle& p = *now[i];
+      snprintf(line, sizeof line, "%d d%.3f (%.2f %.2f %.2f) v(%.3f %.3f %.3f) h%.2f s%.3f g%.3f f%.4f\n",
+               int(object(p.object).type), p.delay, p.x, p.y, p.z, p.velocity_x, p.velocity_y, p.velocity_z, p.heading,
+               p.spin, p.growth, p.fade);
+      text += line;
+    }
+    seen = now.size();
+  };
+  jx_rand_seed(77);
+  vk::particle_explosion(230, 3200, 200, 3200, 0, 0, 0.8f, 0, 0.033f, 2.3f, true);
+  added("explosion 230 with debris");
+  vk::enemy_create(vk::ENEMY_OWL, 3400, 0, 3200, 0, 0);
+  vk::enemies_process();
+  added("an owl shows up");
+  vk::enemy_destroy(0, 1, 2.5f);
+  added("enemy_destroy 1 x 2.5");
+  vk::Player& w = vk::state().player;
+  w.energy = 1.0f;
+  w.hurt_protection = 0;
+  w.invulnerable = 0;
+  vk::player_damage(0.1f);
+  added("player_damage 0.1");
+  EXPECT_TRUE(jx_golden::match_text("vk/actor_draws.txt", text));
 }
 
 }  // namespace

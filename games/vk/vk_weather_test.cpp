@@ -1,11 +1,12 @@
 // VK's day, night and weather: the clock turning day into night and back
 // with the sky-box faces and colours, the rain's strength and particles, no
 // thunder near sunrise or sunset, ambient sounds skipped while enemies
-// exist, the fog left alone with Sky on, and the draws of a frame: none.
+// exist, the weather's sounds as heard, and the fog left alone with Sky on.
 #include <cmath>
 
 #include "engine3d/gen_tex.h"
 #include "games/vk/vk_enemy_test_util.h"
+#include "games/vk/vk_sound_test_util.h"
 
 namespace {
 
@@ -137,6 +138,60 @@ TEST_F(VkWeather, DayToNightToggleDrawsTheNextWeather) {
   EXPECT_EQ(w.thunder_timer, 3.0f);
   uint32_t s = from;
   EXPECT_EQ(w.rain_next, jx_rand_step(&s) % 4 == 1);
+}
+
+// What is heard: on level 1 the rain loops while it falls and stops once
+// it has faded, thunder waits for the sun to be off the horizon; on other
+// levels the snow is silent; an ambient sound plays only with no enemy.
+TEST_F(VkWeather, TheWeathersSoundsAsHeard) {
+  enum { kRain = 9, kThunder = 10 };  // rain.wav, thunder.wav
+  vk_test::SoundsOn sounds;
+  vk::Player& w = vk::state().player;
+  w.raining = true;
+  w.rain_next = false;
+  w.thunder_timer = 100;
+  w.time_of_day = 1.0f;
+  vk::sky_weather_update();
+  EXPECT_TRUE(sounds.playing(kRain));
+  w.time_of_day = 2.95f;  // the end of the day before a dry night: the rain fades
+  for (int t = 0; t < 1000 && w.rain_strength > 0; t++) vk::sky_weather_update();
+  EXPECT_EQ(w.rain_strength, 0.0f);
+  vk::sky_weather_update();
+  EXPECT_FALSE(sounds.playing(kRain));
+  // Thunder: not with the sun low, at once when it has risen.
+  w.rain_next = true;
+  w.thunder_timer = 0;
+  w.time_of_day = 3.14159f - 0.15f;
+  vk::sky_weather_update();
+  EXPECT_FALSE(sounds.playing(kThunder));
+  w.time_of_day = 3.14159f - 0.3f;
+  vk::sky_weather_update();
+  EXPECT_TRUE(sounds.playing(kThunder));
+  vk::app_sounds_stop_all();
+  // Snow: no rain sound, no thunder.
+  vk::state().current_level = 2;
+  w.time_of_day = 1.0f;
+  w.thunder_timer = 0;
+  for (int t = 0; t < 100; t++) vk::sky_weather_update();
+  EXPECT_GT(w.rain_strength, 0.0f);
+  EXPECT_FALSE(sounds.playing(kRain));
+  EXPECT_FALSE(sounds.playing(kThunder));
+  // Dry days: a day sound when the timer runs out, none while an enemy waits.
+  auto day_sounds = [&sounds] {
+    int n = 0;
+    for (int id = 31; id <= 35; id++) n += sounds.playing(id);
+    return n;
+  };
+  w.raining = false;
+  vk::enemy_create(vk::ENEMY_OWL, 0, 0, 0, 100, 1);
+  w.ambient_sound_timer = 0.01f;
+  vk::sky_weather_update();
+  EXPECT_EQ(day_sounds(), 0);
+  vk::enemies_reset();
+  w.ambient_sound_timer = 0.01f;
+  vk::sky_weather_update();
+  EXPECT_EQ(day_sounds(), 1);
+  EXPECT_EQ(first_error(), "");
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::string vk_demos_ini() {
   return attract_list_ini("VK", {{"SND\\TITLE.S3M", 1, 0},
                                  {"DEMOS\\ATTRACT.PCX", 2, 4000},
                                  {"DEMOS\\ATTRACT.FLC", 3, 8000},
-                                 {"DEMOS\\DEMO1.DAT", 4, 20000},
+                                 {"DEMOS\\DEMO1.DAT", 4, 30000},
                                  {"DEMOS\\DEMO2.DAT", 4, 9999998}});
 }
 
@@ -114,10 +114,13 @@ Bytes vk_demo_file(int32_t level, uint32_t seed, const std::vector<VkHold>& hold
 std::vector<VkHold> vk_demo_holds(int number) {
   std::vector<VkHold> h;
   if (number == 1) {
-    // A look round, a walk with a turn, two shots, a walk on.
+    // A look round, a walk with a turn, two shots; then the first wave's bee
+    // (seed 4242) comes in ahead: the view turned onto it and raised, the
+    // shot that brings it down; a walk on.
     h.insert(h.end(), {{80, 0}, {240, STEP}, {60, STEP | RIGHT}, {200, STEP}, {40, LEFT}});
     aim_and_fire(h, LEFT, DOWN);
     aim_and_fire(h, RIGHT, UP);
+    h.insert(h.end(), {{330, 0}, {80, FIRE}, {31, FIRE | LEFT}, {30, FIRE | UP}, {108, FIRE}, {150, 0}});
     h.insert(h.end(), {{250, STEP}, {50, STEP | LEFT}, {150, STEP}, {100, 0}});
   } else {
     // Long enough for the credits: a slow round with pauses and a shot.

@@ -11,7 +11,7 @@
 namespace mk {
 
 // DATA\DEMOS.INI, section "Demos": SND\TITLE.S3M, DEMOS\ATTRACT.PCX (4 s),
-// DEMOS\ATTRACT.FLC (8 s), DEMOS\DEMO1.DAT (20 s) and DEMOS\DEMO2.DAT under
+// DEMOS\ATTRACT.FLC (8 s), DEMOS\DEMO1.DAT (30 s) and DEMOS\DEMO2.DAT under
 // the credits (9999998).
 std::string vk_demos_ini();
 // Snowy peaks at night with pines and a moon, 320 x 240.

@@ -368,7 +368,8 @@ std::string number(double v) {
 }  // namespace
 
 std::vector<std::string> vk_actor_types() {
-  std::vector<std::string> l = {"// enemies (models), particles, bullets and the shot (sprites), spheres where they are hit"};
+  std::vector<std::string> l = {
+      "// enemies (models), particles, bullets and the shot (sprites), spheres where they are hit"};
   auto typed = [&l](int n, int category, const char* var, float scale, std::vector<std::string> more) {
     l.push_back("OBJECT_TYPE " + std::to_string(n));
     l.push_back("CATEGORY " + std::to_string(category));
@@ -396,7 +397,8 @@ std::vector<std::string> vk_actor_types() {
       {"ZARDEKMDL", 4, 400, {"RADIOUS = 55 Y = 0 Z = -5 VALUE = 1", "RADIOUS = 25 Y = 33 Z = 110 VALUE = 1"}},
       {"GHOSTMDL", 6, 1000, {"RADIOUS = 50 Y = 0 VALUE = 1"}},
       {"SNAKEMDL", 3, 300,
-       {"RADIOUS = 45 Y = 25 VALUE = 2", "RADIOUS = 25 Y = 130 Z = 20 VALUE = 1", "RADIOUS = 30 Y = 222 Z = 65 VALUE = 1"}},
+       {"RADIOUS = 45 Y = 25 VALUE = 2", "RADIOUS = 25 Y = 130 Z = 20 VALUE = 1",
+        "RADIOUS = 30 Y = 222 Z = 65 VALUE = 1"}},
       {"SKELETONMDL", 2, 200, {"RADIOUS = 22 Y = 45 VALUE = 1", "RADIOUS = 12 Y = 89 VALUE = 3"}},
       {"OWLMDL", 2, 250, {"RADIOUS = 40 Y = 0 VALUE = 1"}},
   };

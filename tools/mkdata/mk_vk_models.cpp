@@ -66,9 +66,10 @@ std::vector<VkPose> beats(const char* name, const std::function<Boxes(float)>& p
 Mdl bee() {
   auto pose = [](float w) {
     const uint8_t yellow = vk_colour(3, 14), black = vk_colour(0, 2);
-    Boxes b = {{-8, -7, -24, 8, 7, -18, yellow}, {-8, -7, -18, 8, 7, -13, black}, {-8, -7, -13, 8, 7, -8, yellow},
-               {-7, -6, -8, 7, 6, -4, black},    {-6, -6, -4, 6, 6, 6, vk_colour(2, 5)},
-               {-5, -4, 6, 5, 5, 13, black},     {-1, -1, -30, 1, 1, -24, black}};
+    Boxes b = {{-8, -7, -24, 8, 7, -18, yellow},       {-8, -7, -18, 8, 7, -13, black},
+               {-8, -7, -13, 8, 7, -8, yellow},        {-7, -6, -8, 7, 6, -4, black},
+               {-6, -6, -4, 6, 6, 6, vk_colour(2, 5)}, {-5, -4, 6, 5, 5, 13, black},
+               {-1, -1, -30, 1, 1, -24, black}};
     pair(b, 2, 1, 12, 5, 4, 14, vk_colour(1, 12));  // eyes
     wings(b, 6, 24, -8, 4, 6 + w * 0.4f, 6 + w, 1, vk_colour(9, 15));
     return grown(b, 2);
@@ -79,8 +80,10 @@ Mdl bee() {
 Mdl owl() {
   auto pose = [](float w) {
     const uint8_t brown = vk_colour(2, 8);
-    Boxes b = {{-12, -15, -10, 12, 15, 10, brown}, {-10, 3, 10, 10, 18, 12, vk_colour(2, 12)},
-               {-1.5f, 4, 12, 1.5f, 8, 15, vk_colour(3, 10)}, {-8, -15, -15, 8, -5, -10, vk_colour(2, 6)}};
+    Boxes b = {{-12, -15, -10, 12, 15, 10, brown},
+               {-10, 3, 10, 10, 18, 12, vk_colour(2, 12)},
+               {-1.5f, 4, 12, 1.5f, 8, 15, vk_colour(3, 10)},
+               {-8, -15, -15, 8, -5, -10, vk_colour(2, 6)}};
     pair(b, 3, 9, 12, 8, 14, 13, vk_colour(3, 15));  // eyes
     pair(b, 6, 15, -4, 11, 21, 4, brown);            // ear tufts
     wings(b, 12, 34, -8, 8, 4 + w * 0.4f, 4 + w, 2, vk_colour(2, 6));
@@ -115,7 +118,7 @@ Mdl spider() {
     for (int i = 0; i < 4; i++) {
       const float s = (i % 2 ? step : -step);
       pair(b, 18, 38, zs[i] - 3 + s * 0.5f, 58, 44, zs[i] + 3 + s * 0.5f, leg);  // upper leg
-      pair(b, 54, 0, zs[i] - 3 + s, 62, 42, zs[i] + 3 + s, leg);                // lower leg
+      pair(b, 54, 0, zs[i] - 3 + s, 62, 42, zs[i] + 3 + s, leg);                 // lower leg
     }
     return b;
   };
@@ -128,9 +131,9 @@ Mdl vorn() {
     const uint8_t skin = vk_colour(6, 8);
     Boxes b = {{-24, 10 + lift, -28, 24, 38 + lift, 24, skin},
                {-18, 18 + lift, 24, 18, 42 + lift, 44, vk_colour(6, 10)},
-               {-14, 16 + lift, 44, 14, 22 + lift, 48, vk_colour(1, 8)}};  // mouth
-    pair(b, 6, 40 + lift, 30, 14, 48 + lift, 38, vk_colour(3, 15));     // eyes
-    pair(b, 14, 0, 16, 22, 12 + lift, 24, skin);                          // fore legs
+               {-14, 16 + lift, 44, 14, 22 + lift, 48, vk_colour(1, 8)}};                              // mouth
+    pair(b, 6, 40 + lift, 30, 14, 48 + lift, 38, vk_colour(3, 15));                                    // eyes
+    pair(b, 14, 0, 16, 22, 12 + lift, 24, skin);                                                       // fore legs
     pair(b, 18, 4 + lift - reach, -30 - reach + tuck, 30, 14 + lift - reach * 0.3f, -6 + tuck, skin);  // hind legs
     return b;
   };
@@ -150,8 +153,8 @@ Mdl ghost() {
       const float x = -30 + 20.0f * float(i), s = (i % 2 ? -sway : sway);
       b.push_back({x + s, -72 + (i % 2) * 6.0f, -22, x + 20 + s, -50, 22, vk_colour(0, 13)});
     }
-    pair(b, 30, 0 + sway, 0, 55, 14 + sway, 30, sheet);  // arms
-    pair(b, 6, 45, 20, 14, 56, 22, vk_colour(0, 1));     // eyes
+    pair(b, 30, 0 + sway, 0, 55, 14 + sway, 30, sheet);     // arms
+    pair(b, 6, 45, 20, 14, 56, 22, vk_colour(0, 1));        // eyes
     b.push_back({-6, 34, 20, 6, 42, 22, vk_colour(0, 1)});  // mouth
     return b;
   };
@@ -162,13 +165,14 @@ Mdl ghost() {
 Mdl snake() {
   auto pose = [](float sway, float head_z, float head_y) {
     const uint8_t scale = vk_colour(1, 6), belly = vk_colour(3, 11);
-    Boxes b = {{-50, 0, -50, 50, 25, 50, scale},
-               {-36, 25, -36, 36, 45, 36, vk_colour(1, 7)},
-               {-12, 45, -5, 12, 100, 17, scale},
-               {-11 + sway * 0.5f, 100, 5 + head_z * 0.3f, 11 + sway * 0.5f, 155 + head_y * 0.4f, 28 + head_z * 0.3f, scale},
-               {-10 + sway, 155 + head_y * 0.4f, 18 + head_z * 0.6f, 10 + sway, 205 + head_y, 42 + head_z * 0.6f, belly},
-               {-30 + sway, 185 + head_y, 28 + head_z * 0.7f, 30 + sway, 232 + head_y, 42 + head_z * 0.7f, scale},  // hood
-               {-16 + sway, 205 + head_y, 42 + head_z, 16 + sway, 240 + head_y, 95 + head_z, vk_colour(1, 8)}};
+    Boxes b = {
+        {-50, 0, -50, 50, 25, 50, scale},
+        {-36, 25, -36, 36, 45, 36, vk_colour(1, 7)},
+        {-12, 45, -5, 12, 100, 17, scale},
+        {-11 + sway * 0.5f, 100, 5 + head_z * 0.3f, 11 + sway * 0.5f, 155 + head_y * 0.4f, 28 + head_z * 0.3f, scale},
+        {-10 + sway, 155 + head_y * 0.4f, 18 + head_z * 0.6f, 10 + sway, 205 + head_y, 42 + head_z * 0.6f, belly},
+        {-30 + sway, 185 + head_y, 28 + head_z * 0.7f, 30 + sway, 232 + head_y, 42 + head_z * 0.7f, scale},  // hood
+        {-16 + sway, 205 + head_y, 42 + head_z, 16 + sway, 240 + head_y, 95 + head_z, vk_colour(1, 8)}};
     pair(b, 7, 228 + head_y, 70 + head_z, 14, 235 + head_y, 78 + head_z, vk_colour(3, 15));  // eyes
     for (size_t i = b.size() - 2; i < b.size(); i++) b[i].x0 += sway, b[i].x1 += sway;
     return b;
@@ -191,18 +195,18 @@ Mdl skeleton() {
     const float d = drop;
     Boxes b = {{-10, 0, -3 + leg, -4, 40, 3 + leg, bone},
                {4, 0, -3 - leg, 10, 40, 3 - leg, bone},
-               {-10 - spread, 40 - d, -4, 10 + spread, 46 - d, 4, bone},   // pelvis
-               {-2, 46 - d, -2, 2, 75 - d, 2, bone},                       // spine
+               {-10 - spread, 40 - d, -4, 10 + spread, 46 - d, 4, bone},  // pelvis
+               {-2, 46 - d, -2, 2, 75 - d, 2, bone},                      // spine
                {-12 - spread, 56 - d, -6, 12 + spread, 58 - d, 6, bone},  // ribs
                {-12, 61 - d, -6, 12, 63 - d, 6, bone},
                {-12 + spread, 66 - d, -6, 12 - spread, 68 - d, 6, bone},
                {-14, 72 - d, -3, 14, 76 - d, 3, bone},  // shoulders
                {-18 - spread, 45 - d, -2 - arm, -14 - spread, 75 - d, 2 - arm, bone},
-               {14 + spread, 45 - d + raise, -2 + arm + raise * 0.6f, 18 + spread, 75 - d + raise, 2 + arm + raise * 0.6f,
-                bone},
-               {-7 + spread, 80 - d, -7, 7 + spread, 98 - d, 8, bone},  // skull
+               {14 + spread, 45 - d + raise, -2 + arm + raise * 0.6f, 18 + spread, 75 - d + raise,
+                2 + arm + raise * 0.6f, bone},
+               {-7 + spread, 80 - d, -7, 7 + spread, 98 - d, 8, bone},   // skull
                {-5 + spread, 80 - d, 8, 5 + spread, 84 - d, 10, bone}};  // jaw
-    pair(b, 2 + spread, 88 - d, 8, 5 + spread, 92 - d, 9, dark);       // eye sockets
+    pair(b, 2 + spread, 88 - d, 8, 5 + spread, 92 - d, 9, dark);         // eye sockets
     return b;
   };
   return vk_posed_model({{"stand1", pose(0, 0, 0, 0, 0)},
@@ -247,9 +251,9 @@ Mdl bolt() {
 }  // namespace
 
 std::vector<VkModel> vk_actor_models() {
-  return {{"BEEMDL", bee()},     {"SPIDERMDL", spider()},     {"VORNMDL", vorn()}, {"ZARDEKMDL", zardek()},
-          {"GHOSTMDL", ghost()}, {"SNAKEMDL", snake()},       {"SKELETONMDL", skeleton()},
-          {"OWLMDL", owl()},     {"BOW", bow()},              {"BOLT", bolt()}};
+  return {{"BEEMDL", bee()},     {"SPIDERMDL", spider()}, {"VORNMDL", vorn()},         {"ZARDEKMDL", zardek()},
+          {"GHOSTMDL", ghost()}, {"SNAKEMDL", snake()},   {"SKELETONMDL", skeleton()}, {"OWLMDL", owl()},
+          {"BOW", bow()},        {"BOLT", bolt()}};
 }
 
 }  // namespace mk
