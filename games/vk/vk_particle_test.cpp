@@ -164,7 +164,7 @@ TEST_F(VkShots, ShotsHittingEnemiesByShape) {
     }
     if (c.kind == vk::ENEMY_SKELETON) {
       EXPECT_EQ(e.state, 3);
-      EXPECT_EQ(object(e.object).animation_phase, 0.0f);
+      EXPECT_EQ(+object(e.object).animation_phase, 0.0f);
     }
     EXPECT_EQ(sounds_->playing(27), c.sound_27);
     EXPECT_EQ(sounds_->playing(23), c.sound_23);
@@ -198,13 +198,13 @@ TEST_F(VkShots, HiddenObjectsCountDownFromAfar) {
     w.x = float(o.x) + 300, w.z = float(o.z);
     vk::app_sounds_stop_all();
     shot_at(float(o.x), float(o.y) + 25, float(o.z));
-    EXPECT_EQ(object(n).skill[7], float(hits));
+    EXPECT_EQ(+object(n).skill[7], float(hits));
     EXPECT_FALSE(sounds_->playing(43));
     w.x = float(o.x) + 1000;
     for (int i = 1; i <= hits; i++) {
       vk::app_sounds_stop_all();
       shot_at(float(o.x), float(o.y) + 25, float(o.z));
-      EXPECT_EQ(object(n).skill[7], float(hits - i));
+      EXPECT_EQ(+object(n).skill[7], float(hits - i));
       EXPECT_TRUE(sounds_->playing(43));
       EXPECT_EQ(sounds_->at(43), object_at);
       EXPECT_EQ(vk::enemy_count(c.kind, nullptr), i == hits ? 1 : 0);
@@ -229,7 +229,7 @@ TEST_F(VkActorTest, ShotsAtTheFlyerAndTheWalker) {
   gen_obj_object o = object(bird);
   const int potions = vk::co_count(191);
   shot_at(float(o.x), float(o.y) + 5, float(o.z));
-  EXPECT_EQ(object(bird).x, -999999.0);
+  EXPECT_EQ(+object(bird).x, -999999.0);
   EXPECT_EQ(vk::co_count(191), potions + 1);
   EXPECT_EQ(busy_of_type(212), 10);
   const std::vector<int32_t> potion = of_type(191);
@@ -242,8 +242,8 @@ TEST_F(VkActorTest, ShotsAtTheFlyerAndTheWalker) {
   gen_obj_set(sheep, &o);
   shot_at(float(o.x), float(o.y) + 15, float(o.z));
   o = object(sheep);
-  EXPECT_EQ(o.skill[0], float(32768 + 16 + 8));
-  EXPECT_EQ(o.skill[1], 1000.0f);
+  EXPECT_EQ(+o.skill[0], float(32768 + 16 + 8));
+  EXPECT_EQ(+o.skill[1], 1000.0f);
   EXPECT_EQ(busy_of_type(212), 16);
   ASSERT_EQ(of_type(196).size(), 1u);
   EXPECT_NEAR(object(of_type(196)[0]).y, o.y + 120, 1e-3);
