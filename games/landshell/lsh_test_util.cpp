@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "os/os_test.h"
 #include "platform/bit/jx_bit.h"
 
 namespace lsh_test {
@@ -25,6 +26,39 @@ testing::AssertionResult snapshot_matches(const std::string& dir, const std::str
     }
   jx_bit_free(&b);
   return jx_golden::match_rgb(name, rgb, w, h, tolerance);
+}
+
+namespace {
+void push(lsh_test::KeyLog& log, const OS_SCRIPT_EVENT& e, uint32_t at, const std::string& line) {
+  os_script_push(at, &e);
+  log.lines.push_back(line.substr(0, line.size() - 1));
+}
+}  // namespace
+
+void KeyLog::key(int scan, uint32_t at, bool down) {
+  OS_SCRIPT_EVENT e{};
+  e.kind = OS_SE_KEY;
+  e.code = scan;
+  e.down = down ? 1 : 0;
+  push(*this, e, at, jx_harness::Script().key(at, scan, down).text());
+}
+
+void KeyLog::press(int scan, uint32_t at) {
+  key(scan, at, true);
+  key(scan, at + 20, false);
+}
+
+void KeyLog::command(uint32_t id, uint32_t at) {
+  OS_SCRIPT_EVENT e{};
+  e.kind = OS_SE_COMMAND;
+  e.code = int32_t(id);
+  push(*this, e, at, jx_harness::Script().command(at, id).text());
+}
+
+std::string KeyLog::text() const {
+  std::string t;
+  for (const std::string& l : lines) t += l + "\n";
+  return t;
 }
 
 }  // namespace lsh_test

@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine3d/gen_info.h"
 #include "tests/jx_golden.h"
@@ -53,5 +55,16 @@ enum { GL_TOLERANCE = 3 };
 // (under tests/fixtures/).
 testing::AssertionResult snapshot_matches(const std::string& dir, const std::string& name,
                                           int tolerance = GL_TOLERANCE, const std::string& file = "Snap0000.tga");
+
+// The keys a steering aid presses while a run goes on: each pushed into
+// the running script and kept as its script line, so that the lines replay
+// the run alone.
+struct KeyLog {
+  std::vector<std::string> lines;
+  void key(int scan, uint32_t at, bool down);
+  void press(int scan, uint32_t at);  // down, up 20 ms later
+  void command(uint32_t id, uint32_t at);
+  std::string text() const;  // the lines, each ended by a newline
+};
 
 }  // namespace lsh_test

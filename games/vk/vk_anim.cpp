@@ -8,6 +8,10 @@ void animation_init(Animation* a) {
   a->active = 0;
   a->frame_count = 0;
   a->speed = 1.0f;
+  // Nothing of the last level's run stays: a level starts the same after
+  // any earlier one, so a demo replays with its recording's state hashes.
+  a->position = 0;
+  a->current = 0;
 }
 
 void animation_add_frame(Animation* a, const AnimationFrame& f) {

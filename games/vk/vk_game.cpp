@@ -228,12 +228,20 @@ void game_deinit() {
 
 // ---- Tick ----
 
+namespace {
+
+// A menu takes Space as its select key only once Space was let go.
+void menu_space_released() {
+  const uint8_t* keys = jxframe::keys();
+  if (!keys || !keys[OS_SCAN_SPACE]) g_state.player.fire_released = true;
+}
+
+}  // namespace
+
 void game_tick() {
   State& s = g_state;
   if (menu_shown()) {
-    // A menu takes Space as its select key only once Space was let go.
-    const uint8_t* keys = jxframe::keys();
-    if (!keys || !keys[OS_SCAN_SPACE]) s.player.fire_released = true;
+    menu_space_released();
     return;
   }
   if (!s.game_active || s.briefing) return;
@@ -318,7 +326,9 @@ void game_frame() {
   // Menu input: one event a pass.
   JX_MENU* menu = landshell::current_menu(s.menus);
   const JX_PLAYER* pl = s.player_block;
-  // Buttons 3 and 4 select only once Space was let go in the menu.
+  // Buttons 3 and 4 select only once Space was let go in the menu. The
+  // attract sequence's movie behind the menu holds the ticks: the pass looks.
+  if (flow().movie_playing && menu_shown()) menu_space_released();
   const int32_t event = landshell::menu_event(pl, (!s.game_active || s.playback) && !menu_shown(), s.player.fire_released);
   if (menu && jx_menu_process(menu, event) && event != JX_MENU_EVENT_TICK) {
     app_sound_play(SND_MENU, false);

@@ -84,6 +84,7 @@ TEST_F(VkSaves, LoadGivesTheSavedGameBack) {
   snprintf(p.stages_text, sizeof p.stages_text, "%s", "[2]");
   p.stages_cursor = 2;
   vk::save_game("game2.sav");
+  const uint32_t seed = vk::level().seed;
   const std::string first = jx_test::read_file("game2.sav");
   std::vector<std::pair<int32_t, std::string>> others;
   uint8_t bytes[GEN_OBJ_RECORD_SIZE];
@@ -104,7 +105,10 @@ TEST_F(VkSaves, LoadGivesTheSavedGameBack) {
   ASSERT_EQ(first_error(), "");
   EXPECT_EQ(vk::state().loading_saved_game, 0);
   EXPECT_EQ(vk::state().current_level, 1);
+  EXPECT_EQ(vk::level().seed, seed);  // the saved one, no new draw
   EXPECT_EQ(player().score, 1234);
+  EXPECT_EQ(player().raining, 1);
+  EXPECT_EQ(player().mission_number, 1);
   EXPECT_EQ(player().energy, 0.5f);
   EXPECT_EQ(player().time_of_day, 0.7f);
   EXPECT_STREQ(player().stages_text, "[2]");

@@ -193,7 +193,7 @@ struct Target {
 struct Steer {
   bool lava = false;  // stand on the lava, then restart from the Restart menu
   bool held[K_COUNT] = {};
-  std::vector<std::string> lines;
+  lsh_test::KeyLog keys;
   std::vector<Target> targets;
   size_t next = 0;
   std::vector<std::pair<double, double>> trail;
@@ -208,29 +208,10 @@ gen_obj_object object(int32_t n) {
   return o;
 }
 
-void push(const OS_SCRIPT_EVENT& e, uint32_t at, const std::string& line) {
-  os_script_push(at, &e);
-  g_steer.lines.push_back(line.substr(0, line.size() - 1));
-}
-
-void push_key(int scan, uint32_t at, bool down) {
-  OS_SCRIPT_EVENT e{};
-  e.kind = OS_SE_KEY;
-  e.code = scan;
-  e.down = down ? 1 : 0;
-  push(e, at, h::Script().key(at, scan, down).text());
-}
-
-void push_press(int scan, uint32_t at) {
-  push_key(scan, at, true);
-  push_key(scan, at + 20, false);
-}
-
+void push_key(int scan, uint32_t at, bool down) { g_steer.keys.key(scan, at, down); }
+void push_press(int scan, uint32_t at) { g_steer.keys.press(scan, at); }
 void push_exit(uint32_t at) {
-  OS_SCRIPT_EVENT e{};
-  e.kind = OS_SE_COMMAND;
-  e.code = int32_t(kExitCommand);
-  push(e, at, h::Script().command(at, kExitCommand).text());
+  g_steer.keys.command(kExitCommand, at);
   g_steer.ended = true;
 }
 
@@ -355,7 +336,7 @@ void steer(bool lava, const char* script, const char* what) {
                      "# written by: vornkel2_tests --gtest_also_run_disabled_tests "
                      "--gtest_filter='V2Level1.DISABLED_Steer*'\n";
   text += into_level1().text();
-  for (const std::string& l : g_steer.lines) text += l + "\n";
+  text += g_steer.keys.text();
   jx_test::write_file(jx_test::fixture(script), text);
 }
 
