@@ -166,25 +166,26 @@ TEST(VkProgram, ARecordedDemoReplaysWithTheRecordingsHashes) {
 // ---- Death, the name entry and the high-score file ----
 
 struct DeathWatch {
-  bool pressed_a_key = false, game_over_music = false, name_entry = false;
+  bool hit = false, pressed_a_key = false, game_over_music = false, name_entry = false;
 };
 DeathWatch& death_watch() {
   static DeathWatch w;
   return w;
 }
 
-// The sample level's enemies kill a player who stands still at about 94 s;
-// a table whose last rank holds 0 takes any score.
+// A hit of twice the full energy at 5 s kills the player (the sample level's
+// enemies would take about 94 s: too long under the sanitizers); a table
+// whose last rank holds 0 takes any score.
 TEST(VkProgram, ADeathLeadsToTheNameEntryAndTheTable) {
   static void (*tick)();
   death_watch() = DeathWatch{};
   h::Script s = from_the_menus();
-  s.press(97000, h::KEY_SPACE);  // "Press a key"
+  s.press(13000, h::KEY_SPACE);  // "Press a key"
   // The name: the first letter down from blank to Z, Enter through the rest.
-  s.press(99000, h::KEY_DOWN);
-  for (int i = 0; i < 10; ++i) s.press(99500 + 400 * uint32_t(i), h::KEY_ENTER);
-  s.press(104500, h::KEY_ENTER);  // the High-Scores menu's Back
-  quit(s, 105500);
+  s.press(15000, h::KEY_DOWN);
+  for (int i = 0; i < 10; ++i) s.press(15500 + 400 * uint32_t(i), h::KEY_ENTER);
+  s.press(20500, h::KEY_ENTER);  // the High-Scores menu's Back
+  quit(s, 21500);
   const std::string scores =
       "[High-Scores]\r\nNumScores=3\r\nMaxSizeName=10\r\nMaxSizeScore=6\r\nDefaultName=PLAYER\r\n"
       "Name_01=ZARDEK\r\nScore_01=50000\r\nName_02=KELA\r\nScore_02=25000\r\nName_03=BEE\r\nScore_03=0\r\n";
@@ -197,6 +198,10 @@ TEST(VkProgram, ADeathLeadsToTheNameEntryAndTheTable) {
           tick();
           DeathWatch& w = death_watch();
           const vk::State& st = vk::state();
+          if (!w.hit && playing() && os_tick_count() >= 5000) {
+            w.hit = true;
+            vk::player_damage(2.0f);
+          }
           if (!vk::menu_shown()) return;
           if (st.menus.current == vk::MENU_PRESS_A_KEY) w.pressed_a_key = true;
           if (st.menus.current == vk::MENU_ENTER_HIGH_SCORE) {
