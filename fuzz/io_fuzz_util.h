@@ -22,11 +22,15 @@ namespace io_fuzz {
 // (scripts/fuzz.sh gives each target a folder it removes however the target
 // ends), else in memory where the system has such a folder, since a disk's file
 // system may flush a file rewritten per input. The fuzzer's exit removes it.
+// When that folder is the working folder, as fuzz.sh runs the targets, the
+// private folder is named relative to it: every open resolves each component
+// of its path with a system call or two, and an absolute path has five or six.
 struct Folder {
   std::string dir;
   ~Folder() {
     std::error_code e;
     std::filesystem::remove_all(dir, e);
+    if (std::filesystem::is_directory("error.txt", e)) std::filesystem::remove("error.txt", e);
   }
 };
 
@@ -37,7 +41,8 @@ inline std::string path(const char* name) {
     const std::filesystem::path base = given && *given                                 ? std::filesystem::path(given)
                                        : std::filesystem::is_directory("/dev/shm", e) ? std::filesystem::path("/dev/shm")
                                                                                       : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "jxfuzz.XXXXXX").string();
+    const bool here = given && *given && std::filesystem::equivalent(base, std::filesystem::current_path(e), e);
+    std::string tmpl = here ? std::string("jxfuzz.XXXXXX") : (base / "jxfuzz.XXXXXX").string();
     if (!mkdtemp(tmpl.data())) abort();
     os_msgbox_sink_enable(1);
     return tmpl;
@@ -52,6 +57,18 @@ inline void start() {
   jx_list_init(&quiet);
   jx_str_init(&quiet);
   os_msgbox_sink_clear();
+}
+
+// The engines' fatal-error log: each entry opens, writes and closes error.txt
+// in the working folder, and a broken level gives hundreds of entries an
+// input. Called after an input: once one has written the file, a folder of
+// that name takes its place, so later entries stop at the open (their text is
+// still formatted). The fuzzer's exit removes the folder.
+inline void error_log_closed() {
+  std::error_code e;
+  if (!std::filesystem::is_regular_file("error.txt", e)) return;
+  std::filesystem::remove("error.txt", e);
+  std::filesystem::create_directory("error.txt", e);
 }
 
 inline void write(const std::string& name, const uint8_t* data, size_t size) {
