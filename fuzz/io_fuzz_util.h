@@ -25,17 +25,18 @@ namespace io_fuzz {
 // When that folder is the working folder, as fuzz.sh runs the targets, the
 // private folder is named relative to it: every open resolves each component
 // of its path with a system call or two, and an absolute path has five or six.
+// A target that changes its working folder names files by whole_path.
 struct Folder {
-  std::string dir;
+  std::string dir, whole;
   ~Folder() {
     std::error_code e;
-    std::filesystem::remove_all(dir, e);
+    std::filesystem::remove_all(whole, e);
     if (std::filesystem::is_directory("error.txt", e)) std::filesystem::remove("error.txt", e);
   }
 };
 
-inline std::string path(const char* name) {
-  static const Folder folder{[] {
+inline const Folder& folder() {
+  static const Folder f = [] {
     std::error_code e;
     const char* given = getenv("JX_FUZZ_TMPDIR");
     const std::filesystem::path base = given && *given                                 ? std::filesystem::path(given)
@@ -45,10 +46,13 @@ inline std::string path(const char* name) {
     std::string tmpl = here ? std::string("jxfuzz.XXXXXX") : (base / "jxfuzz.XXXXXX").string();
     if (!mkdtemp(tmpl.data())) abort();
     os_msgbox_sink_enable(1);
-    return tmpl;
-  }()};
-  return folder.dir + "/" + name;
+    return Folder{tmpl, std::filesystem::absolute(tmpl).string()};
+  }();
+  return f;
 }
+
+inline std::string path(const char* name) { return folder().dir + "/" + name; }
+inline std::string whole_path(const char* name) { return folder().whole + "/" + name; }
 
 inline void start() {
   os_file_test_sync(0);  // a file written per input need not reach the disk
