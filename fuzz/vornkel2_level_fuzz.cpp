@@ -1,7 +1,7 @@
 // A VORNKEL2 level: the bytes split into a definition file and a map (two
 // bytes give the definition's length, a third the level type), loaded by
 // level_load as the game loads a level (no OpenGL: textures are made without
-// pictures), its briefing drawn into an 8-bit virtual screen (once), then 500 ticks
+// pictures), its briefing drawn into an 8-bit virtual screen, then 500 ticks
 // of the rules under a key script from the input's tail, and everything
 // freed.
 #include <cstdint>
@@ -25,12 +25,7 @@ std::string g_def, g_map;
 uint8_t g_type = 0;
 PCX_BITMAP g_screen{};
 
-// The levels file is fixed, so the briefing is the same picture for every
-// input: drawn for the first alone, which reaches all its code.
 void briefing(int) {
-  static bool drawn = false;
-  if (drawn) return;
-  drawn = true;
   landshell::Briefing b{};
   b.level = 1;
   b.help_level = 29;
