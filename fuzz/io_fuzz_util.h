@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "os/os_file.h"
 #include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/error/jx_error.h"
@@ -54,8 +55,22 @@ inline const Folder& folder() {
 inline std::string path(const char* name) { return folder().dir + "/" + name; }
 inline std::string whole_path(const char* name) { return folder().whole + "/" + name; }
 
+// Now and then (at every call of the first few, which a target's set-up may
+// take, then at every 256th) files are also looked up, replaced and removed by
+// their whole paths, so the resolver's walk down a whole path is reached as it
+// was before the names were relative.
+inline void whole_paths_now_and_then() {
+  static unsigned calls = 0;
+  if (calls++ >= 16 && calls % 256 != 0) return;
+  os_file_exists(folder().whole.c_str());
+  os_file_exists(whole_path("Missing.Name").c_str());
+  os_file_replace(whole_path("Whole.Tmp").c_str(), "x", 1);
+  os_remove(whole_path("whole.tmp").c_str());
+}
+
 inline void start() {
   os_file_test_sync(0);  // a file written per input need not reach the disk
+  whole_paths_now_and_then();
   static JX_MODULE_INIT quiet{0};
   jx_error_init(&quiet);
   jx_list_init(&quiet);
@@ -65,17 +80,20 @@ inline void start() {
 
 // The engines' fatal-error log: each entry opens, writes and closes error.txt
 // in the working folder, and a broken level gives hundreds of entries an
-// input. Called after an input: once one has written the file, a folder of
-// that name takes its place, so later entries stop at the open (their text is
-// still formatted). The fuzzer's exit removes the folder.
+// input. Called after an input: once inputs have written the file (two, as
+// libFuzzer counts no coverage of the very first), a folder of that name takes
+// its place, so later entries stop at the open (their text is still
+// formatted). The fuzzer's exit removes the folder.
 inline void error_log_closed() {
+  static int written = 0;
   std::error_code e;
-  if (!std::filesystem::is_regular_file("error.txt", e)) return;
+  if (!std::filesystem::is_regular_file("error.txt", e) || ++written < 3) return;
   std::filesystem::remove("error.txt", e);
   std::filesystem::create_directory("error.txt", e);
 }
 
 inline void write(const std::string& name, const uint8_t* data, size_t size) {
+  whole_paths_now_and_then();
   FILE* f = fopen(name.c_str(), "wb");
   if (!f) abort();
   if (size) fwrite(data, 1, size, f);
