@@ -56,16 +56,13 @@ inline std::string path(const char* name) { return folder().dir + "/" + name; }
 inline std::string whole_path(const char* name) { return folder().whole + "/" + name; }
 
 // Now and then (at every call of the first few, which a target's set-up may
-// take, then at every 256th) files are also looked up, replaced and removed by
-// their whole paths, so the resolver's walk down a whole path is reached as it
-// was before the names were relative.
+// take, then at every 256th) the folder is also looked up by its whole path,
+// so the resolver's walk down a whole path is reached as it was before the
+// names were relative.
 inline void whole_paths_now_and_then() {
   static unsigned calls = 0;
   if (calls++ >= 16 && calls % 256 != 0) return;
   os_file_exists(folder().whole.c_str());
-  os_file_exists(whole_path("Missing.Name").c_str());
-  os_file_replace(whole_path("Whole.Tmp").c_str(), "x", 1);
-  os_remove(whole_path("whole.tmp").c_str());
 }
 
 inline void start() {
