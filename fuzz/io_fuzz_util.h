@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "os/os_file.h"
 #include "os/os_test.h"
 #include "os/os_window.h"
 #include "platform/error/jx_error.h"
@@ -22,31 +23,51 @@ namespace io_fuzz {
 // (scripts/fuzz.sh gives each target a folder it removes however the target
 // ends), else in memory where the system has such a folder, since a disk's file
 // system may flush a file rewritten per input. The fuzzer's exit removes it.
+// When that folder is the working folder, as fuzz.sh runs the targets, the
+// private folder is named relative to it: every open resolves each component
+// of its path with a system call or two, and an absolute path has five or six.
+// A target that changes its working folder names files by whole_path.
 struct Folder {
-  std::string dir;
+  std::string dir, whole;
   ~Folder() {
     std::error_code e;
-    std::filesystem::remove_all(dir, e);
+    std::filesystem::remove_all(whole, e);
+    if (std::filesystem::is_directory("error.txt", e)) std::filesystem::remove("error.txt", e);
   }
 };
 
-inline std::string path(const char* name) {
-  static const Folder folder{[] {
+inline const Folder& folder() {
+  static const Folder f = [] {
     std::error_code e;
     const char* given = getenv("JX_FUZZ_TMPDIR");
     const std::filesystem::path base = given && *given                                 ? std::filesystem::path(given)
                                        : std::filesystem::is_directory("/dev/shm", e) ? std::filesystem::path("/dev/shm")
                                                                                       : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "jxfuzz.XXXXXX").string();
+    const bool here = given && *given && std::filesystem::equivalent(base, std::filesystem::current_path(e), e);
+    std::string tmpl = here ? std::string("jxfuzz.XXXXXX") : (base / "jxfuzz.XXXXXX").string();
     if (!mkdtemp(tmpl.data())) abort();
     os_msgbox_sink_enable(1);
-    return tmpl;
-  }()};
-  return folder.dir + "/" + name;
+    return Folder{tmpl, std::filesystem::absolute(tmpl).string()};
+  }();
+  return f;
+}
+
+inline std::string path(const char* name) { return folder().dir + "/" + name; }
+inline std::string whole_path(const char* name) { return folder().whole + "/" + name; }
+
+// Now and then (at every call of the first few, which a target's set-up may
+// take, then at every 256th) the folder is also looked up by its whole path,
+// so the resolver's walk down a whole path is reached as it was before the
+// names were relative.
+inline void whole_paths_now_and_then() {
+  static unsigned calls = 0;
+  if (calls++ >= 16 && calls % 256 != 0) return;
+  os_file_exists(folder().whole.c_str());
 }
 
 inline void start() {
   os_file_test_sync(0);  // a file written per input need not reach the disk
+  whole_paths_now_and_then();
   static JX_MODULE_INIT quiet{0};
   jx_error_init(&quiet);
   jx_list_init(&quiet);
@@ -54,7 +75,22 @@ inline void start() {
   os_msgbox_sink_clear();
 }
 
+// The engines' fatal-error log: each entry opens, writes and closes error.txt
+// in the working folder, and a broken level gives hundreds of entries an
+// input. Called after an input: once inputs have written the file (two, as
+// libFuzzer counts no coverage of the very first), a folder of that name takes
+// its place, so later entries stop at the open (their text is still
+// formatted). The fuzzer's exit removes the folder.
+inline void error_log_closed() {
+  static int written = 0;
+  std::error_code e;
+  if (!std::filesystem::is_regular_file("error.txt", e) || ++written < 3) return;
+  std::filesystem::remove("error.txt", e);
+  std::filesystem::create_directory("error.txt", e);
+}
+
 inline void write(const std::string& name, const uint8_t* data, size_t size) {
+  whole_paths_now_and_then();
   FILE* f = fopen(name.c_str(), "wb");
   if (!f) abort();
   if (size) fwrite(data, 1, size, f);

@@ -10,6 +10,7 @@
 
 #include "fuzz/moltra_fuzz_util.h"
 #include "platform/base/jx_base.h"
+#include "tileworld/tw_pcx.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ const std::string& pack() {
 // The archive is made before the first input, outside its time limit.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pack();
+  tw_set_picture_cache(1);  // the archive's pictures never change
+  tw_set_block_reuse(1);     // and a level's tables are the same sizes each time
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "tileworld/tw_engine.h"
 #include "tileworld/tw_level.h"
 #include "tileworld/tw_object.h"
+#include "tileworld/tw_pcx.h"
 #include "tileworld/tw_render.h"
 #include "tools/jxpack/jxpack_lib.h"
 #include "tools/mkdata/mk_tileworld.h"
@@ -28,6 +29,8 @@ inline void start() {
     tw_set_exit_hook([](int) {});
     tw_set_wait_hook([](int32_t) {});
     tw_set_memory_limit(1 << 20);
+    tw_set_picture_cache(1);  // the archive's pictures never change
+    tw_set_block_reuse(1);     // and a level's tables are the same sizes each time
     const mk::Level level = mk::fuzz_level();
     std::vector<JXPACK_MEMBER> members;
     auto add = [&members](const std::string& name, const mk::Bytes& bytes) {

@@ -6,6 +6,7 @@
 // the sample world's level and every tick runs the game's rules.
 #include "fuzz/moltra_fuzz_util.h"
 #include "fuzz/tws_fuzz_util.h"
+#include "tileworld/tw_pcx.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ void moltra_replay(const std::vector<std::pair<std::string, std::vector<uint8_t>
 // The archive is made before the first input, outside its time limit.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   moltra_archive();
+  tw_set_picture_cache(1);  // the archive's pictures never change
+  tw_set_block_reuse(1);     // and a level's tables are the same sizes each time
   return 0;
 }
 

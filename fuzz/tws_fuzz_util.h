@@ -39,7 +39,8 @@ inline void start(const std::vector<std::pair<std::string, std::vector<uint8_t>>
     return true;
   }();
   (void)once;
-  static const std::string archive = io_fuzz::path("SHELL.DAT");
+  // By its whole path: tws_hiscore_fuzz works inside the private folder.
+  static const std::string archive = io_fuzz::whole_path("SHELL.DAT");
   std::vector<JXPACK_MEMBER> members;
   for (const auto& [name, bytes] : files) members.push_back({name, name, bytes, jxpack_key_for(name)});
   if (!jxpack_write(archive, members, 0x5A, nullptr)) abort();

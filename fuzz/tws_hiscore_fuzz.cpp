@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The table is saved in the working folder: the target's own, for this input.
-  static const std::string dir = io_fuzz::path("");
+  static const std::string dir = io_fuzz::whole_path("");
   char home[4096];
   if (!getcwd(home, sizeof home) || chdir(dir.c_str()) != 0) abort();
   remove("highscor.dat");

@@ -31,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vk::demo_tables_free();
   lnd_texture_renames_free();
   os_msgbox_sink_clear();
+  io_fuzz::error_log_closed();
   return 0;
 }

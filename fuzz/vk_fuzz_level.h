@@ -36,8 +36,10 @@ inline void start(const std::string& extra_levels_lines = "") {
   gen_set_exit_hook([](int) {});
   gen_set_close_request([] {});
   io_fuzz::start();
-  const std::string def = io_fuzz::path("AREA.DEF"), map = io_fuzz::path("AREA.MAP");
-  const std::string texture = io_fuzz::path("TEX.PCX"), levels = io_fuzz::path("levels.eng");
+  // By whole paths, as the game's files are named: these targets spend their
+  // time playing, not opening.
+  const std::string def = io_fuzz::whole_path("AREA.DEF"), map = io_fuzz::whole_path("AREA.MAP");
+  const std::string texture = io_fuzz::whole_path("TEX.PCX"), levels = io_fuzz::whole_path("levels.eng");
   const mk::Bytes pcx = mk::pcx_bytes(mk::picture_fill(8, 8, 20));
   io_fuzz::write(texture, pcx.data(), pcx.size());
   const std::string d = definition(texture);

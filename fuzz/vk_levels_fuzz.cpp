@@ -79,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   landshell::init_levels_information(vk::levels_format(), path.c_str());
   use_all(run);
   landshell::free_levels_information();
+  io_fuzz::error_log_closed();
   return 0;
 }

@@ -7,7 +7,9 @@
 // everything freed.
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine3d/gen_info.h"
@@ -62,6 +64,15 @@ std::string definition(const uint8_t* data, size_t size) {
   return t;
 }
 
+// The map file of a size, made once: the writer costs a tenth of an input.
+const mk::Bytes& map_bytes(int32_t width, int32_t height) {
+  static std::map<std::pair<int32_t, int32_t>, mk::Bytes> made;
+  if (made.size() >= 64) made.clear();
+  auto it = made.find({width, height});
+  if (it == made.end()) it = made.emplace(std::make_pair(width, height), mk::vk_map_bytes(1, width, height)).first;
+  return it->second;
+}
+
 float coordinate(const uint8_t* b) { return float(int(b[0] | b[1] << 8) - 4000); }
 
 }  // namespace
@@ -89,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string def = definition(data, size);
   io_fuzz::write(g_def, reinterpret_cast<const uint8_t*>(def.data()), def.size());
   const vk_map_fuzz::Values v = vk_map_fuzz::values(data);
-  const mk::Bytes map = mk::vk_map_bytes(1, v.width, v.height);
+  const mk::Bytes& map = map_bytes(v.width, v.height);
   io_fuzz::write(g_map, map.data(), map.size());
   vk::reset_state();
   vk::State& s = vk::state();
@@ -155,5 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vk::level_free();
   lnd_texture_renames_free();
   os_msgbox_sink_clear();
+  io_fuzz::error_log_closed();
   return 0;
 }

@@ -15,8 +15,9 @@ std::string g_save, g_again;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vk_fuzz::start("PHRASE SAVED GAME=SAVED GAME\r\nPHRASE EMPTY SLOT=EMPTY SLOT\r\nMISSION [1] *\r\n");
-  g_save = io_fuzz::path("game1.sav");
-  g_again = io_fuzz::path("again.sav");
+  // By whole path, as a game names its saves.
+  g_save = io_fuzz::whole_path("game1.sav");
+  g_again = io_fuzz::whole_path("again.sav");
   return 0;
 }
 
@@ -39,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vk::demo_tables_free();
   lnd_texture_renames_free();
   os_msgbox_sink_clear();
+  io_fuzz::error_log_closed();
   return 0;
 }

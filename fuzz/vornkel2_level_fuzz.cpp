@@ -93,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vornkel2::level_free();
   lnd_texture_renames_free();
   os_msgbox_sink_clear();
+  io_fuzz::error_log_closed();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "platform/io/jx_io.h"
 #include "tileworld/tw_back.h"
 #include "tileworld/tw_engine.h"
+#include "tileworld/tw_pcx.h"
 #include "tools/jxpack/jxpack_lib.h"
 #include "tools/mkdata/mk_zardek.h"
 
@@ -24,6 +25,8 @@ const std::string& archive() {
     tw_set_exit_hook([](int) {});
     tw_set_wait_hook([](int32_t) {});
     tw_set_memory_limit(4 << 20);
+    tw_set_picture_cache(1);  // the archive's pictures never change
+    tw_set_block_reuse(1);     // and a level's tables are the same sizes each time
     const mk::Level level = mk::zardek_level(1);
     std::vector<JXPACK_MEMBER> members;
     auto add = [&members](const std::string& name, const mk::Bytes& bytes) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "os/os_sys.h"
 #include "platform/dsp/jx_dsp.h"
@@ -17,6 +18,15 @@ TW_PLAY_SAMPLE g_play_sample = nullptr;
 TW_EXIT_HOOK g_exit_hook = nullptr;
 TW_WAIT_HOOK g_wait_hook = nullptr;
 int32_t g_memory_limit = 0;
+
+// Block reuse (tw_set_block_reuse): the sizes of the large blocks given while
+// on, and up to kKept freed ones.
+constexpr int kKept = 64;
+bool g_reuse = false;
+std::unordered_map<void*, int32_t> g_large;
+void* g_kept[kKept];
+int32_t g_kept_size[kKept];
+int g_kept_count = 0;
 
 }  // namespace
 
@@ -37,12 +47,23 @@ void fatal_error(const char* format, ...) {
 void tw_set_memory_limit(int32_t bytes) { g_memory_limit = bytes; }
 
 void* named_malloc(int32_t size, const char* name) {
+  if (g_reuse && !(g_memory_limit && size > g_memory_limit)) {
+    for (int i = 0; i < g_kept_count; i++)
+      if (g_kept_size[i] == size) {
+        void* p = g_kept[i];
+        g_kept_count--;
+        g_kept[i] = g_kept[g_kept_count];
+        g_kept_size[i] = g_kept_size[g_kept_count];
+        return p;
+      }
+  }
   void* p = g_memory_limit && size > g_memory_limit ? nullptr : jx_mem_malloc(size);
   if (!p) {
     fatal_error("Can't allocate more memory");
     return nullptr;
   }
   jx_mem_name(p, name);
+  if (g_reuse && size >= TW_REUSE_BYTES) g_large[p] = size;
   return p;
 }
 
@@ -51,7 +72,24 @@ void checked_free(void* p) {
     fatal_error("Trying to free a NULL pointer");
     return;
   }
+  if (g_reuse) {
+    const auto it = g_large.find(p);
+    if (it != g_large.end() && g_kept_count < kKept) {
+      g_kept[g_kept_count] = p;
+      g_kept_size[g_kept_count++] = it->second;
+      return;
+    }
+    if (it != g_large.end()) g_large.erase(it);
+  }
   jx_mem_free(p);
+}
+
+void tw_set_block_reuse(int on) {
+  g_reuse = on != 0;
+  if (g_reuse) return;
+  for (int i = 0; i < g_kept_count; i++) jx_mem_free(g_kept[i]);
+  g_kept_count = 0;
+  g_large.clear();
 }
 
 void engine_quit() { jx_dsp_quit(); }

@@ -37,6 +37,31 @@ TEST_F(TwEngine, NamedMallocNamesTheBlock) {
   jx_mem_deinit();
 }
 
+TEST_F(TwEngine, BlockReuseGivesLargeFreedBlocksBackBySize) {
+  JX_MEM_INIT init{0, 0};
+  ASSERT_EQ(jx_mem_init(&init), 1);
+  tw_set_block_reuse(1);
+  void* p = named_malloc(TW_REUSE_BYTES, "world in load level");
+  ASSERT_NE(p, nullptr);
+  checked_free(p);
+  EXPECT_GE(jx_mem_get_used(), TW_REUSE_BYTES);  // kept, still counted
+  void* other = named_malloc(TW_REUSE_BYTES + 1, "another size");
+  EXPECT_NE(other, p);
+  void* again = named_malloc(TW_REUSE_BYTES, "tiles obj in load level");
+  EXPECT_EQ(again, p);
+  // The limit still refuses what it refused.
+  checked_free(again);
+  tw_set_memory_limit(TW_REUSE_BYTES - 1);
+  EXPECT_EQ(named_malloc(TW_REUSE_BYTES, "too big"), nullptr);
+  tw_set_memory_limit(0);
+  checked_free(other);
+  const int32_t kept = jx_mem_get_used();
+  tw_set_block_reuse(0);
+  EXPECT_LE(jx_mem_get_used(), kept - (2 * TW_REUSE_BYTES + 1));  // both kept blocks freed
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Error: Can't allocate more memory"});
+  EXPECT_EQ(jx_mem_deinit(), 1);
+}
+
 TEST_F(TwEngine, ForwardingEntries) {
   static std::vector<int> played;
   played.clear();

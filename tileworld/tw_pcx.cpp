@@ -3,6 +3,10 @@
 #include "tileworld/tw_pcx.h"
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/bit/jx_bit.h"
 #include "tileworld/tw_engine.h"
@@ -13,6 +17,13 @@ constexpr int32_t kHeader = 128;
 constexpr int32_t kMaxSide = 32767;
 
 int32_t le16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+
+struct Cached {
+  int32_t rows, width;
+  std::vector<uint8_t> pixels;
+};
+bool g_cache_on = false;
+std::map<std::pair<std::string, uint8_t>, Cached> g_cache;
 
 // Ends the program on a failed load; 0 when the exit hook returns.
 int fail(JX_FILE* f) {
@@ -27,10 +38,29 @@ void read_pcx_row(uint8_t* buffer, JX_FILE* file, int32_t count, uint8_t offset)
   jx_bit_pcx_read_row(file, buffer, count, offset);
 }
 
+void tw_set_picture_cache(int on) {
+  g_cache_on = on != 0;
+  if (!g_cache_on) g_cache.clear();
+}
+
 int load_pcx_file(const char* path, int32_t /*palette_entries*/, int32_t first_entry, int32_t target_color,
                   Pcx_Picture* out) {
   *out = Pcx_Picture{};
   const uint8_t offset = uint8_t(target_color - first_entry);
+  if (g_cache_on) {
+    const auto it = g_cache.find({path, offset});
+    if (it != g_cache.end()) {
+      const Cached& c = it->second;
+      uint8_t* pixels = static_cast<uint8_t*>(named_malloc(c.rows * c.width, "pcx data in load pcx file"));
+      if (!pixels) {
+        fatal_error("Not enough memory for loading the file : %s", path);
+        return fail(nullptr);
+      }
+      memcpy(pixels, c.pixels.data(), c.pixels.size());
+      *out = Pcx_Picture{c.rows, c.width, pixels};
+      return 1;
+    }
+  }
   JX_FILE* f = jx_io_fopen(path, "rb");
   if (!f) {
     fatal_error("Cant open the file : %s", path);
@@ -70,5 +100,6 @@ int load_pcx_file(const char* path, int32_t /*palette_entries*/, int32_t first_e
   out->rows = rows;
   out->width = width;
   out->pixels = pixels;
+  if (g_cache_on) g_cache[{path, offset}] = Cached{rows, width, std::vector<uint8_t>(pixels, pixels + int64_t(rows) * width)};
   return 1;
 }

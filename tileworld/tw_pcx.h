@@ -26,3 +26,8 @@ int load_pcx_file(const char* path, int32_t palette_entries, int32_t first_entry
                   Pcx_Picture* out);
 // Decodes `count` pixels of a row into buffer, each plus `offset` (mod 256).
 void read_pcx_row(uint8_t* buffer, JX_FILE* file, int32_t count, uint8_t offset);
+// Test hook: when on, a picture once loaded is given again for the same path
+// and offset from a copy in memory, without opening its file (the fuzzers load
+// the same fixed pictures hundreds of times an input). Off, the default,
+// forgets every copy.
+void tw_set_picture_cache(int on);

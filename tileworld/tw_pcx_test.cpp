@@ -1,5 +1,6 @@
 // The engine's PCX loader against the platform's writer, netpbm's ppmtopcx
 // and files with odd or broken headers.
+#include <cstdio>
 #include <cstdlib>
 
 #include "tileworld/tw_pcx.h"
@@ -133,4 +134,34 @@ TEST_F(TwPcx, BadFilesAreFatal) {
   Pcx_Picture p;
   EXPECT_EQ(load_pcx_file("GFX\\NONE.PCX", 236, 10, 10, &p), 0);
   EXPECT_EQ(boxes(), std::vector<std::string>{"Error: Cant open the file : GFX\\NONE.PCX"});
+}
+
+TEST_F(TwPcx, CacheGivesTheFirstLoadUntilTurnedOff) {
+  const mk::Picture first = numbered(5, 3);
+  ASSERT_TRUE(mk::write_pcx("C.PCX", first));
+  tw_set_picture_cache(1);
+  mk::Picture got;
+  ASSERT_TRUE(load("C.PCX", &got));
+  ASSERT_TRUE(mk::write_pcx("C.PCX", mk::picture_fill(7, 2, 30)));
+  ASSERT_TRUE(load("C.PCX", &got));
+  EXPECT_EQ(got.width, 5);
+  EXPECT_EQ(got.pixels, first.pixels);
+  // Another offset is another entry: read from the file as it is now.
+  ASSERT_TRUE(load("C.PCX", &got, 0));
+  EXPECT_EQ(got.width, 7);
+  EXPECT_EQ(got.at(6, 1), 20);
+
+  // A copy still respects the memory limit.
+  tw_set_memory_limit(8);
+  EXPECT_FALSE(load("C.PCX", &got));
+  tw_set_memory_limit(0);
+  EXPECT_EQ(boxes(), (std::vector<std::string>{"Error: Can't allocate more memory",
+                                               "Error: Not enough memory for loading the file : C.PCX"}));
+  EXPECT_EQ(exits(), std::vector<int>{1});
+
+  ASSERT_EQ(std::remove("C.PCX"), 0);
+  ASSERT_TRUE(load("C.PCX", &got));
+  EXPECT_EQ(got.pixels, first.pixels);
+  tw_set_picture_cache(0);
+  EXPECT_FALSE(load("C.PCX", &got));
 }
