@@ -8,6 +8,13 @@
 // with P; the first mission begins 10 s in, its bee is shot down and its
 // save point plays the victory and opens the Saved Games menu in save mode.
 //
+// level1_day_night.script (the sky on) plays 38,000 ticks: the player made
+// invulnerable, the first mission's bee left alone through a day and a night
+// (F9 in each); the Play moment was picked so that the seed brings rain with
+// the second turn; the bee comes down in it, the second mission's bees are
+// made as VORNs, then its skeletons and snake; a stump and a grave shot from
+// afar until their owl and ghost come.
+//
 // The scripts come from the steering aid below (DISABLED_, run by hand): after
 // each tick it reads the player record, the level's objects and the enemy
 // table and presses keys 5 ms ahead (walk to the next target, turn, aim at an
@@ -36,7 +43,6 @@
 #include "games/vk/vk_timed.h"
 #include "os/os_sys.h"
 #include "platform/input/jx_input.h"
-#include "os/os_test.h"
 #include "tests/jx_harness.h"
 #include "tests/jx_test_util.h"
 
