@@ -30,7 +30,6 @@
 #include "games/vornkel2/vornkel2_rules.h"
 #include "games/vornkel2/vornkel2_run_test_util.h"
 #include "os/os_sys.h"
-#include "os/os_test.h"
 #include "tests/jx_harness.h"
 #include "tests/jx_test_util.h"
 
