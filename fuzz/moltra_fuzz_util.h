@@ -20,6 +20,12 @@
 
 namespace moltra_fuzz {
 
+// What the cached files of `name` start with, whatever the build.
+inline std::string cache_stem(const char* name) {
+  std::error_code e;
+  return std::filesystem::read_symlink("/proc/self/exe", e).filename().string() + "-" + name + "@";
+}
+
 // Where this build of the program keeps what it made for `name`: beside the
 // program, stamped with its time and size, so a rebuild makes it anew.
 inline std::filesystem::path cache_path(const char* name) {
@@ -29,8 +35,7 @@ inline std::filesystem::path cache_path(const char* name) {
   const auto time = std::filesystem::last_write_time(exe, e).time_since_epoch().count();
   const auto size = std::filesystem::file_size(exe, e);
   if (e) return {};
-  return exe.parent_path() / "fuzz-cache" /
-         (exe.filename().string() + "-" + name + "-" + std::to_string(time) + "-" + std::to_string(size));
+  return exe.parent_path() / "fuzz-cache" / (cache_stem(name) + std::to_string(time) + "_" + std::to_string(size));
 }
 
 // The archive of every file of the sample set (pictures as the sample makes
@@ -55,6 +60,10 @@ inline std::string sample_archive(const char* name, const mk::Bytes* picture = n
     // Runs side by side may make it at once: each writes its own file, then
     // renames it into place.
     fs::create_directories(cache.parent_path(), e);
+    // Those of earlier builds go.
+    const std::string stem = cache_stem(name);
+    for (const fs::directory_entry& d : fs::directory_iterator(cache.parent_path(), e))
+      if (d.path().filename().string().rfind(stem, 0) == 0) fs::remove(d.path(), e);
     const fs::path temp = cache.string() + "." + std::to_string(getpid());
     if (fs::copy_file(archive, temp, fs::copy_options::overwrite_existing, e)) fs::rename(temp, cache, e);
     if (e) fs::remove(temp, e);
