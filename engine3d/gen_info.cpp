@@ -22,6 +22,7 @@ bool g_history_started = false;
 void close_main_window() { jx_dsp_quit(); }
 GEN_CLOSE_REQUEST g_close_request = close_main_window;
 GEN_EXIT_HOOK g_exit_hook = nullptr;
+GEN_ERROR_SINK g_error_sink = nullptr;
 
 const char kDashes[] = "---------------------------------------------------------------";
 static_assert(sizeof kDashes == 64, "63 minus signs");
@@ -30,6 +31,7 @@ static_assert(sizeof kDashes == 64, "63 minus signs");
 
 void gen_set_close_request(GEN_CLOSE_REQUEST hook) { g_close_request = hook ? hook : close_main_window; }
 void gen_set_exit_hook(GEN_EXIT_HOOK hook) { g_exit_hook = hook; }
+void gen_set_error_sink(GEN_ERROR_SINK sink) { g_error_sink = sink; }
 
 void gen_exit(int code) {
   fflush(nullptr);
@@ -74,7 +76,8 @@ void gen_fatal_error(const char* format, ...) {
   va_end(ap);
 
   const char* eol = jx_profile_is_vk() ? "\n" : "\r\n";
-  FILE* f = os_fopen("error.txt", g_error_file_started ? "ab" : "wb");
+  FILE* f = g_error_sink ? nullptr : os_fopen("error.txt", g_error_file_started ? "ab" : "wb");
+  if (g_error_sink) g_error_sink(text);
   if (f) {
     fprintf(f, "* * * E R R O R ! * * *%s%s%s%s%s%s%s", eol, kDashes, eol, text, eol, kDashes, eol);
     fclose(f);

@@ -57,6 +57,11 @@ void gen_set_close_request(GEN_CLOSE_REQUEST hook);
 // (exit). A replaced hook may return; the caller then carries on safely.
 typedef void (*GEN_EXIT_HOOK)(int code);
 void gen_set_exit_hook(GEN_EXIT_HOOK hook);
+// Takes each fatal error's text (with its "Error: " prefix) in place of
+// error.txt; the close request still follows. Null: error.txt again. For
+// harnesses that run broken levels, whose errors come by the thousand.
+typedef void (*GEN_ERROR_SINK)(const char* text);
+void gen_set_error_sink(GEN_ERROR_SINK sink);
 void gen_exit(int code);
 // Forgets the run's report state (first error rewrites error.txt again, no
 // error happened, no information record). For tests and a fresh start.

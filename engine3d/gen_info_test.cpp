@@ -39,6 +39,20 @@ TEST_F(GenInfo, ReadOnlyErrorFileStillClosesTheProgram) {
   EXPECT_EQ(closes(), 1);
 }
 
+TEST_F(GenInfo, ErrorSinkTakesTheTextInPlaceOfTheFile) {
+  static std::string got;
+  got.clear();
+  gen_set_error_sink([](const char* text) { got += text; });
+  gen_fatal_error("sunk %i", 7);
+  gen_set_error_sink(nullptr);
+  EXPECT_EQ(got, "Error: sunk 7");
+  EXPECT_FALSE(jx_test::file_exists("error.txt"));
+  EXPECT_EQ(gen_error_happened(), 1);
+  EXPECT_EQ(closes(), 1);
+  gen_fatal_error("filed");
+  EXPECT_EQ(errors(), entry("filed"));
+}
+
 TEST_F(GenInfo, ErrorFileDelete) {
   jx_test::write_file("error.txt", "old");
   gen_error_file_delete();

@@ -19,6 +19,9 @@ namespace {
 bool g_inited = false;
 gen_texture* g_textures = nullptr;
 int32_t g_count = 0;
+// One past the highest slot ever taken since init: the name search stops
+// there (a sky box looks its faces up every tick).
+int32_t g_end = 0;
 gen_tex_parameters* g_params = nullptr;
 int32_t g_param_count = 0;
 int16_t g_transparent = -1;
@@ -61,6 +64,7 @@ void gen_tex_init(int32_t texture_count, int32_t animation_count) {
     return;
   }
   g_count = 0;
+  g_end = 0;
   g_textures = static_cast<gen_texture*>(gen_mem_structure_realloc(
       __FILE__, __LINE__, nullptr, &g_count, texture_count, int32_t(sizeof(gen_texture)), "gen_textures"));
   gen_tex_anim_init(animation_count);
@@ -74,6 +78,7 @@ void gen_tex_end() {
   if (g_textures) GEN_FREE(g_textures);
   g_textures = nullptr;
   g_count = 0;
+  g_end = 0;
   gen_tex_anim_end();
   gen_tex_parameters_free();
   gen_skybox_set_texture_seek(nullptr);
@@ -173,7 +178,7 @@ int32_t gen_tex_parameters_count() { return g_param_count; }
 
 int32_t gen_tex_seek(const char* name) {
   if (!name) return -1;
-  for (int32_t i = 0; i < g_count; i++)
+  for (int32_t i = 0; i < g_end && i < g_count; i++)
     if (g_textures[i].in_use && g_textures[i].name && gen_string_equal(g_textures[i].name, name)) return i;
   return -1;
 }
@@ -198,6 +203,7 @@ int32_t gen_tex_create_var(const char* name, uint8_t zone) {
   // OpenGL name, size and depth stay as a freed entry left them (zero); the caller fills them.
   gen_texture& e = g_textures[n];
   e.in_use = 1;
+  if (n >= g_end) g_end = n + 1;
   e.zone = zone;
   e.flags = 0;
   e.name = copy;

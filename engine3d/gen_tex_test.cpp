@@ -134,6 +134,7 @@ TEST_F(Textures, ZonesFreeTheirOwnAndNumbersComeBackLowestFirst) {
   EXPECT_EQ(gen_tex_animation_check(anim, "test"), 0);
   EXPECT_EQ(gen_tex_create_var("NEW1", 0), 1);
   EXPECT_EQ(gen_tex_create_var("NEW2", 0), 3);
+  EXPECT_EQ(std::tuple(gen_tex_seek("NEW1"), gen_tex_seek("NEW2"), gen_tex_seek("Z1B")), std::tuple(1, 3, -1));
   EXPECT_EQ(gen_gl_get_texture_memory(), 2 * 8 * 8 * 4);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine3d/gen_info.h"
 #include "os/os_file.h"
 #include "os/os_test.h"
 #include "os/os_window.h"
@@ -76,17 +77,16 @@ inline void start() {
 }
 
 // The engines' fatal-error log: each entry opens, writes and closes error.txt
-// in the working folder, and a broken level gives hundreds of entries an
+// in the working folder, and a broken level gives thousands of entries an
 // input. Called after an input: once inputs have written the file (two, as
-// libFuzzer counts no coverage of the very first), a folder of that name takes
-// its place, so later entries stop at the open (their text is still
-// formatted). The fuzzer's exit removes the folder.
+// libFuzzer counts no coverage of the very first), later entries go to a sink
+// that drops them (their text is still formatted), with no file opened.
 inline void error_log_closed() {
   static int written = 0;
   std::error_code e;
   if (!std::filesystem::is_regular_file("error.txt", e) || ++written < 3) return;
   std::filesystem::remove("error.txt", e);
-  std::filesystem::create_directory("error.txt", e);
+  gen_set_error_sink([](const char*) {});
 }
 
 inline void write(const std::string& name, const uint8_t* data, size_t size) {

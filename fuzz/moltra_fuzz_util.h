@@ -2,8 +2,11 @@
 // archive (so the game's fixed names resolve), a small engine screen, and
 // the rules played under a movement script taken from the input's tail.
 #pragma once
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,17 +20,54 @@
 
 namespace moltra_fuzz {
 
+// What the cached files of `name` start with, whatever the build.
+inline std::string cache_stem(const char* name) {
+  std::error_code e;
+  return std::filesystem::read_symlink("/proc/self/exe", e).filename().string() + "-" + name + "@";
+}
+
+// Where this build of the program keeps what it made for `name`: beside the
+// program, stamped with its time and size, so a rebuild makes it anew.
+inline std::filesystem::path cache_path(const char* name) {
+  std::error_code e;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", e);
+  if (e) return {};
+  const auto time = std::filesystem::last_write_time(exe, e).time_since_epoch().count();
+  const auto size = std::filesystem::file_size(exe, e);
+  if (e) return {};
+  return exe.parent_path() / "fuzz-cache" / (cache_stem(name) + std::to_string(time) + "_" + std::to_string(size));
+}
+
 // The archive of every file of the sample set (pictures as the sample makes
-// them, or `picture` for every picture name when given).
+// them, or `picture` for every picture name when given). Making the set takes
+// seconds under the sanitizers and each fuzzing run starts afresh, so the
+// archive is kept for the next run of the same build.
 inline std::string sample_archive(const char* name, const mk::Bytes* picture = nullptr) {
+  namespace fs = std::filesystem;
+  const std::string archive = io_fuzz::path(name);
+  const fs::path cache = cache_path(name);
+  std::error_code e;
+  if (!cache.empty() && fs::is_regular_file(cache, e) && fs::copy_file(cache, archive, fs::copy_options::overwrite_existing, e))
+    return archive;
   std::vector<JXPACK_MEMBER> members;
   for (const mk::SetFile& f : mk::moltra_set()) {
     const bool pcx = f.path.size() > 4 && f.path.compare(f.path.size() - 4, 4, ".PCX") == 0;
     const std::string member = jxpack_member_name(f.path);
     members.push_back({member, member, picture && pcx ? *picture : f.bytes, jxpack_key_for(member)});
   }
-  const std::string archive = io_fuzz::path(name);
   if (!jxpack_write(archive, members, 0x5A, nullptr)) abort();
+  if (!cache.empty()) {
+    // Runs side by side may make it at once: each writes its own file, then
+    // renames it into place.
+    fs::create_directories(cache.parent_path(), e);
+    // Those of earlier builds go.
+    const std::string stem = cache_stem(name);
+    for (const fs::directory_entry& d : fs::directory_iterator(cache.parent_path(), e))
+      if (d.path().filename().string().rfind(stem, 0) == 0) fs::remove(d.path(), e);
+    const fs::path temp = cache.string() + "." + std::to_string(getpid());
+    if (fs::copy_file(archive, temp, fs::copy_options::overwrite_existing, e)) fs::rename(temp, cache, e);
+    if (e) fs::remove(temp, e);
+  }
   return archive;
 }
 
