@@ -51,6 +51,12 @@ Bytes mdl_file(const Mdl& model);
 // other texels are `fill`. The frames are the caller's.
 void mdl_box_mesh(Mdl& model, const std::vector<uint8_t>& colours, uint8_t fill);
 
+// Moves the boxes of one frame of such a mesh (packed vertices, eight a box)
+// a grid step apart wherever two faces would share a plane over an area
+// (the smaller box grows a step there): coplanar faces of two colours
+// flicker in a pattern close up.
+void mdl_box_frame_separate(std::vector<MdlVertex>& vertices);
+
 // The sample: a cube of 24 vertices (4 a face, so each face has its own
 // texture coordinates) from -1 to 1 on an 8 x 8 skin whose halves differ;
 // the +x face's vertices lie on the seam and its triangles face back.
