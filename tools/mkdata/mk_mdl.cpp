@@ -89,15 +89,20 @@ Bytes mdl_file(const Mdl& m) {
 }
 
 void mdl_box_mesh(Mdl& m, const std::vector<uint8_t>& colours, uint8_t fill) {
-  m.skin_width = 16;
-  m.skin_height = 16;
-  std::vector<uint8_t> skin(256, fill);
-  for (size_t b = 0; b < colours.size() && b < 256; b++) skin[b] = colours[b];
+  // A texture coordinate falls on a texel's corner: each box's colour fills
+  // the four texels around its point, or rounding picks a neighbour's.
+  const int side = colours.size() > 64 ? 32 : 16, blocks = side / 2;
+  m.skin_width = side;
+  m.skin_height = side;
+  std::vector<uint8_t> skin(size_t(side * side), fill);
+  for (size_t b = 0; b < colours.size() && b < size_t(blocks * blocks); b++)
+    for (int t = 0; t < 4; t++)
+      skin[size_t((int(b) / blocks * 2 + t / 2) * side + int(b) % blocks * 2 + t % 2)] = colours[b];
   m.skins.push_back(skin);
   static const int kFaces[6][4] = {{0, 1, 3, 2}, {1, 5, 7, 3}, {5, 4, 6, 7}, {4, 0, 2, 6}, {2, 3, 7, 6}, {0, 4, 5, 1}};
   for (size_t b = 0; b < colours.size(); b++) {
     const int base = int(b) * 8;
-    for (int c = 0; c < 8; c++) m.texcoords.push_back({0, int(b % 16), int(b / 16)});
+    for (int c = 0; c < 8; c++) m.texcoords.push_back({0, int(b) % blocks * 2 + 1, int(b) / blocks * 2 + 1});
     for (const auto& f : kFaces) {
       m.triangles.push_back({1, {base + f[0], base + f[1], base + f[2]}});
       m.triangles.push_back({1, {base + f[0], base + f[2], base + f[3]}});
