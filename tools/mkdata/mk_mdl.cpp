@@ -89,20 +89,84 @@ Bytes mdl_file(const Mdl& m) {
 }
 
 void mdl_box_mesh(Mdl& m, const std::vector<uint8_t>& colours, uint8_t fill) {
-  m.skin_width = 16;
-  m.skin_height = 16;
-  std::vector<uint8_t> skin(256, fill);
-  for (size_t b = 0; b < colours.size() && b < 256; b++) skin[b] = colours[b];
+  // A texture coordinate falls on a texel's corner: each box's colour fills
+  // the four texels around its point, or rounding picks a neighbour's.
+  const int side = colours.size() > 64 ? 32 : 16, blocks = side / 2;
+  m.skin_width = side;
+  m.skin_height = side;
+  std::vector<uint8_t> skin(size_t(side * side), fill);
+  for (size_t b = 0; b < colours.size() && b < size_t(blocks * blocks); b++)
+    for (int t = 0; t < 4; t++)
+      skin[size_t((int(b) / blocks * 2 + t / 2) * side + int(b) % blocks * 2 + t % 2)] = colours[b];
   m.skins.push_back(skin);
   static const int kFaces[6][4] = {{0, 1, 3, 2}, {1, 5, 7, 3}, {5, 4, 6, 7}, {4, 0, 2, 6}, {2, 3, 7, 6}, {0, 4, 5, 1}};
   for (size_t b = 0; b < colours.size(); b++) {
     const int base = int(b) * 8;
-    for (int c = 0; c < 8; c++) m.texcoords.push_back({0, int(b % 16), int(b / 16)});
+    for (int c = 0; c < 8; c++) m.texcoords.push_back({0, int(b) % blocks * 2 + 1, int(b) / blocks * 2 + 1});
     for (const auto& f : kFaces) {
       m.triangles.push_back({1, {base + f[0], base + f[1], base + f[2]}});
       m.triangles.push_back({1, {base + f[0], base + f[2], base + f[3]}});
     }
   }
+}
+
+void mdl_box_frame_separate(std::vector<MdlVertex>& vertices) {
+  struct Box {
+    int lo[3], hi[3];
+    bool flipped[3];
+  };
+  auto get = [](const MdlVertex& v, int a) { return int(a == 0 ? v.x : a == 1 ? v.y : v.z); };
+  std::vector<Box> boxes(vertices.size() / 8);
+  for (size_t k = 0; k < boxes.size(); k++)
+    for (int a = 0; a < 3; a++) {
+      const int p = get(vertices[8 * k], a), q = get(vertices[8 * k + 7], a);
+      boxes[k].lo[a] = std::min(p, q);
+      boxes[k].hi[a] = std::max(p, q);
+      boxes[k].flipped[a] = p > q;
+    }
+  auto volume = [](const Box& b) {
+    return int64_t(b.hi[0] - b.lo[0]) * (b.hi[1] - b.lo[1]) * (b.hi[2] - b.lo[2]);
+  };
+  // Faces across axis a of two boxes meet over an area when the boxes
+  // overlap on both other axes.
+  auto across = [](const Box& p, const Box& q, int a) {
+    for (int o = 0; o < 3; o++)
+      if (o != a && std::min(p.hi[o], q.hi[o]) - std::max(p.lo[o], q.lo[o]) <= 0) return false;
+    return true;
+  };
+  auto move = [](int& v, int by) {
+    const int n = std::clamp(v + by, 0, 255);
+    const bool moved = n != v;
+    v = n;
+    return moved;
+  };
+  // A change can bring a face onto a third box's plane: passes until none moves.
+  for (int pass = 0; pass < 256; pass++) {
+    bool changed = false;
+    for (size_t i = 0; i < boxes.size(); i++)
+      for (size_t j = i + 1; j < boxes.size(); j++)
+        for (int a = 0; a < 3; a++) {
+          if (!across(boxes[i], boxes[j], a)) continue;
+          const bool i_small = volume(boxes[i]) < volume(boxes[j]);
+          Box& s = i_small ? boxes[i] : boxes[j];
+          Box& l = i_small ? boxes[j] : boxes[i];
+          // The smaller box's face steps out: into the other box where they
+          // touch, past its face where both are flush. Boxes only grow, so
+          // the passes end.
+          if (s.lo[a] == l.lo[a] || s.lo[a] == l.hi[a]) changed |= move(s.lo[a], -1);
+          if (s.hi[a] == l.lo[a] || s.hi[a] == l.hi[a]) changed |= move(s.hi[a], 1);
+        }
+    if (!changed) break;
+  }
+  for (size_t k = 0; k < boxes.size(); k++)
+    for (int c = 0; c < 8; c++) {
+      MdlVertex& v = vertices[8 * k + size_t(c)];
+      uint8_t* coord[3] = {&v.x, &v.y, &v.z};
+      for (int a = 0; a < 3; a++) {
+        const bool high = ((c >> a) & 1) != boxes[k].flipped[a];
+        *coord[a] = uint8_t(high ? boxes[k].hi[a] : boxes[k].lo[a]);
+      }
+    }
 }
 
 Mdl mdl_sample(bool with_group) {

@@ -47,9 +47,16 @@ Bytes mdl_file(const Mdl& model);
 
 // The mesh of a model made of boxes: box b's eight corners are vertices
 // 8b .. 8b + 7 (corner c at x1 when c & 1, y1 when c & 2, z1 when c & 4),
-// its colour the skin texel (b % 16, b / 16) of one 16 x 16 skin whose
-// other texels are `fill`. The frames are the caller's.
+// its colour a block of 2 x 2 texels of one skin (16 x 16, 32 x 32 past 64
+// boxes, 256 at most) whose other texels are `fill`, its texture
+// coordinates the block's centre. The frames are the caller's.
 void mdl_box_mesh(Mdl& model, const std::vector<uint8_t>& colours, uint8_t fill);
+
+// Moves the boxes of one frame of such a mesh (packed vertices, eight a box)
+// a grid step apart wherever two faces would share a plane over an area
+// (the smaller box grows a step there): coplanar faces of two colours
+// flicker in a pattern close up.
+void mdl_box_frame_separate(std::vector<MdlVertex>& vertices);
 
 // The sample: a cube of 24 vertices (4 a face, so each face has its own
 // texture coordinates) from -1 to 1 on an 8 x 8 skin whose halves differ;

@@ -191,7 +191,7 @@ Mdl figure_model() {
                       {"run3", figure(-14, -6, 0, 0)},
                       {"win1", figure(0, 0, 0, 0)},
                       {"win2", figure(0, 0, 24, 0)}},
-                     0.5f);
+                     0.6f);
 }
 
 // A walking animal of four stances: 0 walk, 1 and 2 graze, 3 run.
@@ -238,7 +238,7 @@ std::vector<Model> models() {
                            1.2f)},
       {"WELL", boxes_model({{-25, 0, -25, 25, 30, 25, colour(0, 10)}, {-28, 30, -3, -22, 70, 3, colour(2, 5)},
                             {22, 30, -3, 28, 70, 3, colour(2, 5)}, {-32, 70, -20, 32, 78, 20, colour(15, 7)}},
-                           0.5f)},
+                           0.7f)},
       {"CART", boxes_model({{-40, 15, -22, 40, 45, 22, colour(2, 8)}, {-30, 0, -26, -10, 20, -22, colour(0, 4)},
                             {10, 0, -26, 30, 20, -22, colour(0, 4)}, {-30, 0, 22, -10, 20, 26, colour(0, 4)},
                             {10, 0, 22, 30, 20, 26, colour(0, 4)}},
@@ -247,16 +247,16 @@ std::vector<Model> models() {
       {"BOULDER", boxes_model({{-40, -10, -35, 40, 40, 35, colour(0, 8)}, {-25, 40, -20, 20, 60, 22, colour(0, 9)}},
                               0.5f)},
       {"STONE", boxes_model({{-15, -5, -12, 15, 15, 12, colour(0, 10)}}, 0.25f)},
-      {"LAMP", boxes_model({{-4, 0, -4, 4, 120, 4, colour(0, 4)}, {-12, 120, -12, 12, 140, 12, colour(3, 15)}}, 0.6f)},
+      {"LAMP", boxes_model({{-4, 0, -4, 4, 120, 4, colour(0, 4)}, {-12, 120, -12, 12, 140, 12, colour(3, 15)}}, 1.2f)},
       {"MILL", boxes_model({{-35, 0, -35, 35, 150, 35, colour(0, 12)}, {-90, 140, 36, 90, 150, 42, colour(2, 9)},
                             {-5, 60, 36, 5, 230, 42, colour(2, 9)}},
-                           1.0f)},
-      {"CRATE", boxes_model({{-20, 0, -20, 20, 40, 20, colour(2, 10)}, {-21, 18, -21, 21, 22, 21, colour(2, 6)}}, 0.25f)},
+                           2.0f)},
+      {"CRATE", boxes_model({{-20, 0, -20, 20, 40, 20, colour(2, 10)}, {-21, 18, -21, 21, 22, 21, colour(2, 6)}}, 0.4f)},
       {"CHEST", boxes_model({{-22, 0, -15, 22, 25, 15, colour(2, 7)}, {-23, 25, -16, 23, 32, 16, colour(3, 12)}},
-                            0.25f)},
+                            0.3f)},
       {"RIDER", boxes_model({{-12, 0, -20, 12, 30, 20, colour(10, 10)}, {-8, 30, -8, 8, 55, 8, colour(10, 13)},
                              {-6, 55, -6, 6, 67, 6, colour(3, 14)}},
-                            0.5f)},
+                            0.6f)},
       {"FIGURE", figure_model()},
       {"SHEEP", animal_model()},
       {"BIRD", bird_model()},

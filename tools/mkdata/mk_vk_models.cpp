@@ -28,6 +28,7 @@ Mdl vk_posed_model(const std::vector<VkPose>& poses, float unit) {
       for (int c = 0; c < 8; c++)
         frame.vertices.push_back(
             {pack((c & 1) ? x.x1 : x.x0), pack((c & 2) ? x.y1 : x.y0), pack((c & 4) ? x.z1 : x.z0), 0});
+    mdl_box_frame_separate(frame.vertices);
     m.frames.push_back(frame);
   }
   return m;

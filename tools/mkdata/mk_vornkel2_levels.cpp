@@ -151,6 +151,7 @@ Mdl figure(const std::vector<Box>& boxes, const std::vector<Animation>& animatio
           f.vertices.push_back({pack(x), pack(y), pack(z), 0});
         }
       }
+      mdl_box_frame_separate(f.vertices);
       m.frames.push_back(f);
     }
   }
