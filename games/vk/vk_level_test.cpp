@@ -3,6 +3,7 @@
 // briefing by Game_Mode and playback, the help screen.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine3d/gen_tex.h"
@@ -10,6 +11,7 @@
 #include "games/vk/lnd_coll.h"
 #include "games/vk/lnd_dlight.h"
 #include "games/vk/vk_level_test_util.h"
+#include "games/vk/vk_weather.h"
 #include "platform/bit/jx_bit.h"
 #include "platform/mem/jx_mem.h"
 #include "platform/pal/jx_pal.h"
@@ -250,6 +252,50 @@ TEST_F(VkLevelTest, LevelOneFromACameraOverTheStart) {
   render_from(l.start_x, lnd_get_height(__FILE__, __LINE__, &l.map, l.start_x, l.start_z) + 400.0, l.start_z + 1200.0,
               0.35);
   EXPECT_TRUE(jx_golden::match_rgb("vk/level1_view.tga", read_frame(), kWidth, kHeight, 8));
+  EXPECT_EQ(errors(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The sky as the weather leaves it, level 1 from above the start looking a
+// little up: a blue day, a dark night with stars, a grey rain. The frame is
+// painted magenta first: whatever the landscape does not cover shows it.
+TEST_F(VkLevelTest, TheSkyFollowsTheDayTheNightAndTheRain) {
+  load(1, 1234);
+  const vk::Level& l = vk::level();
+  struct Case {
+    const char* name;
+    float time_of_day;
+    bool rain;
+  };
+  static const Case kCases[3] = {{"day", 1.57f, false}, {"night", 4.71f, false}, {"rain", 1.57f, true}};
+  uint32_t sky[3][3] = {};  // the top rows' average red, green, blue
+  for (int c = 0; c < 3; c++) {
+    SCOPED_TRACE(kCases[c].name);
+    vk::Player& w = vk::state().player;
+    w.time_of_day = kCases[c].time_of_day;
+    w.night = kCases[c].time_of_day > 3.14f;  // no turn of the weather here
+    w.raining = w.rain_next = kCases[c].rain;
+    w.rain_strength = 0;
+    vk::sky_weather_update();
+    clear(0xFF00FF);
+    render_from(l.start_x, lnd_get_height(__FILE__, __LINE__, &l.map, l.start_x, l.start_z) + 400.0,
+                l.start_z + 1200.0, -0.3);
+    const std::vector<uint32_t> frame = read_frame();
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0xFFFF00FFu), 0) << "pixels left undrawn";
+    for (int y = 0; y < 40; y++)
+      for (int x = 0; x < kWidth; x++)
+        for (int k = 0; k < 3; k++) sky[c][k] += (frame[size_t(y) * kWidth + size_t(x)] >> (16 - 8 * k)) & 0xFF;
+    for (uint32_t& v : sky[c]) v /= 40 * kWidth;
+  }
+  const auto sum = [](const uint32_t* rgb) { return rgb[0] + rgb[1] + rgb[2]; };
+  EXPECT_GT(sky[0][2], sky[0][0] + 40) << "a blue day";
+  EXPECT_LT(sum(sky[1]) * 4, sum(sky[0])) << "the night far darker than the day";
+  EXPECT_LT(std::max({sky[2][0], sky[2][1], sky[2][2]}) - std::min({sky[2][0], sky[2][1], sky[2][2]}), 24u)
+      << "a grey rain";
+  EXPECT_LT(sum(sky[2]), sum(sky[0])) << "the rain darker than the clear day";
   EXPECT_EQ(errors(), "");
 }
 

@@ -444,6 +444,8 @@ std::string vk_def_text(int level, const std::vector<std::string>& values, const
       "LNDVAR_FOG_GREEN " + number(k.fog[1]),
       "LNDVAR_FOG_BLUE " + number(k.fog[2]),
       "LNDVAR_MEMORY_ZONE 1",
+      "// the weather's sky box round the camera, as high as it is wide",
+      "LNDVAR_SKYBOX_HEIGHT 1",
       "// hills: how many, their height range, the base noise, size, points, smoothing",
       "LNDVAR_EDITOR_CM_NUMBER " + std::to_string(k.hills),
       "LNDVAR_EDITOR_CM_RAND " + std::to_string(k.rand),
@@ -461,7 +463,6 @@ std::string vk_def_text(int level, const std::vector<std::string>& values, const
     if (t.sprite) l.push_back("TEXTURE_PALETTE_TRANSPARENT_COLOR 0");
     l.push_back("TEXTURE " + t.name + " = " + texture_path(t.name));
   }
-  l.push_back("SKY_TEXTURE SKY");
   l.push_back("CM_ALTITUDE_TEXTURE 0 = GRASS1, GRASS3, GRASS1");
   l.push_back("CM_ALTITUDE_TEXTURE 700 = DIRT, GRASS3");
   l.push_back("CM_ALTITUDE_TEXTURE 1500 = ROCK");
