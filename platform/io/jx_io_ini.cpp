@@ -4,8 +4,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "os/os_file.h"
@@ -25,6 +29,100 @@ bool is_header(const char* line, const char* section) {
 const char* key_value(const char* line, const char* key) {
   size_t n = strlen(key);
   return strncmp(line, key, n) == 0 && line[n] == '=' ? line + n + 1 : nullptr;
+}
+
+}  // namespace
+
+// The lines as jx_io_fgets hands them on (pieces of a long line apart, each
+// up to its first NUL), with the lines that start a section and, built at the
+// first key search, each key's lines.
+struct JX_INI_TEXT {
+  std::string bytes;              // every line followed by its NUL
+  std::vector<uint32_t> starts;   // line i at bytes.data() + starts[i]
+  std::vector<int32_t> brackets;  // lines that start with '['
+  std::unordered_map<std::string_view, std::vector<int32_t>> keys;  // text before the first '=' -> lines
+  bool keyed = false;
+  int32_t pos = 0;  // the next line a kept-open file's read takes
+
+  int32_t count() const { return int32_t(starts.size()); }
+  const char* line(int32_t i) const { return bytes.data() + starts[size_t(i)]; }
+
+  void read(JX_FILE* f) {
+    char buf[JX_IO_INI_LINE];
+    while (jx_io_fgets(buf, JX_IO_INI_LINE, f)) {
+      if (buf[0] == '[') brackets.push_back(count());
+      starts.push_back(uint32_t(bytes.size()));
+      bytes.append(buf, strlen(buf) + 1);
+    }
+  }
+
+  // The first line from `pos` that starts with '[' (count() when none).
+  int32_t next_bracket(int32_t from) const {
+    auto it = std::lower_bound(brackets.begin(), brackets.end(), from);
+    return it == brackets.end() ? count() : *it;
+  }
+
+  // As the line-by-line search: true with `pos` after the header.
+  bool find_section(const char* section) {
+    for (auto it = std::lower_bound(brackets.begin(), brackets.end(), pos); it != brackets.end(); ++it)
+      if (is_header(line(*it), section)) {
+        pos = *it + 1;
+        return true;
+      }
+    pos = count();
+    return false;
+  }
+
+  // As the line-by-line search: the value, with `pos` after the line read
+  // last (the key's, or the next header's).
+  const char* find_key(const char* key) {
+    const int32_t end = next_bracket(pos);
+    const int32_t after = end < count() ? end + 1 : end;
+    if (strchr(key, '=')) {  // a key the index cannot hold
+      for (int32_t i = pos; i < end; ++i)
+        if (const char* v = key_value(line(i), key)) {
+          pos = i + 1;
+          return v;
+        }
+      pos = after;
+      return nullptr;
+    }
+    if (!keyed) {
+      for (int32_t i = 0; i < count(); ++i) {
+        const char* l = line(i);
+        if (l[0] == '[') continue;
+        if (const char* eq = strchr(l, '=')) keys[std::string_view(l, size_t(eq - l))].push_back(i);
+      }
+      keyed = true;
+    }
+    auto k = keys.find(std::string_view(key));
+    if (k != keys.end()) {
+      auto it = std::lower_bound(k->second.begin(), k->second.end(), pos);
+      if (it != k->second.end() && *it < end) {
+        pos = *it + 1;
+        return line(*it) + strlen(key) + 1;
+      }
+    }
+    pos = after;
+    return nullptr;
+  }
+};
+
+namespace {
+
+// The read scopes open (jx_io_ini_reads_begin), by file name.
+struct ReadScope {
+  std::string file;
+  int depth = 0;
+  std::unique_ptr<JX_INI_TEXT> text;
+  uint32_t write_count = 0;  // g_io.write_count when the text was read
+};
+std::vector<ReadScope> g_scopes;
+
+ReadScope* scope_find(const char* file) {
+  for (ReadScope& s : g_scopes)
+    if (s.file == file) return &s;
+  return nullptr;
 }
 
 JX_INI_CACHE* cache_find(const char* file) {
@@ -58,13 +156,14 @@ struct Pieces {
   size_t at = 0;
   bool next(std::string* piece) {
     if (at >= text.size()) return false;
-    size_t end = at;
-    while (end < text.size() && end - at < JX_IO_INI_LINE - 1)
-      if (text[end++] == '\n') break;
+    const char* p = text.data() + at;
+    const size_t limit = std::min(text.size() - at, size_t(JX_IO_INI_LINE - 1));
+    const char* nl = static_cast<const char*>(memchr(p, '\n', limit));
+    const size_t len = nl ? size_t(nl - p) + 1 : limit;
     // As fgets hands it on: text up to an embedded NUL, if any.
-    piece->assign(text.c_str() + at);
-    if (piece->size() > end - at) piece->resize(end - at);
-    at = end;
+    const char* nul = static_cast<const char*>(memchr(p, 0, len));
+    piece->assign(p, nul ? size_t(nul - p) : len);
+    at += len;
     return true;
   }
 };
@@ -134,6 +233,194 @@ std::string with_key(const std::string* old, const char* section, const char* ke
   return w.out;
 }
 
+// A text that writing out leaves as it is (no NUL, every line end a CR LF),
+// held as its pieces: setting a key is then an edit of the list, the same
+// edit the piece-by-piece rewrite makes, without going over the whole text
+// for every key. A batch of many keys stays linear in the file's size.
+struct PieceList {
+  struct Piece {
+    uint32_t at, size;   // in `arena`
+    int32_t prev, next;  // in `pieces`, -1 none
+  };
+  std::string arena;          // the pieces' bytes; replaced pieces stay behind
+  std::vector<Piece> pieces;  // in the order made; the text goes by prev/next
+  int32_t head = -1, tail = -1;
+  // The section of the last key set: its header, the piece that ends its
+  // first block (-1: the text's end) and the block's first piece of each key
+  // (views into `arena`, so kept only while the arena has not moved).
+  std::string section;
+  bool cached = false;
+  const char* cached_arena = nullptr;
+  int32_t header = -1, end = -1;
+  std::unordered_map<std::string_view, int32_t> keys;
+
+  std::string_view piece(int32_t i) const {
+    return std::string_view(arena.data() + pieces[size_t(i)].at, pieces[size_t(i)].size);
+  }
+  bool ends_line(int32_t i) const { return piece(i).back() == '\n'; }
+
+  // Appends `text` to the arena and cuts it into pieces (made, not linked);
+  // false when it is not such a text.
+  bool cut(std::string_view text, std::vector<int32_t>* out) {
+    if (memchr(text.data(), 0, text.size())) return false;
+    const uint32_t base = uint32_t(arena.size());
+    arena.append(text);
+    const char* p = arena.data() + base;
+    for (size_t at = 0; at < text.size();) {
+      const size_t limit = std::min(text.size() - at, size_t(JX_IO_INI_LINE - 1));
+      const char* nl = static_cast<const char*>(memchr(p + at, '\n', limit));
+      const size_t len = nl ? size_t(nl - (p + at)) + 1 : limit;
+      if (nl && (len < 2 || p[at + len - 2] != '\r')) return false;
+      out->push_back(int32_t(pieces.size()));
+      pieces.push_back(Piece{uint32_t(base + at), uint32_t(len), -1, -1});
+      at += len;
+    }
+    return true;
+  }
+
+  // Links the made pieces `made` before piece `before` (-1: at the end).
+  void link(const std::vector<int32_t>& made, int32_t before) {
+    int32_t prev = before >= 0 ? pieces[size_t(before)].prev : tail;
+    for (int32_t i : made) {
+      pieces[size_t(i)].prev = prev;
+      if (prev >= 0) pieces[size_t(prev)].next = i;
+      else head = i;
+      prev = i;
+    }
+    pieces[size_t(prev)].next = before;
+    if (before >= 0) pieces[size_t(before)].prev = prev;
+    else tail = prev;
+  }
+
+  bool split(const std::string& text, size_t room) {
+    arena.clear();
+    pieces.clear();
+    head = tail = -1;
+    cached = false;
+    if (text.size() + room > UINT32_MAX) return false;
+    arena.reserve(text.size() + room);
+    std::vector<int32_t> made;
+    if (!cut(text, &made)) return false;
+    if (!made.empty()) link(made, -1);
+    return true;
+  }
+
+  std::string join() const {
+    std::string out;
+    for (int32_t i = head; i >= 0; i = pieces[size_t(i)].next) out += piece(i);
+    return out;
+  }
+
+  // Whether a piece after the first of a long key line leaves the block as
+  // it was: no section header or blank line, no key.
+  bool plain_rest(std::string_view p) const {
+    return p[0] != '\n' && p[0] != '\r' && p[0] != '[' && p.find('=') == std::string_view::npos;
+  }
+
+  void cache(const char* sec) {
+    section = sec;
+    cached = true;
+    cached_arena = arena.data();
+    keys.clear();
+    header = end = -1;
+    const size_t len = strlen(sec);
+    for (int32_t i = head; i >= 0; i = pieces[size_t(i)].next) {
+      const std::string_view p = piece(i);
+      // is_header on the piece
+      if (p.size() >= len + 2 && p[0] == '[' && p.compare(1, len, sec) == 0 && p[1 + len] == ']') {
+        header = i;
+        break;
+      }
+    }
+    if (header < 0) return;
+    for (int32_t i = pieces[size_t(header)].next; i >= 0; i = pieces[size_t(i)].next) {
+      const std::string_view p = piece(i);
+      if (p[0] == '\n' || p[0] == '\r' || p[0] == '[') {
+        end = i;
+        break;
+      }
+      const size_t eq = p.find('=');
+      if (eq != std::string_view::npos) keys.emplace(p.substr(0, eq), i);
+    }
+  }
+
+  // Sets the key as with_key would; false (the text untouched) where this
+  // edit cannot stand for it.
+  bool set(const char* sec, const char* key, const char* value) {
+    if (strchr(key, '=') || key[0] == '[' || key[0] == '\r' || key[0] == '\n') return false;
+    const size_t mark = arena.size(), made_mark = pieces.size();
+    auto undo = [&] {
+      arena.resize(mark);
+      pieces.resize(made_mark);
+      return false;
+    };
+    std::vector<int32_t> kv;
+    if (!cut(std::string(key) + "=" + value + "\r\n", &kv)) return undo();
+    if (!cached || section != sec || cached_arena != arena.data()) cache(sec);
+    if (header < 0) {
+      std::vector<int32_t> made;
+      if (!cut("\r\n[" + std::string(sec) + "]\r\n", &made) || (tail >= 0 && !ends_line(tail))) return undo();
+      made.insert(made.end(), kv.begin(), kv.end());
+      link(made, -1);
+      cached = false;
+      return true;
+    }
+    auto k = keys.find(key);
+    const bool found = k != keys.end();
+    const int32_t old = found ? k->second : -1;
+    const int32_t before = found ? old : end;
+    const int32_t prev = before >= 0 ? pieces[size_t(before)].prev : tail;
+    if (!ends_line(prev)) return undo();  // the key would start a line of its own
+    if (found) {
+      // The key's piece goes; what followed it stays where it was.
+      const int32_t next = pieces[size_t(old)].next;
+      pieces[size_t(prev)].next = next;
+      if (next >= 0) pieces[size_t(next)].prev = prev;
+      else tail = prev;
+      link(kv, next);
+    } else {
+      link(kv, end);
+    }
+    bool same = true;
+    for (size_t i = 1; i < kv.size(); ++i) same = same && plain_rest(piece(kv[i]));
+    if (!same) {
+      cached = false;
+    } else if (found) {
+      k->second = kv[0];
+    } else {
+      keys.emplace(piece(kv[0]).substr(0, strlen(key)), kv[0]);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+std::string jx_io_ini_with_key(const std::string* old, const char* section, const char* key, const char* value) {
+  return with_key(old, section, key, value);
+}
+
+std::string jx_io_ini_with_keys(const std::string* old, const std::vector<JX_IO_STATE::IniKey>& keys) {
+  std::string text = old ? *old : std::string();
+  bool exists = old != nullptr;
+  PieceList list;
+  bool listed = false;  // the text is held in `list`
+  // Room in the arena for the keys still to set, so that it seldom moves.
+  size_t room = 0;
+  for (const auto& k : keys) room += k.section.size() + k.key.size() + k.value.size() + 8;
+  for (const auto& k : keys) {
+    room -= k.section.size() + k.key.size() + k.value.size() + 8;
+    if (listed && list.set(k.section.c_str(), k.key.c_str(), k.value.c_str())) continue;
+    if (listed) text = list.join();
+    text = with_key(exists ? &text : nullptr, k.section.c_str(), k.key.c_str(), k.value.c_str());
+    exists = true;
+    listed = list.split(text, room + text.size() / 4);
+  }
+  return listed ? list.join() : text;
+}
+
+namespace {
+
 // The rewrite: the old file's lines with every key set in turn, written
 // into a temporary file that replaces the old one only once it is complete,
 // so the keys of one write land together or not at all.
@@ -152,10 +439,7 @@ int rewrite(const std::vector<JX_IO_STATE::IniKey>& keys, const char* file) {
   } else {
     return 0;  // there but unreadable: keep it
   }
-  for (const auto& k : keys) {
-    text = with_key(exists ? &text : nullptr, k.section.c_str(), k.key.c_str(), k.value.c_str());
-    exists = true;
-  }
+  text = jx_io_ini_with_keys(exists ? &text : nullptr, keys);
   return os_file_replace(file, text.data(), text.size());
 }
 
@@ -164,6 +448,7 @@ int rewrite(const std::vector<JX_IO_STATE::IniKey>& keys, const char* file) {
 // settings that did not reach the disk are not lost without a word.
 int write_keys(const std::vector<JX_IO_STATE::IniKey>& keys, const char* file) {
   if (keys.empty() || g_io.writes_held) return 1;
+  ++g_io.write_count;
   // A name without a file part (a program whose texts name no settings file
   // gets the bare folder) is no file to write: nothing to report.
   const size_t n = strlen(file);
@@ -193,6 +478,29 @@ int write_keys(const std::vector<JX_IO_STATE::IniKey>& keys, const char* file) {
 
 }  // namespace
 
+namespace {
+
+// Where a read searches: the lines read once (a kept-open file's, or a read
+// scope's), else the open file line by line.
+struct Source {
+  JX_FILE* f;
+  JX_INI_TEXT* text;
+  char line[JX_IO_INI_LINE];
+  bool find_section(const char* section) { return text ? text->find_section(section) : ::find_section(f, section, line); }
+  const char* find_key(const char* key) { return text ? text->find_key(key) : ::find_key(f, key, line); }
+  void rewind() {
+    if (text) text->pos = 0;
+    else jx_io_rewind(f);
+  }
+  int32_t tell() { return text ? text->pos : int32_t(jx_io_ftell(f)); }
+  void seek(int32_t at) {
+    if (text) text->pos = at;
+    else jx_io_fseek(f, at, SEEK_SET);
+  }
+};
+
+}  // namespace
+
 int jx_io_ini_read_string(const char* section, const char* key, char* out, int32_t size, const char* file) {
   if (out && size > 0) out[0] = 0;
   if (!section || !key || !out || size <= 0 || !file) {
@@ -200,24 +508,48 @@ int jx_io_ini_read_string(const char* section, const char* key, char* out, int32
     return 0;
   }
   JX_INI_CACHE* node = cache_find(file);
-  JX_FILE* f = node ? node->file : jx_io_fopen(file, "rb");
-  if (!f) {
+  ReadScope* scope = node ? nullptr : scope_find(file);
+  Source src{nullptr, nullptr, {}};
+  if (node) {
+    src.f = node->file;
+    // Read whole at the first read, from where the file was opened.
+    if (!node->text && src.f) {
+      node->text = new JX_INI_TEXT;
+      node->text->read(src.f);
+    }
+    src.text = node->text;
+  } else if (scope && scope->text && scope->write_count == g_io.write_count) {
+    src.text = scope->text.get();
+  } else {
+    src.f = jx_io_fopen(file, "rb");
+  }
+  if (!src.f && !src.text) {
     jx_error_set_detail("%s", file);
     jx_io_raise(JX_IO_ERR_OPEN);
     g_io.read_failed = 1;
     return 0;
   }
-  char line[JX_IO_INI_LINE];
+  if (scope && src.f) {
+    scope->text = std::make_unique<JX_INI_TEXT>();
+    scope->text->read(src.f);
+    scope->write_count = g_io.write_count;
+    jx_io_fclose(src.f);
+    src.f = nullptr;
+    src.text = scope->text.get();
+  }
+  if (!node && src.text) src.text->pos = 0;  // a plain read starts at the top
+  // Only a plain read without a scope has a file of its own to close.
+  const bool own = !node && !src.text;
   if (!(node && node->section && strcmp(node->section, section) == 0)) {
-    bool found = find_section(f, section, line);
+    bool found = src.find_section(section);
     if (!found && node) {
-      jx_io_rewind(f);
-      found = find_section(f, section, line);
+      src.rewind();
+      found = src.find_section(section);
     }
     if (!found) {
       jx_error_set_detail("%s,[%s]%s", file, section, key);
       jx_io_raise(JX_IO_ERR_SECTION);
-      if (!node) jx_io_fclose(f);
+      if (own) jx_io_fclose(src.f);
       g_io.read_failed = 1;
       return 0;
     }
@@ -226,27 +558,25 @@ int jx_io_ini_read_string(const char* section, const char* key, char* out, int32
       node->section = nullptr;
       jx_str_create(&node->section, section, 0);
       if (node->section && jx_io_verbose()) jx_mem_name(node->section, section);
-      node->position = int32_t(jx_io_ftell(f));
+      node->position = src.tell();
     }
   }
-  const char* value = find_key(f, key, line);
+  const char* value = src.find_key(key);
   if (!value && node) {
-    jx_io_fseek(f, node->position, SEEK_SET);
-    value = find_key(f, key, line);
+    src.seek(node->position);
+    value = src.find_key(key);
   }
   if (!value) {
     // A kept-open file goes back to its section: the search may have stopped
     // inside the next section, where a later read of this one would go on.
-    if (node)
-      jx_io_fseek(f, node->position, SEEK_SET);
-    else
-      jx_io_fclose(f);
+    if (node) src.seek(node->position);
+    if (own) jx_io_fclose(src.f);
     jx_error_set_detail("%s,[%s]%s", file, section, key);
     if (jx_io_verbose() && g_io.quiet == 0) jx_io_raise(JX_IO_ERR_KEY);
     g_io.read_failed = 1;
     return 0;
   }
-  if (!node) jx_io_fclose(f);
+  if (own) jx_io_fclose(src.f);  // the value lives in `src`, not in the file
   size_t len = strlen(value);
   size_t n = len < size_t(size) ? len : size_t(size) - 1;
   memcpy(out, value, n);
@@ -257,6 +587,25 @@ int jx_io_ini_read_string(const char* section, const char* key, char* out, int32
   }
   g_io.read_failed = 0;
   return int(n);
+}
+
+int jx_io_ini_reads_begin(const char* file) {
+  if (!file) return 0;
+  if (ReadScope* s = scope_find(file)) {
+    ++s->depth;
+    return 1;
+  }
+  g_scopes.push_back(ReadScope{file, 1, nullptr, 0});
+  return 1;
+}
+
+void jx_io_ini_reads_end(const char* file) {
+  if (!file) return;
+  for (size_t i = 0; i < g_scopes.size(); ++i)
+    if (g_scopes[i].file == file) {
+      if (--g_scopes[i].depth <= 0) g_scopes.erase(g_scopes.begin() + long(i));
+      return;
+    }
 }
 
 int jx_io_ini_read_int(const char* section, const char* key, int* value, const char* file) {
@@ -324,6 +673,7 @@ int jx_io_ini_set_mode(const char* file, uint8_t mode) {
       return 0;
     }
     if (node->section) jx_str_destroy(node->section);
+    delete node->text;
     jx_io_fclose(node->file);
     jx_list_remove(g_io.ini_cache, node);
     jx_mem_free(node);
@@ -333,15 +683,21 @@ int jx_io_ini_set_mode(const char* file, uint8_t mode) {
 }
 
 void jx_io_ini_forget_cache() {
+  jx_io_ini_forget_texts();
   if (!g_io.ini_cache) return;
   while (jx_list_count(g_io.ini_cache) > 0) {
     JX_INI_CACHE* c = static_cast<JX_INI_CACHE*>(jx_list_pop_first(g_io.ini_cache));
     if (!c) continue;
     if (c->section) jx_str_destroy(c->section);
+    delete c->text;
     jx_mem_free(c);  // its file was closed with the other open files
   }
   jx_list_destroy(g_io.ini_cache);
   g_io.ini_cache = nullptr;
+}
+
+void jx_io_ini_forget_texts() {
+  for (ReadScope& s : g_scopes) s.text.reset();
 }
 
 int jx_io_ini_write_string(const char* section, const char* key, const char* value, const char* file) {
@@ -396,6 +752,7 @@ int jx_io_ini_write_float(const char* section, const char* key, float value, con
 
 int jx_io_ini_replace(const char* section, const char* key, const char* value, const char* file) {
   if (!section || !key || !value || !file) return 0;
+  ++g_io.write_count;
   JX_FILE* f = jx_io_fopen(file, "r+t");
   if (!f) {
     jx_error_set_detail("%s", file);
