@@ -35,14 +35,18 @@ const char* key_value(const char* line, const char* key) {
 
 // The lines as jx_io_fgets hands them on (pieces of a long line apart, each
 // up to its first NUL), with the lines that start a section and, built at the
-// first key search, each key's lines.
+// first key search, an index of the keys. Shared by a read scope and the
+// kept-open files of its file (counted references).
 struct JX_INI_TEXT {
   std::string bytes;              // every line followed by its NUL
   std::vector<uint32_t> starts;   // line i at bytes.data() + starts[i]
   std::vector<int32_t> brackets;  // lines that start with '['
-  std::unordered_map<std::string_view, std::vector<int32_t>> keys;  // text before the first '=' -> lines
+  // The key index: an open-addressed table of each key's first line (+ 1,
+  // 0 empty), and for each line its key's length (-1 none) and the key's
+  // next line (-1 none).
+  std::vector<int32_t> slots, key_size, same;
   bool keyed = false;
-  int32_t pos = 0;  // the next line a kept-open file's read takes
+  int32_t refs = 1;
 
   int32_t count() const { return int32_t(starts.size()); }
   const char* line(int32_t i) const { return bytes.data() + starts[size_t(i)]; }
@@ -56,65 +60,88 @@ struct JX_INI_TEXT {
     }
   }
 
-  // The first line from `pos` that starts with '[' (count() when none).
+  // The first line from `from` that starts with '[' (count() when none).
   int32_t next_bracket(int32_t from) const {
     auto it = std::lower_bound(brackets.begin(), brackets.end(), from);
     return it == brackets.end() ? count() : *it;
   }
 
-  // As the line-by-line search: true with `pos` after the header.
-  bool find_section(const char* section) {
-    for (auto it = std::lower_bound(brackets.begin(), brackets.end(), pos); it != brackets.end(); ++it)
+  // As the line-by-line search from *pos: true with *pos after the header.
+  bool find_section(const char* section, int32_t* pos) const {
+    for (auto it = std::lower_bound(brackets.begin(), brackets.end(), *pos); it != brackets.end(); ++it)
       if (is_header(line(*it), section)) {
-        pos = *it + 1;
+        *pos = *it + 1;
         return true;
       }
-    pos = count();
+    *pos = count();
     return false;
   }
 
-  // As the line-by-line search: the value, with `pos` after the line read
-  // last (the key's, or the next header's).
-  const char* find_key(const char* key) {
-    const int32_t end = next_bracket(pos);
+  size_t slot_of(std::string_view key) const {
+    const size_t mask = slots.size() - 1;
+    size_t h = std::hash<std::string_view>{}(key) & mask;
+    for (;; h = (h + 1) & mask) {
+      const int32_t j = slots[h] - 1;
+      if (j < 0 || std::string_view(line(j), size_t(key_size[size_t(j)])) == key) return h;
+    }
+  }
+
+  void index() {
+    const int32_t n = count();
+    size_t size = 16;
+    while (size < size_t(n) * 2) size *= 2;
+    slots.assign(size, 0);
+    key_size.assign(size_t(n), -1);
+    same.assign(size_t(n), -1);
+    for (int32_t i = n - 1; i >= 0; --i) {  // backwards: each key's chain ends up in line order
+      const char* l = line(i);
+      const char* eq = l[0] == '[' ? nullptr : strchr(l, '=');
+      if (!eq) continue;
+      key_size[size_t(i)] = int32_t(eq - l);
+      const size_t h = slot_of(std::string_view(l, size_t(eq - l)));
+      same[size_t(i)] = slots[h] - 1;
+      slots[h] = i + 1;
+    }
+    keyed = true;
+  }
+
+  // As the line-by-line search from *pos: the value, with *pos after the
+  // line read last (the key's, or the next header's).
+  const char* find_key(const char* key, int32_t* pos) {
+    const int32_t end = next_bracket(*pos);
     const int32_t after = end < count() ? end + 1 : end;
     if (strchr(key, '=')) {  // a key the index cannot hold
-      for (int32_t i = pos; i < end; ++i)
+      for (int32_t i = *pos; i < end; ++i)
         if (const char* v = key_value(line(i), key)) {
-          pos = i + 1;
+          *pos = i + 1;
           return v;
         }
-      pos = after;
+      *pos = after;
       return nullptr;
     }
-    if (!keyed) {
-      for (int32_t i = 0; i < count(); ++i) {
-        const char* l = line(i);
-        if (l[0] == '[') continue;
-        if (const char* eq = strchr(l, '=')) keys[std::string_view(l, size_t(eq - l))].push_back(i);
-      }
-      keyed = true;
+    if (!keyed) index();
+    int32_t j = slots[slot_of(key)] - 1;
+    while (j >= 0 && j < *pos) j = same[size_t(j)];
+    if (j >= 0 && j < end) {
+      *pos = j + 1;
+      return line(j) + strlen(key) + 1;
     }
-    auto k = keys.find(std::string_view(key));
-    if (k != keys.end()) {
-      auto it = std::lower_bound(k->second.begin(), k->second.end(), pos);
-      if (it != k->second.end() && *it < end) {
-        pos = *it + 1;
-        return line(*it) + strlen(key) + 1;
-      }
-    }
-    pos = after;
+    *pos = after;
     return nullptr;
   }
 };
 
 namespace {
 
+void text_release(JX_INI_TEXT* t) {
+  if (t && --t->refs == 0) delete t;
+}
+
 // The read scopes open (jx_io_ini_reads_begin), by file name.
 struct ReadScope {
   std::string file;
   int depth = 0;
-  std::unique_ptr<JX_INI_TEXT> text;
+  JX_INI_TEXT* text = nullptr;
   uint32_t write_count = 0;  // g_io.write_count when the text was read
 };
 std::vector<ReadScope> g_scopes;
@@ -123,6 +150,19 @@ ReadScope* scope_find(const char* file) {
   for (ReadScope& s : g_scopes)
     if (s.file == file) return &s;
   return nullptr;
+}
+
+// The scope's text when it is still the file's.
+JX_INI_TEXT* scope_text(const ReadScope* s) {
+  return s && s->text && s->write_count == g_io.write_count ? s->text : nullptr;
+}
+
+void scope_keep(ReadScope* s, JX_INI_TEXT* t) {
+  if (!s || s->text == t) return;
+  text_release(s->text);
+  s->text = t;
+  ++t->refs;
+  s->write_count = g_io.write_count;
 }
 
 JX_INI_CACHE* cache_find(const char* file) {
@@ -485,16 +525,19 @@ namespace {
 struct Source {
   JX_FILE* f;
   JX_INI_TEXT* text;
+  int32_t* pos;  // the read position in `text`
   char line[JX_IO_INI_LINE];
-  bool find_section(const char* section) { return text ? text->find_section(section) : ::find_section(f, section, line); }
-  const char* find_key(const char* key) { return text ? text->find_key(key) : ::find_key(f, key, line); }
+  bool find_section(const char* section) {
+    return text ? text->find_section(section, pos) : ::find_section(f, section, line);
+  }
+  const char* find_key(const char* key) { return text ? text->find_key(key, pos) : ::find_key(f, key, line); }
   void rewind() {
-    if (text) text->pos = 0;
+    if (text) *pos = 0;
     else jx_io_rewind(f);
   }
-  int32_t tell() { return text ? text->pos : int32_t(jx_io_ftell(f)); }
+  int32_t tell() { return text ? *pos : int32_t(jx_io_ftell(f)); }
   void seek(int32_t at) {
-    if (text) text->pos = at;
+    if (text) *pos = at;
     else jx_io_fseek(f, at, SEEK_SET);
   }
 };
@@ -508,18 +551,28 @@ int jx_io_ini_read_string(const char* section, const char* key, char* out, int32
     return 0;
   }
   JX_INI_CACHE* node = cache_find(file);
-  ReadScope* scope = node ? nullptr : scope_find(file);
-  Source src{nullptr, nullptr, {}};
+  ReadScope* scope = scope_find(file);
+  int32_t top = 0;  // a plain read starts at the top
+  Source src{nullptr, nullptr, &top, {}};
   if (node) {
     src.f = node->file;
-    // Read whole at the first read, from where the file was opened.
-    if (!node->text && src.f) {
-      node->text = new JX_INI_TEXT;
-      node->text->read(src.f);
+    // The lines at the first read, from where the file was opened (a read
+    // scope's, when it has them).
+    if (!node->text) {
+      if (JX_INI_TEXT* t = scope_text(scope)) {
+        node->text = t;
+        ++t->refs;
+      } else if (src.f) {
+        node->text = new JX_INI_TEXT;
+        node->text->read(src.f);
+        scope_keep(scope, node->text);
+      }
+      node->at = 0;
     }
     src.text = node->text;
-  } else if (scope && scope->text && scope->write_count == g_io.write_count) {
-    src.text = scope->text.get();
+    src.pos = &node->at;
+  } else if (JX_INI_TEXT* t = scope_text(scope)) {
+    src.text = t;
   } else {
     src.f = jx_io_fopen(file, "rb");
   }
@@ -529,15 +582,15 @@ int jx_io_ini_read_string(const char* section, const char* key, char* out, int32
     g_io.read_failed = 1;
     return 0;
   }
-  if (scope && src.f) {
-    scope->text = std::make_unique<JX_INI_TEXT>();
-    scope->text->read(src.f);
-    scope->write_count = g_io.write_count;
+  if (!node && scope && src.f) {
+    JX_INI_TEXT* t = new JX_INI_TEXT;
+    t->read(src.f);
+    scope_keep(scope, t);
+    text_release(t);
     jx_io_fclose(src.f);
     src.f = nullptr;
-    src.text = scope->text.get();
+    src.text = t;
   }
-  if (!node && src.text) src.text->pos = 0;  // a plain read starts at the top
   // Only a plain read without a scope has a file of its own to close.
   const bool own = !node && !src.text;
   if (!(node && node->section && strcmp(node->section, section) == 0)) {
@@ -603,7 +656,10 @@ void jx_io_ini_reads_end(const char* file) {
   if (!file) return;
   for (size_t i = 0; i < g_scopes.size(); ++i)
     if (g_scopes[i].file == file) {
-      if (--g_scopes[i].depth <= 0) g_scopes.erase(g_scopes.begin() + long(i));
+      if (--g_scopes[i].depth <= 0) {
+        text_release(g_scopes[i].text);
+        g_scopes.erase(g_scopes.begin() + long(i));
+      }
       return;
     }
 }
@@ -673,7 +729,7 @@ int jx_io_ini_set_mode(const char* file, uint8_t mode) {
       return 0;
     }
     if (node->section) jx_str_destroy(node->section);
-    delete node->text;
+    text_release(node->text);
     jx_io_fclose(node->file);
     jx_list_remove(g_io.ini_cache, node);
     jx_mem_free(node);
@@ -689,7 +745,7 @@ void jx_io_ini_forget_cache() {
     JX_INI_CACHE* c = static_cast<JX_INI_CACHE*>(jx_list_pop_first(g_io.ini_cache));
     if (!c) continue;
     if (c->section) jx_str_destroy(c->section);
-    delete c->text;
+    text_release(c->text);
     jx_mem_free(c);  // its file was closed with the other open files
   }
   jx_list_destroy(g_io.ini_cache);
@@ -697,7 +753,10 @@ void jx_io_ini_forget_cache() {
 }
 
 void jx_io_ini_forget_texts() {
-  for (ReadScope& s : g_scopes) s.text.reset();
+  for (ReadScope& s : g_scopes) {
+    text_release(s.text);
+    s.text = nullptr;
+  }
 }
 
 int jx_io_ini_write_string(const char* section, const char* key, const char* value, const char* file) {

@@ -400,6 +400,17 @@ TEST_F(IoTest, ReadScopesSeeTheFileAndTheModulesWrites) {
   jx_test::write_file("s.ini", "[S]\r\na=8\r\n");
   EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "s.ini"), 1);
   EXPECT_STREQ(buf, "8");
+  {
+    // A file kept open inside a scope takes the scope's lines.
+    JX_INI_READS reads("s.ini");
+    EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "s.ini"), 1);
+    const uint32_t once = jx_io_get_bytes_read();
+    JX_INI_KEPT_OPEN kept("s.ini");
+    ASSERT_TRUE(kept.on);
+    EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "s.ini"), 1);
+    EXPECT_STREQ(buf, "8");
+    EXPECT_EQ(jx_io_get_bytes_read(), once);
+  }
   os_msgbox_sink_clear();
   EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "late.ini"), 0);
   const int plain = boxes("Could not open file");

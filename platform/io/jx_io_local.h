@@ -61,6 +61,7 @@ struct JX_INI_CACHE {
   char* section;      // last section found in this file, or null
   int32_t position;   // just after that section's header line (a line number once `text` is read)
   JX_INI_TEXT* text;  // the file's lines, read from `file` at the first read
+  int32_t at;         // the line the next read takes, once `text` is read
 };
 
 struct JX_IO_STATE {
