@@ -549,7 +549,8 @@ int jx_io_exists(const char* name, int flags) {
       jx_io_fclose(f);
     }
   }
-  if ((flags & JX_IO_EXISTS_DISK) && os_file_exists(name)) result |= JX_IO_EXISTS_DISK;
+  // A file just opened from the disk needs no second look.
+  if ((flags & JX_IO_EXISTS_DISK) && !(result & JX_IO_EXISTS_DISK) && os_file_exists(name)) result |= JX_IO_EXISTS_DISK;
   g_io.report_open_failures = old;
   return result;
 }
