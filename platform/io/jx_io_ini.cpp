@@ -286,40 +286,46 @@ struct PieceList {
   std::vector<Piece> pieces;  // in the order made; the text goes by prev/next
   int32_t head = -1, tail = -1;
   // The section of the last key set: its header, the piece that ends its
-  // first block (-1: the text's end) and the block's first piece of each key
-  // (views into `arena`, so kept only while the arena has not moved).
+  // first block (-1: the text's end) and an open-addressed table of the
+  // block's first piece (+ 1, 0 empty) of each key.
   std::string section;
   bool cached = false;
-  const char* cached_arena = nullptr;
   int32_t header = -1, end = -1;
-  std::unordered_map<std::string_view, int32_t> keys;
+  std::vector<int32_t> slots;
+  size_t used = 0;
+  std::vector<int32_t> made;  // the pieces cut last
 
   std::string_view piece(int32_t i) const {
     return std::string_view(arena.data() + pieces[size_t(i)].at, pieces[size_t(i)].size);
   }
   bool ends_line(int32_t i) const { return piece(i).back() == '\n'; }
+  // The key of a key line: the text before its first '='.
+  std::string_view key_of(int32_t i) const {
+    const std::string_view p = piece(i);
+    return p.substr(0, p.find('='));
+  }
 
-  // Appends `text` to the arena and cuts it into pieces (made, not linked);
-  // false when it is not such a text.
-  bool cut(std::string_view text, std::vector<int32_t>* out) {
-    if (memchr(text.data(), 0, text.size())) return false;
-    const uint32_t base = uint32_t(arena.size());
-    arena.append(text);
+  // Cuts the arena from `base` on into pieces (made, not linked, listed in
+  // `made`); false when it is not such a text.
+  bool cut(size_t base) {
+    made.clear();
+    const size_t n = arena.size() - base;
     const char* p = arena.data() + base;
-    for (size_t at = 0; at < text.size();) {
-      const size_t limit = std::min(text.size() - at, size_t(JX_IO_INI_LINE - 1));
+    if (memchr(p, 0, n)) return false;
+    for (size_t at = 0; at < n;) {
+      const size_t limit = std::min(n - at, size_t(JX_IO_INI_LINE - 1));
       const char* nl = static_cast<const char*>(memchr(p + at, '\n', limit));
       const size_t len = nl ? size_t(nl - (p + at)) + 1 : limit;
       if (nl && (len < 2 || p[at + len - 2] != '\r')) return false;
-      out->push_back(int32_t(pieces.size()));
+      made.push_back(int32_t(pieces.size()));
       pieces.push_back(Piece{uint32_t(base + at), uint32_t(len), -1, -1});
       at += len;
     }
     return true;
   }
 
-  // Links the made pieces `made` before piece `before` (-1: at the end).
-  void link(const std::vector<int32_t>& made, int32_t before) {
+  // Links `made` before piece `before` (-1: at the end).
+  void link(int32_t before) {
     int32_t prev = before >= 0 ? pieces[size_t(before)].prev : tail;
     for (int32_t i : made) {
       pieces[size_t(i)].prev = prev;
@@ -339,29 +345,52 @@ struct PieceList {
     cached = false;
     if (text.size() + room > UINT32_MAX) return false;
     arena.reserve(text.size() + room);
-    std::vector<int32_t> made;
-    if (!cut(text, &made)) return false;
-    if (!made.empty()) link(made, -1);
+    arena = text;
+    if (!cut(0)) return false;
+    if (!made.empty()) link(-1);
     return true;
   }
 
   std::string join() const {
     std::string out;
+    out.reserve(arena.size());
     for (int32_t i = head; i >= 0; i = pieces[size_t(i)].next) out += piece(i);
     return out;
   }
 
   // Whether a piece after the first of a long key line leaves the block as
   // it was: no section header or blank line, no key.
-  bool plain_rest(std::string_view p) const {
+  static bool plain_rest(std::string_view p) {
     return p[0] != '\n' && p[0] != '\r' && p[0] != '[' && p.find('=') == std::string_view::npos;
+  }
+
+  // The table's slot of `key`: its entry, or the empty slot it would take.
+  size_t slot_of(std::string_view key) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t h = std::hash<std::string_view>{}(key) & mask;; h = (h + 1) & mask)
+      if (slots[h] == 0 || key_of(slots[h] - 1) == key) return h;
+  }
+
+  // Notes piece i as its key's first line unless one is noted.
+  void note(int32_t i) {
+    if ((used + 1) * 2 > slots.size()) {
+      std::vector<int32_t> old(slots.size() * 2, 0);
+      old.swap(slots);
+      for (int32_t v : old)
+        if (v) slots[slot_of(key_of(v - 1))] = v;
+    }
+    const size_t h = slot_of(key_of(i));
+    if (slots[h] == 0) {
+      slots[h] = i + 1;
+      ++used;
+    }
   }
 
   void cache(const char* sec) {
     section = sec;
     cached = true;
-    cached_arena = arena.data();
-    keys.clear();
+    slots.assign(64, 0);
+    used = 0;
     header = end = -1;
     const size_t len = strlen(sec);
     for (int32_t i = head; i >= 0; i = pieces[size_t(i)].next) {
@@ -379,8 +408,7 @@ struct PieceList {
         end = i;
         break;
       }
-      const size_t eq = p.find('=');
-      if (eq != std::string_view::npos) keys.emplace(p.substr(0, eq), i);
+      if (p.find('=') != std::string_view::npos) note(i);
     }
   }
 
@@ -394,20 +422,22 @@ struct PieceList {
       pieces.resize(made_mark);
       return false;
     };
-    std::vector<int32_t> kv;
-    if (!cut(std::string(key) + "=" + value + "\r\n", &kv)) return undo();
-    if (!cached || section != sec || cached_arena != arena.data()) cache(sec);
+    arena.append(key).append("=").append(value).append("\r\n");
+    if (!cut(mark)) return undo();
+    if (!cached || section != sec) cache(sec);
     if (header < 0) {
-      std::vector<int32_t> made;
-      if (!cut("\r\n[" + std::string(sec) + "]\r\n", &made) || (tail >= 0 && !ends_line(tail))) return undo();
+      const size_t at = arena.size();
+      const std::vector<int32_t> kv = made;
+      arena.append("\r\n[").append(sec).append("]\r\n");
+      if (!cut(at) || (tail >= 0 && !ends_line(tail))) return undo();
       made.insert(made.end(), kv.begin(), kv.end());
-      link(made, -1);
+      link(-1);
       cached = false;
       return true;
     }
-    auto k = keys.find(key);
-    const bool found = k != keys.end();
-    const int32_t old = found ? k->second : -1;
+    const size_t h = slot_of(key);
+    const bool found = slots[h] != 0;
+    const int32_t old = found ? slots[h] - 1 : -1;
     const int32_t before = found ? old : end;
     const int32_t prev = before >= 0 ? pieces[size_t(before)].prev : tail;
     if (!ends_line(prev)) return undo();  // the key would start a line of its own
@@ -417,18 +447,18 @@ struct PieceList {
       pieces[size_t(prev)].next = next;
       if (next >= 0) pieces[size_t(next)].prev = prev;
       else tail = prev;
-      link(kv, next);
+      link(next);
     } else {
-      link(kv, end);
+      link(end);
     }
     bool same = true;
-    for (size_t i = 1; i < kv.size(); ++i) same = same && plain_rest(piece(kv[i]));
+    for (size_t i = 1; i < made.size(); ++i) same = same && plain_rest(piece(made[i]));
     if (!same) {
       cached = false;
     } else if (found) {
-      k->second = kv[0];
+      slots[h] = made[0] + 1;
     } else {
-      keys.emplace(piece(kv[0]).substr(0, strlen(key)), kv[0]);
+      note(made[0]);
     }
     return true;
   }
@@ -448,6 +478,7 @@ std::string jx_io_ini_with_keys(const std::string* old, const std::vector<JX_IO_
   // Room in the arena for the keys still to set, so that it seldom moves.
   size_t room = 0;
   for (const auto& k : keys) room += k.section.size() + k.key.size() + k.value.size() + 8;
+  if (exists) listed = list.split(text, room + text.size() / 4);
   for (const auto& k : keys) {
     room -= k.section.size() + k.key.size() + k.value.size() + 8;
     if (listed && list.set(k.section.c_str(), k.key.c_str(), k.value.c_str())) continue;
