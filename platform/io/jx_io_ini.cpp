@@ -194,7 +194,7 @@ const char* find_key(JX_FILE* f, const char* key, char* line) {
 struct Pieces {
   const std::string& text;
   size_t at = 0;
-  bool next(std::string* piece) {
+  bool next(std::string_view* piece) {
     if (at >= text.size()) return false;
     const char* p = text.data() + at;
     const size_t limit = std::min(text.size() - at, size_t(JX_IO_INI_LINE - 1));
@@ -202,23 +202,33 @@ struct Pieces {
     const size_t len = nl ? size_t(nl - p) + 1 : limit;
     // As fgets hands it on: text up to an embedded NUL, if any.
     const char* nul = static_cast<const char*>(memchr(p, 0, len));
-    piece->assign(p, nul ? size_t(nul - p) : len);
+    *piece = std::string_view(p, nul ? size_t(nul - p) : len);
     at += len;
     return true;
   }
 };
+
+// is_header and key_value on a piece as its own string.
+bool piece_is_header(std::string_view line, const char* section) {
+  const size_t n = strlen(section);
+  return line.size() >= n + 2 && line[0] == '[' && line.compare(1, n, section) == 0 && line[1 + n] == ']';
+}
+bool piece_is_key(std::string_view line, const char* key) {
+  const size_t n = strlen(key);
+  return line.size() >= n + 1 && line.compare(0, n, key) == 0 && line[n] == '=';
+}
 
 // Writes one piece of the old file: its line end, LF or CR LF, becomes
 // CR LF; a piece without one is written as it stands.
 struct Writer {
   std::string out;
   bool ended = true;  // the output so far ends with a line end
-  void piece(const std::string& s) {
+  void piece(std::string_view s) {
     size_t n = s.size();
     if (n > 0 && s[n - 1] == '\n') {
       --n;
       if (n > 0 && s[n - 1] == '\r') --n;
-      out.append(s, 0, n);
+      out.append(s.data(), n);
       out += "\r\n";
       ended = true;
     } else {
@@ -243,12 +253,13 @@ std::string with_key(const std::string* old, const char* section, const char* ke
     w.line("[" + sec + "]\r\n" + kv);
     return w.out;
   }
+  w.out.reserve(old->size() + kv.size() + sec.size() + 8);
   Pieces in{*old};
-  std::string line;
+  std::string_view line;
   bool found = false;
   while (in.next(&line)) {
     w.piece(line);
-    if (is_header(line.c_str(), section)) {
+    if (piece_is_header(line, section)) {
       found = true;
       break;
     }
@@ -260,8 +271,8 @@ std::string with_key(const std::string* old, const char* section, const char* ke
   // The key goes where the section's first block ends, or replaces the key line.
   bool keep = false;
   while (in.next(&line)) {
-    if (key_value(line.c_str(), key)) break;
-    if (line[0] == '\n' || line[0] == '\r' || line[0] == '[') {
+    if (piece_is_key(line, key)) break;
+    if (!line.empty() && (line[0] == '\n' || line[0] == '\r' || line[0] == '[')) {
       keep = true;
       break;
     }
