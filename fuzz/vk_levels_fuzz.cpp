@@ -21,7 +21,7 @@ const char* const kPhrases[] = {"SAVED GAME", "EMPTY SLOT", "COIN", "SMALL COIN"
 
 // At most this many level and mission texts and credits drawn an input: the
 // drawing is the same code for every level, so more only repeats it.
-constexpr int kTexts = 24, kCredits = 4;
+constexpr int kTexts = 16, kCredits = 3;
 
 void use_all(vornkel2_fuzz::Run& run) {
   const landshell::Levels& l = landshell::levels();
