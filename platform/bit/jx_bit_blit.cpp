@@ -45,11 +45,27 @@ uint32_t load(const uint8_t* p) {
 // One row of n pixels: whole, or leaving out the pixels equal to the key.
 template <int N>
 void put_row(uint8_t* d, const uint8_t* s, int32_t n, bool keyed, uint32_t key) {
-  if (!keyed) {
+  if (!keyed || (N == 1 && key > 0xFF)) {  // (no byte equals such a key)
     memcpy(d, s, size_t(n) * N);
     return;
   }
-  for (int32_t i = 0; i < n; ++i, d += N, s += N)
+  int32_t i = 0;
+  if constexpr (N == 1) {
+    // Eight pixels at a time: a byte mask of the pixels that differ from the
+    // key picks them from the source, the others stay.
+    const uint64_t keys = uint64_t(key) * 0x0101010101010101u, low7 = 0x7F7F7F7F7F7F7F7Fu;
+    for (; i + 8 <= n; i += 8, d += 8, s += 8) {
+      uint64_t sv, dv;
+      memcpy(&sv, s, 8);
+      memcpy(&dv, d, 8);
+      const uint64_t x = sv ^ keys;                                      // 0 in the key's bytes
+      const uint64_t differs = (((x & low7) + low7) | x) & ~low7;        // top bit of each nonzero byte
+      const uint64_t mask = (differs >> 7) * 0xFF;
+      dv = (dv & ~mask) | (sv & mask);
+      memcpy(d, &dv, 8);
+    }
+  }
+  for (; i < n; ++i, d += N, s += N)
     if (load<N>(s) != key) memcpy(d, s, N);
 }
 
