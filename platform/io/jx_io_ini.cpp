@@ -1,15 +1,14 @@
-// The INI layer: reads (archive first, then disk), the kept-open cache, writes
-// by rewriting into a temporary file renamed over the old one, in-place
-// replacement inside the archive, and the memory statistics writer.
+// The INI layer: reads (archive first, then disk), the kept-open cache and the
+// read scopes (a file's lines read once and indexed), writes by rewriting into
+// a temporary file renamed over the old one, in-place replacement inside the
+// archive, and the memory statistics writer.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "os/os_file.h"
