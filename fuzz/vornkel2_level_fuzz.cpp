@@ -17,7 +17,7 @@
 #include "games/vornkel2/vornkel2_rules.h"
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit.h"
-#include "tools/mkdata/mk_vornkel2_files.h"
+#include "tools/mkdata/mk_vornkel2_levels.h"
 
 namespace {
 
@@ -39,14 +39,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gen_set_exit_hook([](int) {});
   gen_set_close_request([] {});
   io_fuzz::start();
+  // The briefing is the same for every input and is drawn three times a
+  // level: a picture of the game's width but few lines, and a small screen,
+  // take it through the same decoding and scaling at a fraction of the cost.
   const std::string picture = io_fuzz::path("BRIEF.PCX");
-  for (const mk::V2File& f : mk::v2_briefing_pictures())
-    if (f.path == "GFX\\BRIEF1.PCX") io_fuzz::write(picture, f.bytes.data(), f.bytes.size());
+  const mk::Bytes brief = mk::v2_pcx(320, 6, [](int x, int y) -> uint8_t {
+    if (x < 4 || y == 0) return 0xF5;
+    return uint8_t((x / 5) * 29 + y * 11);
+  });
+  io_fuzz::write(picture, brief.data(), brief.size());
   const std::string levels = io_fuzz::path("LEVELS.ENG");
   const std::string text = "LEVEL 1\r\nNAME Fuzz\r\nBITMAP " + picture + "\r\nMESSAGE goal\r\n";
   io_fuzz::write(levels, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   landshell::init_levels_information(landshell::main_levels_format(), levels.c_str());
-  const JX_RECT r{0, 0, 320, 240};
+  const JX_RECT r{0, 0, 64, 48};
   if (!jx_bit_alloc(&g_screen, &r, 8)) abort();
   const gen_information info{1, 64, 0};
   lnd_init(&info);
