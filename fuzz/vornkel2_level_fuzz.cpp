@@ -25,7 +25,13 @@ std::string g_def, g_map;
 uint8_t g_type = 0;
 PCX_BITMAP g_screen{};
 
+// The level asks for the loading screen and the briefing twice (both
+// buffers): the briefing is drawn once an input.
+bool g_briefed = false;
+
 void briefing(int) {
+  if (g_briefed) return;
+  g_briefed = true;
   landshell::Briefing b{};
   b.level = 1;
   b.help_level = 29;
@@ -81,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t script = size - head < 64 ? size - head : 64;
   const uint8_t* keys = data + size - script;
   jx_rand_seed(7);
+  g_briefed = false;
   vornkel2::State& s = vornkel2::state();
   s.current_level = 1;
   s.level_loaded = s.game_active = s.playback = 0;
