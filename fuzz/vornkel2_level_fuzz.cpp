@@ -2,8 +2,8 @@
 // bytes give the definition's length, a third the level type), loaded by
 // level_load as the game loads a level (no OpenGL: textures are made without
 // pictures), its briefing drawn into an 8-bit virtual screen, then 500 ticks
-// of the rules under a key script from the input's tail, and everything
-// freed.
+// of the rules under a key script from the input's tail (fewer when an error
+// halts the rules), and everything freed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,6 +15,7 @@
 #include "fuzz/io_fuzz_util.h"
 #include "games/landshell/lsh_briefing.h"
 #include "games/vornkel2/vornkel2_rules.h"
+#include "games/vornkel2/vornkel2_rules_local.h"
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit.h"
 #include "tools/mkdata/mk_vornkel2_levels.h"
@@ -102,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vornkel2::player_update();
     vornkel2::particles_update();
     vornkel2::next_level();
+    // A rules error halts the level until the window closes: nothing moves.
+    if (vornkel2::rules_halted()) break;
   }
   vornkel2::level_free();
   lnd_texture_renames_free();
