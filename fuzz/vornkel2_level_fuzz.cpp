@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gen_set_exit_hook([](int) {});
   gen_set_close_request([] {});
   io_fuzz::start();
-  // The briefing is the same for every input and is drawn three times a
-  // level: a picture of the game's width but few lines, and a small screen,
-  // take it through the same decoding and scaling at a fraction of the cost.
+  // The briefing is the same for every input: a picture of the game's width
+  // but few lines, and a small screen, take it through the same decoding and
+  // scaling at a fraction of the cost.
   const std::string picture = io_fuzz::path("BRIEF.PCX");
   const mk::Bytes brief = mk::v2_pcx(320, 6, [](int x, int y) -> uint8_t {
     if (x < 4 || y == 0) return 0xF5;
