@@ -1,6 +1,9 @@
 // Engine variables: the checked table and the engine's own definitions.
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_mem.h"
@@ -10,6 +13,23 @@ namespace {
 
 gen_global_var* g_vars = nullptr;
 int32_t g_count = -1;
+
+// Every line of a definition file is first looked up as a variable name, so
+// the names are indexed: each name to its first defined entry, made again on
+// the first search after the table changed.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+};
+std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> g_index;
+bool g_index_stale = true;
+
+void index_make() {
+  g_index.clear();
+  for (int32_t i = 0; i < g_count; i++)
+    if (g_vars[i].defined && g_vars[i].name) g_index.emplace(g_vars[i].name, i);  // the first entry stays
+  g_index_stale = false;
+}
 
 constexpr uint8_t R = GEN_VAR_BOUNDED_REAL, I = GEN_VAR_BOUNDED_INTEGER, F = GEN_VAR_FREE_REAL;
 
@@ -150,12 +170,14 @@ void gen_global_var_init(int32_t count) {
   g_vars = static_cast<gen_global_var*>(block);
   for (int32_t i = 0; i < count; i++) g_vars[i] = gen_global_var{};
   g_count = count;
+  g_index_stale = true;
 }
 
 void gen_global_var_end() {
   if (g_vars) gen_mem_free(__FILE__, __LINE__, g_vars);
   g_vars = nullptr;
   g_count = -1;
+  g_index_stale = true;
 }
 
 int32_t gen_global_var_count() { return g_count; }
@@ -190,6 +212,7 @@ void gen_global_var_define(int32_t number, const char* name, uint8_t kind, doubl
   v.kind = kind;
   v.name = name;
   v.defined = 1;
+  g_index_stale = true;
   gen_global_var_set(number, value);
 }
 
@@ -229,7 +252,7 @@ void gen_global_var_add(int32_t number, double delta) {
 
 int32_t gen_global_var_seek(const char* name) {
   if (!g_vars || !name) return -1;
-  for (int32_t i = 0; i < g_count; i++)
-    if (g_vars[i].defined && g_vars[i].name && gen_string_equal(g_vars[i].name, name)) return i;
-  return -1;
+  if (g_index_stale) index_make();
+  const auto found = g_index.find(std::string_view(name));
+  return found == g_index.end() ? -1 : found->second;
 }

@@ -188,3 +188,24 @@ TEST_F(GenVar, TableSizeAndLife) {
   EXPECT_EQ(gen_global_var_count(), -1);
   EXPECT_EQ(gen_global_var_get(0), GEN_VAR_ERROR_VALUE);
 }
+
+// The search follows the table as it changes after a first search: a later
+// definition is found, a name defined twice gives its first entry, and a new
+// table forgets the old names.
+TEST_F(GenVar, SearchFollowsTheTable) {
+  start();
+  EXPECT_EQ(gen_global_var_seek("LNDVAR_FOG_RED"), LNDVAR_FOG_RED);
+  EXPECT_EQ(gen_global_var_seek("EXTRA"), -1);
+  gen_global_var_define(99, "EXTRA", GEN_VAR_FREE_REAL, 0, 0, 0);
+  gen_global_var_define(98, "LNDVAR_FOG_RED", GEN_VAR_FREE_REAL, 0, 0, 0);
+  EXPECT_EQ(gen_global_var_seek("EXTRA"), 99);
+  EXPECT_EQ(gen_global_var_seek("LNDVAR_FOG_RED"), LNDVAR_FOG_RED);
+  EXPECT_EQ(gen_global_var_seek("EXTR"), -1);
+  EXPECT_EQ(gen_global_var_seek(""), -1);
+  gen_global_var_init(LNDVAR_TABLE_SIZE);
+  EXPECT_EQ(gen_global_var_seek("EXTRA"), -1);
+  EXPECT_EQ(gen_global_var_seek("LNDVAR_FOG_RED"), -1);
+  gen_global_var_define(3, "EXTRA", GEN_VAR_FREE_REAL, 0, 0, 0);
+  EXPECT_EQ(gen_global_var_seek("EXTRA"), 3);
+  EXPECT_EQ(errors(), "");
+}

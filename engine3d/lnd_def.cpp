@@ -214,9 +214,9 @@ void assign_variable(int32_t var, const char* cursor, char* value) {
 
 void instruction(lnd_def_line* line, const char* token) {
   const int32_t rows = vk() ? LND_DEF_KEYWORDS_VK : LND_DEF_KEYWORDS;
-  for (int32_t slot = 0; slot < LND_DEF_KEYWORD_SLOTS; slot++) {
+  const int32_t slot = lnd_def_keyword_slot(token);
+  if (slot >= 0) {
     const char* keyword = lnd_def_keyword(slot);
-    if (!gen_string_equal(keyword, token)) continue;
     // An empty token (a blank line) matches an empty slot: nothing to do.
     if (slot < rows && *keyword) {
       line->keyword = keyword;

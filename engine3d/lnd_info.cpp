@@ -76,7 +76,10 @@ float lnd_get_height(const char* file, int32_t line, const lnd_map* map, float x
                       map->altitude[(cz + 1) * row + cx + 1], map->altitude[cz * row + cx + 1]};
   static const float kDx[4] = {0.0f, 0.0f, 1.0f, 1.0f};
   int a0, a1, b0, b1, fallback;
-  if (lnd_get_cell_type(map, cx, cz) == 0) {
+  // The cell is inside the map (checked above): its type bit read directly,
+  // as heights are asked for many times a step.
+  const uint8_t cell = map->cell[(size_t(cz) * size_t(map->width) + size_t(cx)) * LND_CELL_SIZE];
+  if ((cell & LND_CELL_TYPE) == 0) {
     if (fz > fx) {
       a0 = 0, a1 = 1, b0 = 0, b1 = 2, fallback = 0;
     } else {

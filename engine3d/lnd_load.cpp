@@ -3,6 +3,8 @@
 #include "engine3d/lnd_load.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine3d/gen_gl.h"
 #include "engine3d/gen_ligh.h"
@@ -39,6 +41,8 @@ lnd_terrain_entry* g_terrain = nullptr;
 int32_t g_terrain_count = 0;
 int32_t g_terrain_side = 0;
 const char* g_keywords[LND_DEF_KEYWORD_SLOTS] = {};
+// Each keyword to its first slot: a definition file looks one up a line.
+std::unordered_map<std::string_view, int32_t> g_keyword_slots;
 
 void release(void* block, int32_t line) {
   if (block) gen_mem_free(kFile, line, block);
@@ -83,6 +87,8 @@ void keywords_fill() {
   for (const char*& slot : g_keywords) slot = "";
   const int32_t count = jx_profile_is_vk() ? LND_DEF_KEYWORDS_VK : LND_DEF_KEYWORDS;
   for (int32_t i = 0; i < count; i++) g_keywords[i] = lnd_def_rows()[i].keyword;
+  g_keyword_slots.clear();
+  for (int32_t i = 0; i < count; i++) g_keyword_slots.emplace(g_keywords[i], i);  // the first slot stays
 }
 
 void tables_release() {
@@ -179,4 +185,15 @@ lnd_sort_buffer* lnd_sort_get() { return &g_sort; }
 const char* lnd_def_keyword(int32_t slot) {
   if (slot < 0 || slot >= LND_DEF_KEYWORD_SLOTS || !g_keywords[slot]) return "";
   return g_keywords[slot];
+}
+
+int32_t lnd_def_keyword_slot(const char* token) {
+  if (!token) return -1;
+  if (*token) {
+    const auto found = g_keyword_slots.find(std::string_view(token));
+    return found == g_keyword_slots.end() ? -1 : found->second;
+  }
+  for (int32_t slot = 0; slot < LND_DEF_KEYWORD_SLOTS; slot++)
+    if (!*lnd_def_keyword(slot)) return slot;
+  return -1;
 }

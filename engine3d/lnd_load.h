@@ -84,6 +84,9 @@ void lnd_def_open(const char* path);
 void lnd_def_check_number(const char* text, const char* keyword);
 // Keyword table slot 0..89 ("" for an empty slot or a number out of range).
 const char* lnd_def_keyword(int32_t slot);
+// The first slot whose keyword is TOKEN exactly (an empty TOKEN: the first
+// empty slot), -1 when none.
+int32_t lnd_def_keyword_slot(const char* token);
 
 // The state one lnd_load_def keeps from line to line (a test's view).
 struct lnd_def_state {

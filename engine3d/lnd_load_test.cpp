@@ -59,6 +59,11 @@ TEST_F(Startup, MakesEveryTableInBothBuilds) {
     EXPECT_STREQ(lnd_def_keyword(c.keywords - 1), c.keywords == 69 ? "WBO" : "COLLISION_SCALE");
     EXPECT_STREQ(lnd_def_keyword(c.keywords), "");
     EXPECT_STREQ(lnd_def_keyword(89), "");
+    EXPECT_EQ(lnd_def_keyword_slot("LOAD"), 0);
+    EXPECT_EQ(lnd_def_keyword_slot(c.keywords == 69 ? "WBO" : "COLLISION_SCALE"), c.keywords - 1);
+    EXPECT_EQ(lnd_def_keyword_slot(c.keywords == 69 ? "COLLISION_SCALE" : "WBO"), c.keywords == 69 ? 58 : -1);
+    EXPECT_EQ(lnd_def_keyword_slot(""), c.keywords);
+    EXPECT_EQ(lnd_def_keyword_slot("load"), -1);
     EXPECT_EQ(errors(), "");
     lnd_end();
     EXPECT_EQ(lnd_is_inited(), 0);

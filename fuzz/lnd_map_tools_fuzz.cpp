@@ -8,6 +8,7 @@
 #include "engine3d/gen_obj.h"
 #include "engine3d/lnd_load.h"
 #include "engine3d/lnd_map.h"
+#include "fuzz/io_fuzz_util.h"
 
 namespace {
 lnd_map g_map;
@@ -58,5 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!(l.red >= 0.0f && l.red <= 1.0f)) __builtin_trap();
     }
   gen_obj_destroy_all();
+  // Every object of a type not defined is a fatal-error entry: after the
+  // first inputs they go to a sink, not to a file opened for each.
+  io_fuzz::error_log_closed();
   return 0;
 }

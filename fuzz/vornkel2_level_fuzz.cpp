@@ -2,8 +2,8 @@
 // bytes give the definition's length, a third the level type), loaded by
 // level_load as the game loads a level (no OpenGL: textures are made without
 // pictures), its briefing drawn into an 8-bit virtual screen, then 500 ticks
-// of the rules under a key script from the input's tail, and everything
-// freed.
+// of the rules under a key script from the input's tail (fewer when an error
+// halts the rules), and everything freed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,9 +15,10 @@
 #include "fuzz/io_fuzz_util.h"
 #include "games/landshell/lsh_briefing.h"
 #include "games/vornkel2/vornkel2_rules.h"
+#include "games/vornkel2/vornkel2_rules_local.h"
 #include "platform/base/jx_base.h"
 #include "platform/bit/jx_bit.h"
-#include "tools/mkdata/mk_vornkel2_files.h"
+#include "tools/mkdata/mk_vornkel2_levels.h"
 
 namespace {
 
@@ -25,7 +26,13 @@ std::string g_def, g_map;
 uint8_t g_type = 0;
 PCX_BITMAP g_screen{};
 
+// The level asks for the loading screen and the briefing twice (both
+// buffers): the briefing is drawn once an input.
+bool g_briefed = false;
+
 void briefing(int) {
+  if (g_briefed) return;
+  g_briefed = true;
   landshell::Briefing b{};
   b.level = 1;
   b.help_level = 29;
@@ -39,14 +46,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gen_set_exit_hook([](int) {});
   gen_set_close_request([] {});
   io_fuzz::start();
+  // The briefing is the same for every input: a picture of the game's width
+  // but few lines, and a small screen, take it through the same decoding and
+  // scaling at a fraction of the cost.
   const std::string picture = io_fuzz::path("BRIEF.PCX");
-  for (const mk::V2File& f : mk::v2_briefing_pictures())
-    if (f.path == "GFX\\BRIEF1.PCX") io_fuzz::write(picture, f.bytes.data(), f.bytes.size());
+  const mk::Bytes brief = mk::v2_pcx(320, 6, [](int x, int y) -> uint8_t {
+    if (x < 4 || y == 0) return 0xF5;
+    return uint8_t((x / 5) * 29 + y * 11);
+  });
+  io_fuzz::write(picture, brief.data(), brief.size());
   const std::string levels = io_fuzz::path("LEVELS.ENG");
   const std::string text = "LEVEL 1\r\nNAME Fuzz\r\nBITMAP " + picture + "\r\nMESSAGE goal\r\n";
   io_fuzz::write(levels, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   landshell::init_levels_information(landshell::main_levels_format(), levels.c_str());
-  const JX_RECT r{0, 0, 320, 240};
+  const JX_RECT r{0, 0, 64, 48};
   if (!jx_bit_alloc(&g_screen, &r, 8)) abort();
   const gen_information info{1, 64, 0};
   lnd_init(&info);
@@ -75,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t script = size - head < 64 ? size - head : 64;
   const uint8_t* keys = data + size - script;
   jx_rand_seed(7);
+  g_briefed = false;
   vornkel2::State& s = vornkel2::state();
   s.current_level = 1;
   s.level_loaded = s.game_active = s.playback = 0;
@@ -89,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vornkel2::player_update();
     vornkel2::particles_update();
     vornkel2::next_level();
+    // A rules error halts the level until the window closes: nothing moves.
+    if (vornkel2::rules_halted()) break;
   }
   vornkel2::level_free();
   lnd_texture_renames_free();

@@ -374,12 +374,35 @@ long jx_io_fwrite(const void* buf, size_t item_size, size_t count, JX_FILE* f) {
 int32_t jx_io_read_line(JX_FILE* f, char* buffer, int32_t size) {
   int32_t count = 0, stored = 0;
   int c = EOF;
-  while ((c = jx_io_fgetc(f)) != EOF && c != 13) {
-    if (++count > size - 1) {
+  if (f && f->stream && f->mode != 0 && !jx_io_member(f)) {
+    // A file on the disk: the bytes up to the CR under one lock of the
+    // stream, as jx_io_fgetc would give them one call each.
+    uint32_t taken = 0;
+    bool too_long = false;
+    flockfile(f->stream);
+    while ((c = getc_unlocked(f->stream)) != EOF) {
+      taken++;
+      if (c == 13) break;
+      if (++count > size - 1) {
+        too_long = true;
+        break;
+      }
+      if (c >= 32) buffer[stored++] = char(c);
+    }
+    funlockfile(f->stream);
+    g_io.bytes_read.fetch_add(taken, std::memory_order_relaxed);
+    if (too_long) {
       buffer[stored] = 0;
       return JX_IO_LINE_TOO_LONG;
     }
-    if (c >= 32) buffer[stored++] = char(c);
+  } else {
+    while ((c = jx_io_fgetc(f)) != EOF && c != 13) {
+      if (++count > size - 1) {
+        buffer[stored] = 0;
+        return JX_IO_LINE_TOO_LONG;
+      }
+      if (c >= 32) buffer[stored++] = char(c);
+    }
   }
   buffer[stored] = 0;
   if (count == 0 && c == EOF) return JX_IO_LINE_END;

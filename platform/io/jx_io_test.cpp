@@ -477,19 +477,22 @@ TEST_F(IoTest, ReadLineEndsOnDiskAndInTheArchive) {
     const char* what;
     std::string bytes;
     Lines lines;
+    int32_t read;  // bytes taken: one read again after a lone CR counts twice
   } cases[] = {
-      {"CR LF", "AB\r\nCD\r\n", {{2, "AB"}, {2, "CD"}, {-1, ""}}},
-      {"last line without CR", "AB\r\nCD", {{2, "AB"}, {2, "CD"}, {-1, ""}}},
-      {"lone CR keeps the next byte", "AB\rCD\r", {{2, "AB"}, {2, "CD"}, {-1, ""}}},
-      {"empty lines", "\r\n\r\nX", {{0, ""}, {0, ""}, {1, "X"}, {-1, ""}}},
-      {"LF only reads as one line", "AB\nCD\n", {{6, "ABCD"}, {-1, ""}}},
-      {"tab dropped but counted", "A\tB\r\n", {{3, "AB"}, {-1, ""}}},
-      {"empty file", "", {{-1, ""}}},
-      {"seven bytes fit", "ABCDEFG\r\n", {{7, "ABCDEFG"}, {-1, ""}}},
-      {"past the buffer", "ABCDEFGH\r\nX", {{JX_IO_LINE_TOO_LONG, "ABCDEFG"}}},
+      {"CR LF", "AB\r\nCD\r\n", {{2, "AB"}, {2, "CD"}, {-1, ""}}, 8},
+      {"last line without CR", "AB\r\nCD", {{2, "AB"}, {2, "CD"}, {-1, ""}}, 6},
+      {"lone CR keeps the next byte", "AB\rCD\r", {{2, "AB"}, {2, "CD"}, {-1, ""}}, 7},
+      {"empty lines", "\r\n\r\nX", {{0, ""}, {0, ""}, {1, "X"}, {-1, ""}}, 5},
+      {"LF only reads as one line", "AB\nCD\n", {{6, "ABCD"}, {-1, ""}}, 6},
+      {"tab dropped but counted", "A\tB\r\n", {{3, "AB"}, {-1, ""}}, 5},
+      {"empty file", "", {{-1, ""}}, 0},
+      {"seven bytes fit", "ABCDEFG\r\n", {{7, "ABCDEFG"}, {-1, ""}}, 9},
+      {"past the buffer", "ABCDEFGH\r\nX", {{JX_IO_LINE_TOO_LONG, "ABCDEFG"}}, 8},
   };
+  // The lines, then the count of bytes read.
   auto read_all = [](const char* name) {
     Lines out;
+    jx_io_set_bytes_read(0);
     JX_FILE* f = jx_io_fopen(name, "rb");
     char buffer[8];
     for (int guard = 0; f && guard < 10; guard++) {
@@ -498,15 +501,18 @@ TEST_F(IoTest, ReadLineEndsOnDiskAndInTheArchive) {
       if (n < 0) break;
     }
     if (f) jx_io_fclose(f);
+    out.emplace_back(int32_t(jx_io_get_bytes_read()), "bytes read");
     return out;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     jx_test::write_file("lines.txt", c.bytes);
     jx_test::write_file("RESOURCE.DAT", archive({{"LINES.TXT", "L", c.bytes, 0x5A}}, 0x33));
-    EXPECT_EQ(read_all("lines.txt"), c.lines);
+    Lines want = c.lines;
+    want.emplace_back(c.read, "bytes read");
+    EXPECT_EQ(read_all("lines.txt"), want);
     ASSERT_EQ(start("RESOURCE.DAT"), 1);
-    EXPECT_EQ(read_all("LINES.TXT"), c.lines);
+    EXPECT_EQ(read_all("LINES.TXT"), want);
     jx_io_deinit();
   }
 }
