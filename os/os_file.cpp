@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,7 @@ struct Listing {
   dev_t dev = 0;
   ino_t ino = 0;
   timespec mtime{}, ctime{};
+  timespec loaded{};               // the clock when the names were read
   std::vector<std::string> names;  // sorted bytewise
 };
 
@@ -50,7 +52,17 @@ bool load(const std::string& dir, const struct stat& st, Listing* out) {
   out->ino = st.st_ino;
   out->mtime = st.st_mtim;
   out->ctime = st.st_ctim;
+  clock_gettime(CLOCK_REALTIME, &out->loaded);
   return true;
+}
+
+// A change after the names were read gives the folder a later time stamp,
+// unless the folder's times lie within a stamp's granularity (two seconds on
+// the coarsest file systems) of the reading: only then can a listing that
+// looks current miss a name.
+bool may_be_stale(const Listing& l) {
+  const auto recent = [&l](const timespec& t) { return t.tv_sec >= l.loaded.tv_sec - 2; };
+  return recent(l.mtime) || recent(l.ctime);
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -89,7 +101,7 @@ std::string lookup(const std::string& dir, const std::string& comp) {
     if (fresh || lstat((dir + "/" + *n).c_str(), &entry) == 0) return *n;
   }
   // The folder may have changed within its time stamp's granularity.
-  if (!fresh && load(dir, st, &it->second)) {
+  if (!fresh && may_be_stale(it->second) && load(dir, st, &it->second)) {
     if (const std::string* n = find(it->second, comp)) return *n;
   }
   return {};
