@@ -13,17 +13,21 @@ int32_t cell_number(double v, int32_t outside) {
   return v > -32768.0 && v < 32768.0 ? int32_t(v) : outside;
 }
 
-Cell_Objects* cell_list(int32_t row, int32_t column) {
-  if (!tiles_obj || row < 0 || column < 0 || row >= world_rows || column >= world_columns) return nullptr;
-  return &tiles_obj[row * world_columns + column];
+// The lists of row `row` from column `first` to `first + span`, clipped to
+// the world; null when the row is outside it. *from and *to get the columns.
+Cell_Objects* row_lists(int32_t row, int32_t first, int32_t span, int32_t* from, int32_t* to) {
+  if (!tiles_obj || row < 0 || row >= world_rows) return nullptr;
+  *from = first < 0 ? 0 : first;
+  *to = first + span < world_columns - 1 ? first + span : world_columns - 1;
+  return &tiles_obj[row * world_columns];
 }
 
 void unlist(int16_t object, const World_Object& o) {
   if (o.list_column == TW_NOT_LISTED) return;
-  const int32_t span = o.listed_width / tw_settings.cell_size + 1;
-  for (int32_t i = 0; i <= span; i++) {
-    Cell_Objects* list = cell_list(o.list_row, o.list_column + i);
-    if (!list) continue;
+  int32_t from = 0, to = -1;
+  Cell_Objects* lists = row_lists(o.list_row, o.list_column, o.listed_width / tw_settings.cell_size + 1, &from, &to);
+  for (int32_t c = from; lists && c <= to; c++) {
+    Cell_Objects* list = &lists[c];
     for (int k = 0; k < list->count; k++) {
       if (list->object[k] != object) continue;
       for (; k + 1 < list->count; k++) list->object[k] = list->object[k + 1];
@@ -89,10 +93,11 @@ void position_object(int16_t object, double x, double y, double z) {
   }
   o.list_row = int16_t(row);
   o.list_column = int16_t(column);
-  const int32_t span = o.width / s + 1;
-  for (int32_t i = 0; i <= span; i++) {
-    Cell_Objects* list = cell_list(row, column + i);
-    if (list && list->count < TW_CELL_LIST) list->object[list->count++] = object;
+  int32_t from = 0, to = -1;
+  Cell_Objects* lists = row_lists(row, column, o.width / s + 1, &from, &to);
+  for (int32_t c = from; lists && c <= to; c++) {
+    Cell_Objects& list = lists[c];
+    if (list.count < TW_CELL_LIST) list.object[list.count++] = object;
   }
 }
 
