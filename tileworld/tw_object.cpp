@@ -37,6 +37,18 @@ void unlist(int16_t object, const World_Object& o) {
   }
 }
 
+// True when the object keeps its cells and is already the last of each of
+// their lists: taking it out and putting it back would leave them as they are.
+bool stays_last(int16_t object, const World_Object& o, int32_t row, int32_t column) {
+  if (o.list_column == TW_NOT_LISTED || o.list_row != row || o.list_column != column || o.listed_width != o.width)
+    return false;
+  int32_t from = 0, to = -1;
+  const Cell_Objects* lists = row_lists(row, column, o.width / tw_settings.cell_size + 1, &from, &to);
+  for (int32_t c = from; lists && c <= to; c++)
+    if (lists[c].count == 0 || lists[c].object[lists[c].count - 1] != object) return false;
+  return true;
+}
+
 }  // namespace
 
 int set_object_sprite(int32_t object) {
@@ -79,20 +91,23 @@ int32_t create_object(int16_t sprite, double x, double y, double z) {
 void position_object(int16_t object, double x, double y, double z) {
   if (!objects || object < 0 || object >= TW_OBJECTS) return;
   World_Object& o = objects[object];
-  unlist(object, o);
+  const int32_t s = tw_settings.cell_size;
+  const int32_t row = cell_number(std::trunc(z / s), TW_NOT_LISTED);
+  const int32_t column = cell_number(std::trunc((x - (o.width + 1) / 2) / s), TW_NOT_LISTED);
+  const bool listed = row != TW_NOT_LISTED && column != TW_NOT_LISTED;
+  const bool kept = listed && stays_last(object, o, row, column);
+  if (!kept) unlist(object, o);
   o.listed_width = o.width;
   o.x = x;
   o.y = y;
   o.z = z;
-  const int32_t s = tw_settings.cell_size;
-  const int32_t row = cell_number(std::trunc(z / s), TW_NOT_LISTED);
-  const int32_t column = cell_number(std::trunc((x - (o.width + 1) / 2) / s), TW_NOT_LISTED);
-  if (row == TW_NOT_LISTED || column == TW_NOT_LISTED) {
+  if (!listed) {
     o.list_column = TW_NOT_LISTED;
     return;
   }
   o.list_row = int16_t(row);
   o.list_column = int16_t(column);
+  if (kept) return;
   int32_t from = 0, to = -1;
   Cell_Objects* lists = row_lists(row, column, o.width / s + 1, &from, &to);
   for (int32_t c = from; lists && c <= to; c++) {
