@@ -4,6 +4,7 @@
 // (data\demos.dat, highscor.dat) resolve whatever the fuzzer's working folder.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,14 @@ inline void start(const std::vector<std::pair<std::string, std::vector<uint8_t>>
   (void)once;
   // By its whole path: tws_hiscore_fuzz works inside the private folder.
   static const std::string archive = io_fuzz::whole_path("SHELL.DAT");
-  std::vector<JXPACK_MEMBER> members;
-  for (const auto& [name, bytes] : files) members.push_back({name, name, bytes, jxpack_key_for(name)});
-  if (!jxpack_write(archive, members, 0x5A, nullptr)) abort();
+  // The archive is only read: the same files a second time need no new one.
+  static std::vector<std::pair<std::string, std::vector<uint8_t>>> written;
+  if (files != written || !std::filesystem::exists(archive)) {
+    std::vector<JXPACK_MEMBER> members;
+    for (const auto& [name, bytes] : files) members.push_back({name, name, bytes, jxpack_key_for(name)});
+    if (!jxpack_write(archive, members, 0x5A, nullptr)) abort();
+    written = files;
+  }
   io_fuzz::start();
   static JX_IO_INIT init{0, archive.c_str(), nullptr};
   jx_io_init(&init);

@@ -85,6 +85,21 @@ bool room_for_sprite_bitmap(TW_LOADER* ld) {
   return false;
 }
 
+// find_bitmap / find_sprite_bitmap over the names this load gave: the name
+// upper-cased in place, -1 for "NULL", -10 for none.
+int find_entry(TW_LOADER* ld, bool sprite, char* name) {
+  for (char* c = name; *c; c++)
+    if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
+  if (strcmp(name, "NULL") == 0) return -1;
+  const auto& names = sprite ? ld->sprite_bitmaps : ld->bitmaps;
+  const auto it = names.find(name);
+  return it == names.end() ? -10 : it->second;
+}
+
+void add_entry(TW_LOADER* ld, bool sprite, const char* name, int32_t index) {
+  (sprite ? ld->sprite_bitmaps : ld->bitmaps).emplace(name, int16_t(index));
+}
+
 // ---- '@': world settings ----
 
 struct Setting {
@@ -175,11 +190,11 @@ void bitmap_line(TW_LOADER* ld, const char* line) {
   char lookup[TW_NAME_SIZE];
   strcpy(lookup, name);
   if (kind == '^') {
-    if (find_sprite_bitmap(lookup) >= 0) return tw_load_fail(ld, "Sprite Bitmap name already exist : %s", name);
+    if (find_entry(ld, true, lookup) >= 0) return tw_load_fail(ld, "Sprite Bitmap name already exist : %s", name);
     if (!room_for_sprite_bitmap(ld)) return;
   } else {
     if (!tile_buffer) return tw_load_fail(ld, "ERROR FATAL!!!");
-    if (find_bitmap(lookup) >= 0) return tw_load_fail(ld, "Bitmap name already exist : %s", name);
+    if (find_entry(ld, false, lookup) >= 0) return tw_load_fail(ld, "Bitmap name already exist : %s", name);
     if (!room_for_bitmap(ld)) return;
   }
   Pcx_Picture picture;
@@ -202,7 +217,7 @@ void bitmap_line(TW_LOADER* ld, const char* line) {
     s.width = int16_t(picture.width);
     s.driver = -1;
     s.owns = 1;
-    sprite_bitmap_count++;
+    add_entry(ld, true, s.name, sprite_bitmap_count++);
     checked_free(picture.pixels);
     return;
   }
@@ -228,7 +243,7 @@ void bitmap_line(TW_LOADER* ld, const char* line) {
   b.floor = uint8_t(floor);
   b.transparent = uint8_t(copy_block_to_tile_buffer(picture.rows, picture.width, picture.pixels, tile_buffer,
                                                     b.offset, size, band_rows));
-  bitmap_count++;
+  add_entry(ld, false, b.name, bitmap_count++);
   checked_free(picture.pixels);
 }
 
@@ -249,10 +264,10 @@ void animated_line(TW_LOADER* ld, const char* line) {
   char lookup[TW_NAME_SIZE];
   strcpy(lookup, name);
   if (sprite) {
-    if (find_sprite_bitmap(lookup) >= 0) fatal_error("Sprite Bitmap name already exist : %s", name);
+    if (find_entry(ld, true, lookup) >= 0) fatal_error("Sprite Bitmap name already exist : %s", name);
     if (!room_for_sprite_bitmap(ld)) return;
   } else {
-    if (find_bitmap(lookup) >= 0) return tw_load_fail(ld, "Bitmap name already exist : %s", name);
+    if (find_entry(ld, false, lookup) >= 0) return tw_load_fail(ld, "Bitmap name already exist : %s", name);
     if (!room_for_bitmap(ld)) return;
   }
   if (animated_bitmap_count >= TW_ANIM_BITMAPS - 1) return tw_load_fail(ld, "Too many animated Bitmaps!");
@@ -261,7 +276,7 @@ void animated_line(TW_LOADER* ld, const char* line) {
   while (l.next()) {
     if (a.frame_count >= TW_ANIM_FRAMES)
       return tw_load_fail(ld, "You cant have more than %i frames in animated bitmap : %s", TW_ANIM_FRAMES, name);
-    const int entry = sprite ? find_sprite_bitmap(l.token) : find_bitmap(l.token);
+    const int entry = find_entry(ld, sprite, l.token);
     if (entry < 0) return tw_load_fail(ld, sprite ? "Sprite Bitmap doesn't exist %s" : "Bitmap doesn't exist %s", l.token);
     int32_t delay = 0;
     if (!next_number(l, &delay)) {
@@ -285,11 +300,13 @@ void animated_line(TW_LOADER* ld, const char* line) {
     strcpy(s.name, name);
     s.owns = 0;
     s.driver = int16_t(animated_bitmap_count);
+    add_entry(ld, true, s.name, sprite_bitmap_count);
     a.target = int16_t(sprite_bitmap_count++);
   } else {
     Bitmap_Entry& b = bitmap_index[bitmap_count];
     b = bitmap_index[a.frames[0]];
     strcpy(b.name, name);
+    add_entry(ld, false, b.name, bitmap_count);
     a.target = int16_t(bitmap_count++);
   }
   animated_bitmap_count++;
@@ -349,7 +366,7 @@ void tile_line(TW_LOADER* ld, const char* line) {
       stretch[i] = 1;
       l.token[length - 1] = 0;
     }
-    const int found = find_bitmap(l.token);
+    const int found = find_entry(ld, false, l.token);
     if (found == -10) return tw_load_fail(ld, "Bitmap name don't exist : %s", l.token);
     bitmap[i] = int16_t(found);
   }
@@ -379,7 +396,7 @@ void sprite_line(TW_LOADER* ld, const char* line) {
   for (int i = 0; whole && i < 11; i++) whole = next_number(l, &values[i]);
   if (ld->failed) return;
   if (!whole) return tw_load_fail(ld, "Very Few parameters in sprite number %i", n);
-  const int bitmap = find_sprite_bitmap(bitmap_name);
+  const int bitmap = find_entry(ld, true, bitmap_name);
   if (bitmap == -10) return tw_load_fail(ld, "Sprite Bitmap name don't exist : %s", bitmap_name);
   const Sprite_Bitmap* b = bitmap >= 0 ? &sprite_bitmap_index[bitmap] : nullptr;
   Sprite_Def& s = sprites[n];

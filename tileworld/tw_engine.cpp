@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "os/os_sys.h"
@@ -124,15 +125,87 @@ void tw_wait(int32_t milliseconds) {
 
 int tw_read_line(JX_FILE* file, char* buffer) { return tw_read_line_sized(file, buffer, TW_LINE_SIZE); }
 
-int tw_read_line_sized(JX_FILE* file, char* buffer, int32_t size) {
-  int32_t n = jx_io_read_line(file, buffer, size);
-  if (n == JX_IO_LINE_END) return TW_LINE_END;
-  if (n != JX_IO_LINE_TOO_LONG) return TW_LINE_READ;
+namespace {
+
+int refuse_long_line(int32_t size) {
   char text[64];
   snprintf(text, sizeof text, "ERROR : Line is too long! ( maximun %d )", int(size - 1));
   jx_dsp_message_box(text, nullptr, 0);
   tw_exit(1);
   return TW_LINE_REFUSED;
+}
+
+// A new block when the last is used up; false at the end of the file.
+bool block_left(TW_LINE_READER* r) {
+  if (r->pos < r->len) return true;
+  const size_t n = jx_io_fread(r->block, 1, sizeof r->block, r->file);
+  if (n == 0) return false;
+  r->pos = 0;
+  r->len = n;
+  r->fills++;
+  return true;
+}
+
+// Copies the bytes of 32 and above of `from` (n bytes) to `to`; returns how
+// many. Eight bytes at a time while none is below 32.
+int32_t copy_printable(const uint8_t* from, size_t n, char* to) {
+  int32_t stored = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, from + i, 8);
+    if (((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) == 0) {
+      memcpy(to + stored, from + i, 8);
+      stored += 8;
+      continue;
+    }
+    for (size_t k = i; k < i + 8; k++)
+      if (from[k] >= 32) to[stored++] = char(from[k]);
+  }
+  for (; i < n; i++)
+    if (from[i] >= 32) to[stored++] = char(from[i]);
+  return stored;
+}
+
+}  // namespace
+
+int tw_read_line_sized(JX_FILE* file, char* buffer, int32_t size) {
+  int32_t n = jx_io_read_line(file, buffer, size);
+  if (n == JX_IO_LINE_END) return TW_LINE_END;
+  if (n != JX_IO_LINE_TOO_LONG) return TW_LINE_READ;
+  return refuse_long_line(size);
+}
+
+// The rules of jx_io_read_line: a line ends at CR (an LF right after it is
+// taken too), bytes below 32 are dropped but counted against the size.
+int tw_read_line_block(TW_LINE_READER* r, char* buffer, int32_t size) {
+  int32_t count = 0, stored = 0;
+  bool cr = false;
+  while (block_left(r)) {
+    const uint8_t* from = r->block + r->pos;
+    const size_t n = r->len - r->pos;
+    const uint8_t* end = static_cast<const uint8_t*>(memchr(from, 13, n));
+    const size_t part = end ? size_t(end - from) : n;
+    const size_t room = size_t(size - 1 - count);
+    if (part > room) {
+      stored += copy_printable(from, room, buffer + stored);
+      buffer[stored] = 0;
+      r->pos += room + 1;
+      return refuse_long_line(size);
+    }
+    stored += copy_printable(from, part, buffer + stored);
+    count += int32_t(part);
+    r->pos += part;
+    if (end) {
+      r->pos++;
+      cr = true;
+      break;
+    }
+  }
+  buffer[stored] = 0;
+  if (count == 0 && !cr) return TW_LINE_END;
+  if (cr && block_left(r) && r->block[r->pos] == 10) r->pos++;
+  return TW_LINE_READ;
 }
 
 int32_t tw_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,

@@ -72,6 +72,15 @@ int tw_read_line(JX_FILE* file, char* buffer);
 // more than size - 1 bytes shows "ERROR : Line is too long! ( maximun N )"
 // with N = size - 1 and ends the program.
 int tw_read_line_sized(JX_FILE* file, char* buffer, int32_t size);
+// The same lines, the file read a block at a time: for a reader that takes
+// nothing else from the file between lines.
+struct TW_LINE_READER {
+  JX_FILE* file = nullptr;
+  uint8_t block[65536];
+  size_t pos = 0, len = 0;
+  int32_t fills = 0;  // blocks read: at the end, 1 when the block holds the whole file
+};
+int tw_read_line_block(TW_LINE_READER* reader, char* buffer, int32_t size);
 // The tokenizer (skip set, stop set, upper-case flag) over at most
 // out_size - 1 bytes; returns the token's whole length, so out_size or more
 // means it was cut.

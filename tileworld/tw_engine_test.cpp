@@ -1,5 +1,6 @@
 // Fatal errors, named memory, forwarding entries and the line reader.
 #include <cstring>
+#include <memory>
 
 #include "platform/mem/jx_mem.h"
 #include "tileworld/tw_test_util.h"
@@ -98,6 +99,49 @@ TEST_F(TwEngine, LineReaderResultsAndLimit) {
   f = jx_io_fopen("empty.txt", "rb");
   EXPECT_EQ(tw_read_line(f, line), TW_LINE_END);
   jx_io_fclose(f);
+}
+
+// The block reader gives the lines, results and refusals of the byte reader,
+// across block ends (a CR as a block's last byte, its LF in the next).
+TEST_F(TwEngine, BlockLineReaderMatchesTheByteReader) {
+  auto lines = [](const std::string& text, bool block, int32_t size) {
+    jx_test::write_file("cmp.txt", text);
+    JX_FILE* f = jx_io_fopen("cmp.txt", "rb");
+    EXPECT_NE(f, nullptr);
+    const std::unique_ptr<TW_LINE_READER> r(new TW_LINE_READER);
+    r->file = f;
+    std::vector<char> line(size_t(size) + 1, 'z');
+    std::vector<std::string> got;
+    for (;;) {
+      const int status = block ? tw_read_line_block(r.get(), line.data(), size) : tw_read_line_sized(f, line.data(), size);
+      got.push_back(std::to_string(status) + ":" + line.data());
+      if (status != TW_LINE_READ) break;
+    }
+    jx_io_fclose(f);
+    return got;
+  };
+  const size_t kBlock = sizeof(TW_LINE_READER::block);
+  const std::string cases[] = {
+      "",
+      "a",
+      "\r",
+      "\r\n",
+      "one\r\ntwo\rthree\n\rfour\n\nfive\r\r\nsix",
+      "ta\tb\x01" "c\x1f d\x7f\xe9" "e\r\n12345678\t12345678\r\n",
+      std::string(kBlock - 1, 'x') + "\r\nafter\r\n",  // the CR ends a block
+      std::string(kBlock - 5, 'x') + "\r\n" + std::string(2 * kBlock, 'y') + "\r\nend",
+      std::string(30, 'l') + "\r\n" + std::string(31, 'm') + "\r\n" + std::string(29, 'n'),
+      std::string(25, '\t') + std::string(5, 'k') + "\r\n",
+  };
+  for (const std::string& text : cases)
+    for (int32_t size : {int32_t(TW_LINE_SIZE), 31}) {
+      os_msgbox_sink_clear();
+      const auto bytes = lines(text, false, size);
+      const std::vector<std::string> byte_boxes = boxes();
+      os_msgbox_sink_clear();
+      EXPECT_EQ(lines(text, true, size), bytes) << text.size() << " bytes, size " << size;
+      EXPECT_EQ(boxes(), byte_boxes);
+    }
 }
 
 TEST_F(TwEngine, TokenizerReportsCutTokens) {

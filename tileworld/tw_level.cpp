@@ -1,6 +1,7 @@
 // Load_Level: the tables, the two passes over the definition file, the world,
 // the map and the objects.
 #include <cstring>
+#include <memory>
 
 #include "tileworld/tw_level.h"
 #include "tileworld/tw_level_local.h"
@@ -49,18 +50,18 @@ void* allocate(TW_LOADER* ld, int64_t bytes, const char* name, const char* failu
 }
 
 // Counts the floor and wall bitmap lines (first pass).
-void count_bitmaps(TW_LOADER* ld, JX_FILE* f, char* line) {
+void count_bitmaps(TW_LOADER* ld, TW_LINE_READER* f, char* line) {
   int status;
-  while ((status = tw_read_line(f, line)) == TW_LINE_READ) {
+  while ((status = tw_read_line_block(f, line, TW_LINE_SIZE)) == TW_LINE_READ) {
     if (line[0] == '#') ld->floors++;
     if (line[0] == '$') ld->walls++;
   }
   if (status == TW_LINE_REFUSED) ld->failed = true;
 }
 
-void read_definitions(TW_LOADER* ld, JX_FILE* f, char* line) {
+void read_definitions(TW_LOADER* ld, TW_LINE_READER* f, char* line) {
   int status;
-  while (!ld->failed && (status = tw_read_line(f, line)) == TW_LINE_READ) {
+  while (!ld->failed && (status = tw_read_line_block(f, line, TW_LINE_SIZE)) == TW_LINE_READ) {
     tw_def_tile_buffer(ld);
     if (!ld->failed) tw_def_line(ld, line);
   }
@@ -124,10 +125,9 @@ int copy_block_to_tile_buffer(int32_t rows, int32_t width, const uint8_t* pixels
   for (int32_t y = 0; y < copy_rows; y++) {
     const uint8_t* from = pixels + int64_t(y) * width;
     uint8_t* to = buffer + offset + int64_t(y) * 256;
-    for (int32_t x = 0; x < copy_width; x++) {
-      to[x] = from[x];
-      if (from[x] == 0) transparent = 1;
-    }
+    if (copy_width <= 0) continue;
+    memcpy(to, from, size_t(copy_width));
+    if (!transparent && memchr(from, 0, size_t(copy_width))) transparent = 1;
   }
   return transparent;
 }
@@ -151,13 +151,20 @@ int Load_Level(const char* def_path, const char* map_path, int place) {
   }
   bitmap_count = sprite_bitmap_count = animated_bitmap_count = mov_cell_count = ani_objects_count = 0;
   last_object = 0;
-  if (!ld.failed) count_bitmaps(&ld, f, line);
+  // Two passes over the file; one that fits in the reader's block is read once.
+  const std::unique_ptr<TW_LINE_READER> reader(new TW_LINE_READER);
+  reader->file = f;
+  if (!ld.failed) count_bitmaps(&ld, reader.get(), line);
+  const bool kept = !ld.failed && reader->fills <= 1;
   jx_io_fclose(f);
-  f = ld.failed ? nullptr : jx_io_fopen(def_path, "rb");
-  const int result = ld.failed || f ? 0 : 1;
-  if (f) {
-    read_definitions(&ld, f, line);
-    jx_io_fclose(f);
+  f = ld.failed || kept ? nullptr : jx_io_fopen(def_path, "rb");
+  const int result = ld.failed || kept || f ? 0 : 1;
+  reader->file = f;
+  reader->pos = 0;
+  if (!kept) reader->len = 0;
+  if (kept || f) {
+    read_definitions(&ld, reader.get(), line);
+    if (f) jx_io_fclose(f);
     if (!ld.failed) tw_def_finish(&ld);
     if (!ld.failed) make_world(&ld);
     if (!ld.failed) tw_map_read(&ld, map_path, place);

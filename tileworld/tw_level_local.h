@@ -1,6 +1,8 @@
 // Private state of the level loader, shared by its definition and map readers.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "platform/io/jx_io.h"
 #include "tileworld/tw_engine.h"
@@ -11,6 +13,9 @@ struct TW_LOADER {
   int32_t floors_placed = 0, walls_placed = 0;
   bool seen[3] = {};  // '@d', '@e', '@f' given in this file
   int32_t floor_region = 0;  // bytes of the tile buffer before the wall region
+  // The entries this load named, by upper-case name (only the loader adds
+  // entries while it runs, and a name is never given twice).
+  std::unordered_map<std::string, int16_t> bitmaps, sprite_bitmaps;
 };
 
 // Shows a fatal error and ends the program; when the exit hook returns, the

@@ -56,16 +56,21 @@ void read_cells(TW_LOADER* ld, MapReader& r, const char* path) {
     printf("WARNING!. Height or Size of the world\nhas changed.\n");
     tw_wait(3000);
   }
-  uint8_t record[TW_CELL_BYTES];
-  for (int32_t row = 0; row < rows && row < world_rows; row++)
+  // A row of records at a time; those before a cut are taken in order.
+  std::vector<uint8_t> line(size_t(columns > 0 ? columns : 0) * TW_CELL_BYTES);
+  for (int32_t row = 0; row < rows && row < world_rows; row++) {
+    const size_t got = line.empty() || r.short_read ? 0 : jx_io_fread(line.data(), 1, line.size(), r.file);
+    if (got < line.size()) r.short_read = true;
     for (int32_t column = 0; column < columns; column++) {
-      if (!r.bytes(record, sizeof record)) return tw_load_fail(ld, "The map file is too short : %s", path);
+      if (size_t(column + 1) * TW_CELL_BYTES > got)
+        return tw_load_fail(ld, "The map file is too short : %s", path);
       World_Cell cell;
-      tw_cell_read(record, &cell);
+      tw_cell_read(line.data() + size_t(column) * TW_CELL_BYTES, &cell);
       if (cell.tile != 0 && (cell.tile < 0 || cell.tile >= TW_TILES || !tiles[cell.tile].defined))
         return tw_load_fail(ld, "A tile number used in the map is not defined in the def file! -> %i", cell.tile);
       if (World_Cell* w = tw_cell(row, column)) *w = cell;
     }
+  }
 }
 
 }  // namespace

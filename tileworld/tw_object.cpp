@@ -13,17 +13,21 @@ int32_t cell_number(double v, int32_t outside) {
   return v > -32768.0 && v < 32768.0 ? int32_t(v) : outside;
 }
 
-Cell_Objects* cell_list(int32_t row, int32_t column) {
-  if (!tiles_obj || row < 0 || column < 0 || row >= world_rows || column >= world_columns) return nullptr;
-  return &tiles_obj[row * world_columns + column];
+// The lists of row `row` from column `first` to `first + span`, clipped to
+// the world; null when the row is outside it. *from and *to get the columns.
+Cell_Objects* row_lists(int32_t row, int32_t first, int32_t span, int32_t* from, int32_t* to) {
+  if (!tiles_obj || row < 0 || row >= world_rows) return nullptr;
+  *from = first < 0 ? 0 : first;
+  *to = first + span < world_columns - 1 ? first + span : world_columns - 1;
+  return &tiles_obj[row * world_columns];
 }
 
 void unlist(int16_t object, const World_Object& o) {
   if (o.list_column == TW_NOT_LISTED) return;
-  const int32_t span = o.listed_width / tw_settings.cell_size + 1;
-  for (int32_t i = 0; i <= span; i++) {
-    Cell_Objects* list = cell_list(o.list_row, o.list_column + i);
-    if (!list) continue;
+  int32_t from = 0, to = -1;
+  Cell_Objects* lists = row_lists(o.list_row, o.list_column, o.listed_width / tw_settings.cell_size + 1, &from, &to);
+  for (int32_t c = from; lists && c <= to; c++) {
+    Cell_Objects* list = &lists[c];
     for (int k = 0; k < list->count; k++) {
       if (list->object[k] != object) continue;
       for (; k + 1 < list->count; k++) list->object[k] = list->object[k + 1];
@@ -31,6 +35,18 @@ void unlist(int16_t object, const World_Object& o) {
       break;
     }
   }
+}
+
+// True when the object keeps its cells and is already the last of each of
+// their lists: taking it out and putting it back would leave them as they are.
+bool stays_last(int16_t object, const World_Object& o, int32_t row, int32_t column) {
+  if (o.list_column == TW_NOT_LISTED || o.list_row != row || o.list_column != column || o.listed_width != o.width)
+    return false;
+  int32_t from = 0, to = -1;
+  const Cell_Objects* lists = row_lists(row, column, o.width / tw_settings.cell_size + 1, &from, &to);
+  for (int32_t c = from; lists && c <= to; c++)
+    if (lists[c].count == 0 || lists[c].object[lists[c].count - 1] != object) return false;
+  return true;
 }
 
 }  // namespace
@@ -75,24 +91,28 @@ int32_t create_object(int16_t sprite, double x, double y, double z) {
 void position_object(int16_t object, double x, double y, double z) {
   if (!objects || object < 0 || object >= TW_OBJECTS) return;
   World_Object& o = objects[object];
-  unlist(object, o);
+  const int32_t s = tw_settings.cell_size;
+  const int32_t row = cell_number(std::trunc(z / s), TW_NOT_LISTED);
+  const int32_t column = cell_number(std::trunc((x - (o.width + 1) / 2) / s), TW_NOT_LISTED);
+  const bool listed = row != TW_NOT_LISTED && column != TW_NOT_LISTED;
+  const bool kept = listed && stays_last(object, o, row, column);
+  if (!kept) unlist(object, o);
   o.listed_width = o.width;
   o.x = x;
   o.y = y;
   o.z = z;
-  const int32_t s = tw_settings.cell_size;
-  const int32_t row = cell_number(std::trunc(z / s), TW_NOT_LISTED);
-  const int32_t column = cell_number(std::trunc((x - (o.width + 1) / 2) / s), TW_NOT_LISTED);
-  if (row == TW_NOT_LISTED || column == TW_NOT_LISTED) {
+  if (!listed) {
     o.list_column = TW_NOT_LISTED;
     return;
   }
   o.list_row = int16_t(row);
   o.list_column = int16_t(column);
-  const int32_t span = o.width / s + 1;
-  for (int32_t i = 0; i <= span; i++) {
-    Cell_Objects* list = cell_list(row, column + i);
-    if (list && list->count < TW_CELL_LIST) list->object[list->count++] = object;
+  if (kept) return;
+  int32_t from = 0, to = -1;
+  Cell_Objects* lists = row_lists(row, column, o.width / s + 1, &from, &to);
+  for (int32_t c = from; lists && c <= to; c++) {
+    Cell_Objects& list = lists[c];
+    if (list.count < TW_CELL_LIST) list.object[list.count++] = object;
   }
 }
 

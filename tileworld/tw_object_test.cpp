@@ -104,6 +104,37 @@ TEST_F(TwObject, AFullCellListSkipsTheObject) {
   EXPECT_EQ(listed(16, 1), (std::vector<int>{2, 3}));
 }
 
+// Placing an object again, even where it is, takes it to the end of its
+// cells' lists (the order the cells hand their objects out in).
+TEST_F(TwObject, PlacedAgainGoesLastInItsCells) {
+  auto order = [](int column) {
+    const Cell_Objects& l = tiles_obj[world_columns + column];
+    return std::vector<int16_t>(l.object, l.object + l.count);
+  };
+  const int a = create_object(1, 30, 0, 18), b = create_object(1, 30, 0, 18);  // columns 2 and 3 of row 1
+  EXPECT_EQ(order(2), (std::vector<int16_t>{1, 2}));
+  position_object(int16_t(a), 30, 0, 18);
+  EXPECT_EQ(order(2), (std::vector<int16_t>{2, 1}));
+  EXPECT_EQ(order(3), (std::vector<int16_t>{2, 1}));
+  position_object(int16_t(a), 31, 0, 19);  // already last: unchanged
+  EXPECT_EQ(order(2), (std::vector<int16_t>{2, 1}));
+  // Last in column 2 only once c joins column 1's span: moved in both.
+  const int c = create_object(1, 22, 0, 18);  // columns 1 and 2
+  EXPECT_EQ(order(2), (std::vector<int16_t>{2, 1, 3}));
+  position_object(int16_t(b), 30, 0, 18);
+  EXPECT_EQ(order(2), (std::vector<int16_t>{1, 3, 2}));
+  EXPECT_EQ(order(3), (std::vector<int16_t>{1, 2}));
+  position_object(int16_t(c), 22, 0, 18);
+  EXPECT_EQ(order(1), (std::vector<int16_t>{3}));
+  EXPECT_EQ(order(2), (std::vector<int16_t>{1, 2, 3}));
+  // A wider sprite in the same first cell reaches one more column.
+  objects[a].sprite = 0;
+  set_object_sprite(a);
+  position_object(int16_t(a), 31, 0, 19);
+  EXPECT_EQ(listed(a, 1), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(order(2), (std::vector<int16_t>{2, 3, 1}));
+}
+
 TEST_F(TwObject, ObjectNumbersEndAt997) {
   last_object = 996;
   EXPECT_EQ(create_object(1, 30, 0, 6), 997);

@@ -3,9 +3,8 @@
 #include "tileworld/tw_pcx.h"
 
 #include <cstring>
-#include <map>
 #include <string>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/bit/jx_bit.h"
@@ -23,7 +22,10 @@ struct Cached {
   std::vector<uint8_t> pixels;
 };
 bool g_cache_on = false;
-std::map<std::pair<std::string, uint8_t>, Cached> g_cache;
+std::unordered_map<std::string, Cached> g_cache;
+
+// The path and the colour offset the pixels were decoded with.
+std::string cache_key(const char* path, uint8_t offset) { return std::string(path) + '\0' + char(offset); }
 
 // Ends the program on a failed load; 0 when the exit hook returns.
 int fail(JX_FILE* f) {
@@ -48,7 +50,7 @@ int load_pcx_file(const char* path, int32_t /*palette_entries*/, int32_t first_e
   *out = Pcx_Picture{};
   const uint8_t offset = uint8_t(target_color - first_entry);
   if (g_cache_on) {
-    const auto it = g_cache.find({path, offset});
+    const auto it = g_cache.find(cache_key(path, offset));
     if (it != g_cache.end()) {
       const Cached& c = it->second;
       uint8_t* pixels = static_cast<uint8_t*>(named_malloc(c.rows * c.width, "pcx data in load pcx file"));
@@ -100,6 +102,6 @@ int load_pcx_file(const char* path, int32_t /*palette_entries*/, int32_t first_e
   out->rows = rows;
   out->width = width;
   out->pixels = pixels;
-  if (g_cache_on) g_cache[{path, offset}] = Cached{rows, width, std::vector<uint8_t>(pixels, pixels + int64_t(rows) * width)};
+  if (g_cache_on) g_cache[cache_key(path, offset)] = Cached{rows, width, std::vector<uint8_t>(pixels, pixels + int64_t(rows) * width)};
   return 1;
 }

@@ -133,7 +133,7 @@ int find_named(const Entry* table, int32_t count, char* name) {
   upper(name);
   if (strcmp(name, "NULL") == 0) return -1;
   for (int32_t i = 0; table && i < count; i++)
-    if (strcmp(table[i].name, name) == 0) return i;
+    if (table[i].name[0] == name[0] && strcmp(table[i].name, name) == 0) return i;
   return -10;
 }
 

@@ -154,7 +154,7 @@ extern PlayObjects play;
 
 // Creates the objects in their fixed order, parked (the level must be loaded).
 void create_play_objects();
-bool object_free(int16_t object);
+inline bool object_free(int16_t object) { return objects && object >= 0 && objects[object].x == PARKED; }
 void park_object(int16_t object);
 
 // ---- Player side (the ship's rules own these; the enemies read and write them) ----

@@ -175,8 +175,6 @@ void check_cheat_code(uint32_t key) {
 
 // ---- Play objects ----
 
-bool object_free(int16_t object) { return objects && object >= 0 && objects[object].x == PARKED; }
-
 void park_object(int16_t object) {
   if (objects && object >= 0) position_object(object, PARKED, PARKED, PARKED);
 }

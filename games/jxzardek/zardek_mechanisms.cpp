@@ -279,8 +279,11 @@ bool animate_water(double speed) {
 void spawn_lava_bubbles() {
   if (!world) return;
   const int32_t s = tw_settings.cell_size, half = s / 2;
-  for (int32_t i = 0; i < world_rows * world_columns; i++) {
-    if (world[i].tile < TILE_LAVA || world[i].tile > TILE_LAVA_LAST) continue;
+  // Every cell, every tick: one test a cell for the lava range.
+  const World_Cell* cells = world;
+  const int32_t count = world_rows * world_columns;
+  for (int32_t i = 0; i < count; i++) {
+    if (uint16_t(cells[i].tile - TILE_LAVA) > TILE_LAVA_LAST - TILE_LAVA) continue;
     if (jx_rand() % kBubbleChance >= kBubbleOdds) continue;
     const int32_t row = i / world_columns, column = i % world_columns;
     const int32_t left = is_lava(row, column - 1) ? 0 : half, right = is_lava(row, column + 1) ? 0 : half;

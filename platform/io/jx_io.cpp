@@ -293,7 +293,16 @@ size_t jx_io_fread(void* buf, size_t item_size, size_t count, JX_FILE* f) {
     size_t n = fread(buf, 1, want < left ? want : left, f->stream);
     f->member_pos += int64_t(n);
     uint8_t* p = static_cast<uint8_t*>(buf);
-    for (size_t i = 0; i < n; ++i) p[i] ^= e->key;
+    // Eight bytes at a time.
+    const uint64_t key8 = 0x0101010101010101ull * e->key;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      memcpy(&w, p + i, 8);
+      w ^= key8;
+      memcpy(p + i, &w, 8);
+    }
+    for (; i < n; ++i) p[i] ^= e->key;
     items = n / item_size;
   } else {
     items = fread(buf, item_size, count, f->stream);

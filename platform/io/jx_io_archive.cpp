@@ -93,7 +93,16 @@ int jx_io_archive_load(const char* name) {
     return invalid(s, name);
   }
   if (fseek(s, long(table_offset), SEEK_SET) != 0 || fread(g_io.table, 1, table_size, s) != table_size) return invalid(s, name);
-  for (uint32_t i = 0; i < table_size; ++i) g_io.table[i] ^= table_key;
+  // Eight bytes at a time.
+  const uint64_t key8 = 0x0101010101010101ull * table_key;
+  uint32_t i = 0;
+  for (; i + 8 <= table_size; i += 8) {
+    uint64_t w;
+    memcpy(&w, g_io.table + i, 8);
+    w ^= key8;
+    memcpy(g_io.table + i, &w, 8);
+  }
+  for (; i < table_size; ++i) g_io.table[i] ^= table_key;
   if (!index_table(g_io.table, table_size, count, table_offset)) return invalid(s, name);
   fclose(s);
   g_io.entry_count = int32_t(count);
