@@ -41,6 +41,9 @@ void gen_information_get(gen_information* out);  // an all-zero record before an
 // Writes one framed entry to error.txt and requests the close; returns.
 void gen_fatal_error(const char* format, ...) GEN_PRINTF(1, 2);
 uint8_t gen_error_happened();
+// Errors reported since the program started (never reset): a caller tells
+// whether a step of its own reported one.
+uint32_t gen_error_count();
 // Main build: deletes error.txt when no error happened in this run; fourth
 // game's build: empties it instead. Later errors then append.
 void gen_error_file_delete();
