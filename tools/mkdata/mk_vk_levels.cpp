@@ -1,5 +1,6 @@
 #include "tools/mkdata/mk_vk_levels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,45 @@ int grain(uint32_t seed, int x, int y, int spread) {
   return int((s >> 16) % uint32_t(spread + 1));
 }
 
-// ---- Textures (32 x 32) ----
+// The sky box faces' size: large enough that the unfiltered faces show
+// clouds rather than blocks.
+constexpr int kSky = 128;
+
+// A well-mixed hash of a lattice point to 0..999: the grain above repeats
+// in lines, which shows on wide faces.
+int scatter(uint32_t seed, int x, int y) {
+  uint32_t h = seed * 0x9E3779B9u ^ uint32_t(x) * 0x85EBCA6Bu ^ uint32_t(y) * 0xC2B2AE35u;
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  h ^= h >> 16;
+  return int(h % 1000u);
+}
+
+// A 4 x 4 ordered threshold in [0, 1), to blend neighbouring palette levels.
+double dither(int x, int y) {
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  return (kBayer[y & 3][x & 3] + 0.5) / 16.0;
+}
+
+// Smooth value noise in [0, 1] on a lattice, repeating every `period` cells
+// across (so that the sides of a box meet).
+double noise(uint32_t seed, double x, double y, int period) {
+  const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+  const double fx = x - x0, fy = y - y0;
+  const auto at = [&](int i, int j) {
+    const int w = ((i % period) + period) % period;
+    return scatter(seed, w, j) / 999.0;
+  };
+  const auto ease = [](double f) { return f * f * (3 - 2 * f); };
+  const double sx = ease(fx), sy = ease(fy);
+  const double top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+  const double bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+  return top + (bottom - top) * sy;
+}
+
+// ---- Textures (32 x 32 but the sky box faces) ----
 
 struct Texture {
   std::string name;
@@ -96,18 +135,36 @@ std::vector<Texture> textures() {
   static const int kNumberOfMask[15] = {0, 13, 15, 7, 12, 2, 4, 11, 14, 6, 3, 8, 5, 10, 9};
   for (int mask = 1; mask < 15; mask++) t.push_back({"ROAD" + std::to_string(kNumberOfMask[mask]), node(mask), false});
   // After the node pieces (the cells' texture numbers stay). Sky boxes: a
-  // clear day's gradient with clouds, the rain's grey, stars.
+  // clear day's gradient with soft clouds, the rain's overcast, stars. The
+  // four sides run on one another (face k's right edge is face k + 1's left
+  // edge), so their clouds are drawn from one field around the box.
   for (int face = 0; face < 6; face++) {
-    t.push_back({"SKYBOX" + std::to_string(face), picture_fn(32, 32, [face](int x, int y) {
-                   const bool cloud = face < 4 && y > 8 && y < 16 && grain(20 + uint32_t(face), x / 4, y / 3, 3) == 0;
-                   return cloud ? colour(0, 15) : colour(9, face == 5 ? 9 : 15 - y / 8);
+    t.push_back({"SKYBOX" + std::to_string(face), picture_fn(kSky, kSky, [face](int x, int y) {
+                   if (face == 5) return colour(9, 9);
+                   if (face == 4) return colour(9, 11 + (dither(x, y) < 0.5 ? 1 : 0));
+                   // Deeper blue above, paler toward the horizon; clouds in a band.
+                   const double v = double(y) / (kSky - 1), shade = 11.5 + 3.4 * v;
+                   const double u = double(face * kSky + x);
+                   const double field = 0.65 * noise(50, u / 24, y / 12.0, 4 * kSky / 24) +
+                                        0.35 * noise(51, u / 8, y / 5.0, 4 * kSky / 8);
+                   const double band = std::max(0.0, 1 - std::abs(v - 0.55) / 0.3);
+                   const double cloud = std::clamp((field - 0.5) * 5, 0.0, 1.0) * band;
+                   if (cloud > 0.05) return colour(0, 12 + int(cloud * 3.4 + dither(x, y) * 0.9));
+                   return colour(9, int(shade + dither(x, y) - 0.5));
                  }), false});
-    t.push_back({"SKYBOX_RAIN" + std::to_string(face), picture_fn(32, 32, [face](int x, int y) {
-                   return colour(0, 7 - grain(30 + uint32_t(face), x / 2, y / 2, 2) - (face == 5 ? 2 : 0));
+    t.push_back({"SKYBOX_RAIN" + std::to_string(face), picture_fn(kSky, kSky, [face](int x, int y) {
+                   if (face >= 4) return colour(0, face == 4 ? 7 : 5);
+                   // Low grey cloud, lighter toward the horizon, in slow swells.
+                   const double v = double(y) / (kSky - 1), u = double(face * kSky + x);
+                   const double field = 0.6 * noise(60, u / 32, y / 16.0, 4 * kSky / 32) +
+                                        0.4 * noise(61, u / 10, y / 6.0, 4 * kSky / 10);
+                   return colour(0, int(5.8 + 2.6 * v + 2.2 * field + dither(x, y) - 0.5));
                  }), false});
   }
-  t.push_back({"STARS", picture_fn(32, 32, [](int x, int y) {
-                 return grain(41, x, y, 60) == 0 ? colour(0, 15) : colour(10, 1);
+  // Small stars of several brightnesses on the night's dark blue.
+  t.push_back({"STARS", picture_fn(kSky, kSky, [](int x, int y) {
+                 const int star = scatter(41, x, y);
+                 return star < 24 ? colour(0, 9 + star / 4) : colour(10, 1);
                }), false});
   // Effects: a drop, a flake, smoke, fire and a decal.
   t.push_back({"DROP", picture_fn(32, 32, [](int x, int y) -> uint8_t { return x >= 15 && x < 17 && y > 4 ? colour(9, 13) : 0; }),
