@@ -210,6 +210,9 @@ const gen_hole* gen_hole_get(int32_t hole);  // null when out of range
 // Looks a texture name up (the texture manager's gen_tex_seek); -1 none.
 typedef int32_t (*GEN_TEX_SEEK)(const char* name);
 void gen_skybox_set_texture_seek(GEN_TEX_SEEK seek);
+// The texture manager tells of every change to its names or entries in use:
+// the faces keep what their last lookup gave until then.
+void gen_skybox_texture_names_changed();
 void gen_skybox_texture(int32_t face, const char* name, float s, float t);
 int gen_skybox_defined();
 // Face 0..5: texture number and repeats; 0 for a face out of range.
