@@ -23,14 +23,14 @@ struct Values {
   double angle_x, angle_y;
 };
 
-// The map's side is at most 43 cells (the game's levels have 64): the build's
+// The map's side is at most 39 cells (the game's levels have 64): the build's
 // cost grows with its area, and from 35 cells on every path direction and
 // road node shape is reached. Averaging passes stop at 5 beyond the four the
 // builder always makes (the game's levels ask for 3 to 5).
 inline Values values(const uint8_t* b) {
   Values v;
-  v.width = 20 + b[0] % 24;
-  v.height = b[1] == 0 ? v.width : 20 + b[1] % 24;
+  v.width = 20 + b[0] % 20;
+  v.height = b[1] == 0 ? v.width : 20 + b[1] % 20;
   v.cell_size = b[2] * 0.5;
   v.view_distance = 1 + b[3] % 30;
   v.hills = b[4] % 20;
