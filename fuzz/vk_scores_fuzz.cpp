@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to VK's high-score table as its INI file: read, a
 // score entered, the name edited by every menu event, the five rows drawn
-// (as data, never as a format), written back, read again.
+// (as data, never as a format), written back. (Reading the written file
+// again reached nothing the first read does not.)
 #include <cstddef>
 #include <cstdint>
 
@@ -40,8 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t n = 1; n <= 5; ++n)
     if (vk::high_score_row(n, row, sizeof row)) jx_font_printf(&run.font, &run.screen, &r, 12, "%s", row);
   vk::high_scores_write(s.scores, path.c_str(), "High-Scores");
-  vk::high_scores_free(s.scores);
-  s.scores = vk::high_scores_read(path.c_str(), "High-Scores");
   vk::high_scores_free(s.scores);
   vk::reset_state();
   return 0;

@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the main game's levels-file reader: read, each
-// level's NAME and MESSAGE lines and each credit drawn into an 8-bit bitmap
-// (as data, never as a format), freed, read again (not drawn again).
+// Feeds arbitrary bytes to the main game's levels-file reader: read, the
+// levels' NAME and MESSAGE lines and the credits drawn into an 8-bit bitmap
+// (as data, never as a format; the first few of them), freed, read again
+// (not drawn again).
 #include <cstddef>
 #include <cstdint>
 
@@ -9,17 +10,23 @@
 
 namespace {
 
+// At most this many level texts and credits drawn an input: the drawing is
+// the same code for every level, so more only repeats it.
+constexpr int kTexts = 40, kCredits = 6;
+
 void draw_all(vornkel2_fuzz::Run& run) {
   const landshell::Levels& l = landshell::levels();
   const JX_RECT r = {0, 0, 160, 8};
-  for (int32_t i = 0; i < l.count && l.records; ++i) {
+  int texts = kTexts;
+  for (int32_t i = 0; i < l.count && l.records && texts > 0; ++i) {
     const landshell::LevelRecord& rec = l.records[i];
-    if (rec.name) jx_font_printf(&run.font, &run.screen, &r, 12, "%s", rec.name);
-    for (int32_t m = 0; m < rec.message_count && m < landshell::LEVEL_MESSAGES; ++m)
+    if (rec.name && texts-- > 0) jx_font_printf(&run.font, &run.screen, &r, 12, "%s", rec.name);
+    for (int32_t m = 0; m < rec.message_count && m < landshell::LEVEL_MESSAGES && texts-- > 0; ++m)
       jx_font_printf(&run.font, &run.screen, &r, 68, "%s", rec.messages[m]);
   }
   landshell::credits().current = -2;
   for (int32_t c = 0; c <= l.credit_count; ++c) {
+    if (c >= kCredits && c < l.credit_count) continue;  // the one past the end still tried
     landshell::credits().current = c;
     landshell::credits_draw(&run.font, &run.screen);
   }

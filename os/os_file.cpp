@@ -107,10 +107,38 @@ void forget(const std::string& dir) {
   g_cache.erase(dir);
 }
 
+// The path with '/' for '\\', empty components dropped and a trailing '/'
+// kept, as the walk below writes it when every name exists as given.
+std::string as_given(const std::string& p) {
+  std::string res;
+  if (!p.empty() && p[0] == '/') res.push_back('/');
+  for (size_t i = 0; i < p.size();) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    if (j > i) {
+      if (!res.empty() && res.back() != '/') res += '/';
+      res.append(p, i, j - i);
+    }
+    i = j + 1;
+  }
+  if (!p.empty() && p.back() == '/' && !res.empty() && res.back() != '/') res += '/';
+  return res;
+}
+
 bool resolve(const char* path, std::string* out) {
   if (!path) return false;
   std::string p(path);
   std::replace(p.begin(), p.end(), '\\', '/');
+  // The common case in one call: a path that exists as given has every
+  // component found under its own name, which is what the walk returns.
+  {
+    std::string given = as_given(p);
+    struct stat st;
+    if (!given.empty() && lstat(given.c_str(), &st) == 0) {
+      *out = std::move(given);
+      return true;
+    }
+  }
   std::string res;
   if (!p.empty() && p[0] == '/') res.push_back('/');
   bool found = true;  // every component so far exists

@@ -54,6 +54,10 @@ TEST(OsFile, ResolvesComponentsWithoutRegardToCase) {
       {"DATA\\New.txt", "data/New.txt"},          // missing: kept as given
       {"Nope\\DATA\\x", "Nope/DATA/x"},           // nothing below a missing folder is matched
       {"data\\levels\\..\\TEXTS.txt", "data/Levels/../TEXTS.TXT"},
+      // Names that exist as given come back as given, in the same form.
+      {"data/Levels/One.def", "data/Levels/One.def"},
+      {".\\data\\\\Levels\\", "./data/Levels/"},
+      {"data/Levels/../TEXTS.TXT", "data/Levels/../TEXTS.TXT"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve(c.in), c.out) << c.in;
   std::string abs = jx_test::work_dir() + "\\DATA\\texts.txt";

@@ -259,9 +259,12 @@ void add_credit(const char* value) {
   ++l.credit_count;
 }
 
+// Called for every line: the first letters settle most names.
 const LevelsCommand* find(const LevelsFormat& format, const char* command) {
-  for (int32_t i = 0; i < format.command_count; ++i)
-    if (gen_string_equal(format.commands[i].name, command)) return &format.commands[i];
+  for (int32_t i = 0; i < format.command_count; ++i) {
+    const char* name = format.commands[i].name;
+    if (name && name[0] == command[0] && strcmp(name, command) == 0) return &format.commands[i];
+  }
   return nullptr;
 }
 

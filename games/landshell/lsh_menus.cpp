@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "games/landshell/lsh_shell.h"
+#include "platform/io/jx_io.h"
 #include "sound/jx_snd.h"
 
 namespace landshell {
@@ -13,6 +14,7 @@ void app_menus_free(MenuSet& set) {
 
 void app_menus_register(MenuSet& set, const char* file) {
   app_menus_free(set);
+  JX_INI_READS reads(file);  // every menu's keys from one reading of the file
   for (int32_t i = 0; i < set.count && i < MAX_MENUS; ++i)
     jx_menu_load(&set.menus[i], file, set.sections[i], set.state, set.action, set.font, 0);
 }

@@ -65,6 +65,7 @@ void end_name_entry() {
 
 ScoreTable* high_scores_read(const char* file, const char* section) {
   if (!file || !section || !*file || !jx_io_exists(file, JX_IO_EXISTS_ARCHIVE | JX_IO_EXISTS_DISK)) return nullptr;
+  JX_INI_READS reads(file);  // some two hundred keys: the file is read once
   int32_t count = 0, name_size = 0, score_size = 0;
   if (!read_bounded(section, "NumScores", file, 0, MAX_RANKS, &count)) return nullptr;
   if (!read_bounded(section, "MaxSizeName", file, 1, MAX_NAME, &name_size)) return nullptr;

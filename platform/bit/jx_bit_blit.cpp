@@ -45,50 +45,61 @@ uint32_t load(const uint8_t* p) {
 // One row of n pixels: whole, or leaving out the pixels equal to the key.
 template <int N>
 void put_row(uint8_t* d, const uint8_t* s, int32_t n, bool keyed, uint32_t key) {
-  if (!keyed) {
+  if (!keyed || (N == 1 && key > 0xFF)) {  // (no byte equals such a key)
     memcpy(d, s, size_t(n) * N);
     return;
   }
-  for (int32_t i = 0; i < n; ++i, d += N, s += N)
+  int32_t i = 0;
+  if constexpr (N == 1) {
+    // Eight pixels at a time: a byte mask of the pixels that differ from the
+    // key picks them from the source, the others stay.
+    const uint64_t keys = uint64_t(key) * 0x0101010101010101u, low7 = 0x7F7F7F7F7F7F7F7Fu;
+    for (; i + 8 <= n; i += 8, d += 8, s += 8) {
+      uint64_t sv, dv;
+      memcpy(&sv, s, 8);
+      memcpy(&dv, d, 8);
+      const uint64_t x = sv ^ keys;                                      // 0 in the key's bytes
+      const uint64_t differs = (((x & low7) + low7) | x) & ~low7;        // top bit of each nonzero byte
+      const uint64_t mask = (differs >> 7) * 0xFF;
+      dv = (dv & ~mask) | (sv & mask);
+      memcpy(d, &dv, 8);
+    }
+  }
+  for (; i < n; ++i, d += N, s += N)
     if (load<N>(s) != key) memcpy(d, s, N);
 }
 
+// Destination pixel j takes source pixel (j * step) >> 16 (the stepping
+// that emits each source pixel while the accumulated step is behind it),
+// until the source runs out; rows likewise.
 template <int N>
 void scale(const PCX_BITMAP* dst, const PCX_BITMAP* src, Rect dr, Rect sr, uint8_t flags, bool keyed, uint32_t key) {
   const int32_t dlw = dst->line_width;
   if (!jx_bit_blit_scale_rects(dst, &dr, &sr)) return;
   const int64_t hstep = (flags & JX_COPY_KEEP_ASPECT) ? (int64_t(sr.h) << 16) / dr.h : (int64_t(sr.w) << 16) / dr.w;
   const int64_t vstep = (int64_t(sr.h) << 16) / dr.h;
+  if (hstep <= 0 || vstep <= 0) return;  // no step covers a source pixel
   if (!line_reserve(dr.w * N)) return;
   const int32_t drb = jx_bit_row_bytes(dlw, dst->bits_per_pixel), srb = jx_bit_row_bytes(src->line_width, src->bits_per_pixel);
   const bool alternate = flags & JX_COPY_EVERY_OTHER_ROW;
-  int32_t drow = 0;     // destination rows done
-  int32_t filled = 0;   // pixels of the scaled row in the line buffer
-  int64_t vacc = 0;
-  for (int32_t srow = 0; srow < sr.h && drow < dr.h; ++srow) {
-    vacc -= 65536;
-    bool scaled = false;
-    while (vacc < 0 && drow < dr.h) {
-      if (!scaled) {
-        // Scale this source row into the line buffer (key pixels keep the key).
-        const uint8_t* s = src->pixels + int64_t(sr.y + srow) * srb + int64_t(sr.x) * N;
-        int64_t acc = 0;
-        filled = 0;
-        for (int32_t sx = 0; sx < sr.w && filled < dr.w; ++sx, s += N) {
-          acc -= 65536;
-          while (acc < 0 && filled < dr.w) {
-            memcpy(g_line + int64_t(filled) * N, s, N);
-            ++filled;
-            acc += hstep;
-          }
-        }
-        scaled = true;
-      }
-      if (!alternate || (drow & 1) == 0)
-        put_row<N>(dst->pixels + int64_t(dr.y + drow) * drb + int64_t(dr.x) * N, g_line, filled, keyed, key);
-      ++drow;
-      vacc += vstep;
+  // Pixels of a scaled row: those whose source pixel lies inside the source.
+  const int64_t reach = ((int64_t(sr.w) << 16) + hstep - 1) / hstep;
+  const int32_t filled = reach < dr.w ? int32_t(reach) : dr.w;
+  int32_t scaled_row = -1;  // the source row in the line buffer
+  int64_t vpos = 0;
+  for (int32_t drow = 0; drow < dr.h; ++drow, vpos += vstep) {
+    const int32_t srow = int32_t(vpos >> 16);
+    if (srow >= sr.h) break;
+    if (srow != scaled_row) {
+      // Scale this source row into the line buffer (key pixels keep the key).
+      const uint8_t* s = src->pixels + int64_t(sr.y + srow) * srb + int64_t(sr.x) * N;
+      uint8_t* d = g_line;
+      int64_t hpos = 0;
+      for (int32_t j = 0; j < filled; ++j, hpos += hstep, d += N) memcpy(d, s + (hpos >> 16) * N, N);
+      scaled_row = srow;
     }
+    if (!alternate || (drow & 1) == 0)
+      put_row<N>(dst->pixels + int64_t(dr.y + drow) * drb + int64_t(dr.x) * N, g_line, filled, keyed, key);
   }
 }
 

@@ -183,10 +183,12 @@ int32_t print_fit_proportional(const JX_FONT* f, PCX_BITMAP* dst, JX_RECT r, int
       blit &= uint8_t(~JX_COPY_KEEP_ASPECT);
     }
   }
-  int32_t w[JX_FONT_TEXT_SIZE] = {};
+  int32_t w[JX_FONT_TEXT_SIZE];
+  PCX_BITMAP* frames[JX_FONT_TEXT_SIZE];  // each glyph looked up once
   int64_t sum = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const PCX_BITMAP* g = jx_font_get_frame(f, codes[i], 1);
+    PCX_BITMAP* g = frames[i] = jx_font_get_frame(f, codes[i], 1);
+    w[i] = 0;
     if (!g || g->line_count <= 0) continue;
     const int64_t s = aspect ? (int64_t(g->line_count) << 16) / r.h : (int64_t(m.w) << 16) / r.w;
     w[i] = s > 0 ? int32_t((int64_t(column_width(g)) << 16) / s) : 0;
@@ -196,7 +198,7 @@ int32_t print_fit_proportional(const JX_FONT* f, PCX_BITMAP* dst, JX_RECT r, int
   const int32_t right = r.x + r.w;
   int32_t px = r.x;
   for (int32_t i = 0; i < n && px < right; ++i) {
-    PCX_BITMAP* g = jx_font_get_frame(f, codes[i], 1);
+    PCX_BITMAP* g = frames[i];
     if (g) draw_clipped(dst, g, JX_RECT{clamp16(px), r.y, clamp16(w[i]), r.h}, g->column_box, right, blit);
     px += w[i] + 1;
   }

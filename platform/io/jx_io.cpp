@@ -198,6 +198,8 @@ JX_FILE* jx_io_fopen(const char* name, const char* mode) {
     jx_io_raise(JX_IO_ERR_OPEN);
     return nullptr;
   }
+  // A write may change a file whose lines a read scope holds.
+  if (strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+')) ++g_io.write_count;
   JX_FILE* f = jx_io_file_init();
   if (!f) return nullptr;
   jx_str_create(&f->name, name, 0);
@@ -547,7 +549,8 @@ int jx_io_exists(const char* name, int flags) {
       jx_io_fclose(f);
     }
   }
-  if ((flags & JX_IO_EXISTS_DISK) && os_file_exists(name)) result |= JX_IO_EXISTS_DISK;
+  // A file just opened from the disk needs no second look.
+  if ((flags & JX_IO_EXISTS_DISK) && !(result & JX_IO_EXISTS_DISK) && os_file_exists(name)) result |= JX_IO_EXISTS_DISK;
   g_io.report_open_failures = old;
   return result;
 }
@@ -594,6 +597,7 @@ int jx_io_copy_file(const char* destination, const char* source, int flags) {
     jx_io_fclose(in);
     return 0;
   }
+  ++g_io.write_count;  // the destination may be a file a read scope holds
   // The copy replaces the destination only once it is whole.
   void* buf = jx_mem_malloc(int32_t(size + 1));
   int ok = 0;

@@ -118,12 +118,37 @@ int jx_io_ini_batch_discard(const char* file);
 // settings reaching the file. The switch outlives jx_io_deinit.
 void jx_io_ini_hold_writes(int on);
 
+// A read scope: between begin and end (they nest per file) the reads of
+// `file` that open it search its lines as read at the first of them, in one
+// pass, in place of opening and reading it again for every key. They see the
+// file as it was then, the way a file kept open does, except that a write
+// through this module (an INI write, an open for writing, a copy) has the
+// lines read again. Errors are those of the reads it replaces: a file that
+// could not be opened is tried again at the next read. Begin gives 1.
+int jx_io_ini_reads_begin(const char* file);
+void jx_io_ini_reads_end(const char* file);
+
+struct JX_INI_READS {
+  const char* file;
+  bool on;
+  explicit JX_INI_READS(const char* f) : file(f), on(f && jx_io_ini_reads_begin(f) == 1) {}
+  ~JX_INI_READS() {
+    if (on) jx_io_ini_reads_end(file);
+  }
+  JX_INI_READS(const JX_INI_READS&) = delete;
+  JX_INI_READS& operator=(const JX_INI_READS&) = delete;
+};
+
 // The kept-open mode for the length of a scope (a loader's reads of one
-// file), left on every way out when it was taken.
+// file), left on every way out when it was taken. Where the mode is refused
+// (the older build keeps no file open) the reads still go through a read
+// scope.
 struct JX_INI_KEPT_OPEN {
   const char* file;
   bool on;
-  explicit JX_INI_KEPT_OPEN(const char* f) : file(f), on(jx_io_ini_set_mode(f, JX_INI_KEEP_OPEN) == 1) {}
+  JX_INI_READS reads;
+  explicit JX_INI_KEPT_OPEN(const char* f)
+      : file(f), on(jx_io_ini_set_mode(f, JX_INI_KEEP_OPEN) == 1), reads(on ? nullptr : f) {}
   ~JX_INI_KEPT_OPEN() {
     if (on) jx_io_ini_set_mode(file, JX_INI_KEEP_CLOSE);
   }

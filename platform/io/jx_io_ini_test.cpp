@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "os/os_test.h"
 #include "platform/base/jx_base.h"
 #include "platform/io/jx_io.h"
+#include "platform/io/jx_io_local.h"
 #include "platform/io/jx_io_test_util.h"
 #include "platform/mem/jx_mem.h"
 #include "tests/jx_test_util.h"
@@ -319,4 +322,104 @@ TEST_F(IoTest, IniBatchWritesTheFileOnceAndAFailureKeepsEveryOldKey) {
   EXPECT_EQ(jx_io_ini_write_int("S", "k", 1, ""), 0);
   EXPECT_EQ(jx_io_ini_write_int("S", "k", 1, "folder\\"), 0);
   EXPECT_TRUE(os_msgbox_sink_log().empty());
+}
+
+// A batch of many keys is set by editing the file's lines in place of
+// rewriting the whole text for every key: the text must come out as the
+// key-by-key rewrite makes it, whatever the old text's line ends, long lines,
+// NULs, repeated sections and keys.
+TEST(IniRewrite, ABatchGivesTheKeyByKeyText) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  const std::string x250(250, 'x'), x253(253, 'y');
+  const std::vector<std::string> bits = {"[A]", "[B]", "[A]x", "[", "k1=", "k2=", "k1", "=", "v", "\r\n", "\r\n",
+                                         "\n", "\r", "\n\r", std::string(1, '\0'), x250, x253, "k2=" + x250};
+  const std::vector<std::string> sections = {"A", "B", "C", "A]x"};
+  const std::vector<std::string> keys = {"k1", "k2", "k3", "", "k=1", "[A]", "k1"};
+  const std::vector<std::string> values = {"1", "", "long" + x250, "a\r\nb", "c\nd", x250.substr(0, 244) + "\r",
+                                           x250.substr(0, 245), x250 + "=q", x250 + "[A]", x250 + "\r\r"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string old;
+    for (int i = pick(20); i > 0; --i) old += bits[size_t(pick(int(bits.size())))];
+    std::vector<JX_IO_STATE::IniKey> batch;
+    for (int i = 1 + pick(12); i > 0; --i)
+      batch.push_back({sections[size_t(pick(int(sections.size())))], keys[size_t(pick(int(keys.size())))],
+                       values[size_t(pick(int(values.size())))]});
+    const bool missing = pick(8) == 0;
+    std::string want = old;
+    bool exists = !missing;
+    for (const auto& k : batch) {
+      want = jx_io_ini_with_key(exists ? &want : nullptr, k.section.c_str(), k.key.c_str(), k.value.c_str());
+      exists = true;
+    }
+    ASSERT_EQ(jx_io_ini_with_keys(missing ? nullptr : &old, batch), want) << "round " << round;
+  }
+}
+
+// Reads inside a read scope come from the lines read once, and see the
+// module's own writes; a file that could not be opened is tried again.
+TEST_F(IoTest, ReadScopesSeeTheFileAndTheModulesWrites) {
+  jx_test::write_file("s.ini", "[S]\r\na=1\r\nb=2\r\n[S]\r\nc=3\r\n[T]\r\na=9\r\n");
+  ASSERT_EQ(start(nullptr, 1), 1);
+  char buf[16];
+  {
+    JX_INI_READS reads("s.ini");
+    ASSERT_TRUE(reads.on);
+    jx_io_set_bytes_read(0);
+    EXPECT_EQ(jx_io_ini_read_string("S", "b", buf, sizeof buf, "s.ini"), 1);
+    EXPECT_STREQ(buf, "2");
+    EXPECT_EQ(jx_io_ini_read_string("T", "a", buf, sizeof buf, "s.ini"), 1);
+    EXPECT_STREQ(buf, "9");
+    EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "s.ini"), 1);
+    EXPECT_STREQ(buf, "1");
+    const uint32_t once = jx_io_get_bytes_read();
+    os_msgbox_sink_clear();
+    EXPECT_EQ(jx_io_ini_read_string("S", "c", buf, sizeof buf, "s.ini"), 0);  // only the first section counts
+    EXPECT_EQ(boxes("Can't find the key"), 1);
+    EXPECT_EQ(jx_io_ini_read_string("U", "a", buf, sizeof buf, "s.ini"), 0);
+    EXPECT_EQ(boxes("Can't find the section"), 1);
+    EXPECT_EQ(jx_io_get_bytes_read(), once);  // read once
+    EXPECT_EQ(jx_io_ini_write_string("S", "a", "5", "s.ini"), 1);
+    EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "s.ini"), 1);
+    EXPECT_STREQ(buf, "5");
+    {
+      JX_INI_READS nested("s.ini");
+      if (FILE* f = fopen("s.ini", "wb")) {  // written behind the module's back: the scope keeps its lines
+        fputs("[S]\r\na=7\r\n", f);
+        fclose(f);
+      }
+      EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "s.ini"), 1);
+      EXPECT_STREQ(buf, "5");
+    }
+    JX_FILE* w = jx_io_fopen("other.txt", "wb");  // any open for writing has the lines read again
+    jx_io_fclose(w);
+    EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "s.ini"), 1);
+    EXPECT_STREQ(buf, "7");
+  }
+  // Out of the scope every read opens the file.
+  jx_test::write_file("s.ini", "[S]\r\na=8\r\n");
+  EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "s.ini"), 1);
+  EXPECT_STREQ(buf, "8");
+  {
+    // A file kept open inside a scope takes the scope's lines.
+    JX_INI_READS reads("s.ini");
+    EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "s.ini"), 1);
+    const uint32_t once = jx_io_get_bytes_read();
+    JX_INI_KEPT_OPEN kept("s.ini");
+    ASSERT_TRUE(kept.on);
+    EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "s.ini"), 1);
+    EXPECT_STREQ(buf, "8");
+    EXPECT_EQ(jx_io_get_bytes_read(), once);
+  }
+  os_msgbox_sink_clear();
+  EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "late.ini"), 0);
+  const int plain = boxes("Could not open file");
+  EXPECT_GE(plain, 1);
+  JX_INI_READS reads("late.ini");
+  os_msgbox_sink_clear();
+  EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "late.ini"), 0);
+  EXPECT_EQ(boxes("Could not open file"), plain);
+  jx_test::write_file("late.ini", "[S]\r\na=4\r\n");
+  EXPECT_EQ(jx_io_ini_read_string("S", "a", buf, sizeof buf, "late.ini"), 1);
+  EXPECT_STREQ(buf, "4");
 }

@@ -51,11 +51,17 @@ struct JX_IO_ENTRY {
   uint8_t key;
 };
 
+// The lines of an INI file as the line reader hands them on, read once
+// (jx_io_ini.cpp).
+struct JX_INI_TEXT;
+
 // One INI file kept open with KEEP_OPEN.
 struct JX_INI_CACHE {
   JX_FILE* file;
-  char* section;     // last section found in this file, or null
-  int32_t position;  // just after that section's header line
+  char* section;      // last section found in this file, or null
+  int32_t position;   // just after that section's header line (a line number once `text` is read)
+  JX_INI_TEXT* text;  // the file's lines, read from `file` at the first read
+  int32_t at;         // the line the next read takes, once `text` is read
 };
 
 struct JX_IO_STATE {
@@ -74,6 +80,9 @@ struct JX_IO_STATE {
   int32_t entry_count = 0;
   // INI layer.
   JX_LIST* ini_cache = nullptr;
+  // Counts the opens for writing and the INI layer's own writes: lines read
+  // for a read scope are read again once it has moved.
+  uint32_t write_count = 0;
   int quiet = 0;  // two bits, both set in quiet mode
   int read_failed = 0;
   // The open batch of writes (jx_io_ini_batch_begin): its file, how many
@@ -112,3 +121,8 @@ const JX_IO_ENTRY* jx_io_member(const JX_FILE* f);  // null for a plain file
 
 // INI layer (jx_io_ini.cpp).
 void jx_io_ini_forget_cache();  // at deinit, after the kept-open files are closed
+void jx_io_ini_forget_texts();  // the read scopes' lines: read again at their next read
+// The text of an INI file (null: no file) with one key set, and with every
+// key set in turn; the second gives what folding the first gives.
+std::string jx_io_ini_with_key(const std::string* old, const char* section, const char* key, const char* value);
+std::string jx_io_ini_with_keys(const std::string* old, const std::vector<JX_IO_STATE::IniKey>& keys);
