@@ -3,6 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_mem.h"
@@ -33,7 +37,19 @@ void put32(uint8_t* p, uint32_t v) {
 
 int bytes_per_pixel(int32_t depth) { return depth / 8; }
 
+struct Cached {
+  gen_bitmap shape;  // data unused
+  std::vector<uint8_t> pixels;
+};
+bool g_cache_on = false;
+std::map<std::pair<std::string, int16_t>, Cached> g_cache;
+
 }  // namespace
+
+void gen_bit_set_picture_cache(int on) {
+  g_cache_on = on != 0;
+  if (!g_cache_on) g_cache.clear();
+}
 
 int gen_bit_get_file_type(char* path) {
   gen_string_upper(path);
@@ -49,7 +65,22 @@ int gen_bit_get_file_type(char* path) {
 void gen_bit_load_file(gen_bitmap* bitmap, char* path, int16_t transparent) {
   *bitmap = gen_bitmap{};
   uint8_t palette[768] = {};
-  switch (gen_bit_get_file_type(path)) {
+  const int type = gen_bit_get_file_type(path);
+  if (g_cache_on) {
+    const auto it = g_cache.find({path, transparent});
+    if (it != g_cache.end()) {
+      const Cached& c = it->second;
+      uint8_t* data = alloc(int64_t(c.pixels.size()), __LINE__, "memory for a bitmap");
+      if (data) {
+        memcpy(data, c.pixels.data(), c.pixels.size());
+        *bitmap = c.shape;
+        bitmap->data = data;
+        return;
+      }
+    }
+  }
+  const uint32_t errors = gen_error_count();
+  switch (type) {
     case GEN_BIT_PCX:
       gen_bit_pcx_load(bitmap, path);
       if (!bitmap->data || bitmap->depth != 8) return;
@@ -72,6 +103,12 @@ void gen_bit_load_file(gen_bitmap* bitmap, char* path, int16_t transparent) {
       break;
     default:
       gen_fatal_error("gen_bit_load_file: unsuported file type for %s", path);
+  }
+  if (g_cache_on && bitmap->data && gen_error_count() == errors) {
+    const int64_t bytes = int64_t(bitmap->width) * bitmap->height * bytes_per_pixel(bitmap->depth);
+    Cached c{*bitmap, std::vector<uint8_t>(bitmap->data, bitmap->data + bytes)};
+    c.shape.data = nullptr;
+    g_cache[{path, transparent}] = std::move(c);
   }
 }
 

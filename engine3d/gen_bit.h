@@ -28,6 +28,11 @@ int gen_bit_get_file_type(char* path);
 // Loads a BMP, PCX or PNG file into 32-bit RGBA (path upper-cased in place);
 // transparent: the palette index that gets alpha 0, -1 none.
 void gen_bit_load_file(gen_bitmap* bitmap, char* path, int16_t transparent);
+// Test hook: when on, a picture gen_bit_load_file once loaded without a
+// report is given again for the same path and transparent index from a copy
+// in memory, without opening its file (the fuzzers load the same fixed
+// pictures for every input). Off, the default, forgets every copy.
+void gen_bit_set_picture_cache(int on);
 void gen_bit_pcx_load(gen_bitmap* bitmap, const char* path);
 // Decodes RLE bytes into count bytes; a run past the end is cut, a short file
 // leaves zeros.

@@ -1,6 +1,7 @@
 // Engine bitmaps: readers checked against netpbm's decoders, writers, conversions.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,6 +77,24 @@ void le32(std::string& s, size_t at, int32_t v) {
   le16(s, at + 2, (v >> 16) & 0xFFFF);
 }
 
+// 3 x 2 at 24 bits: rows of 9 bytes and 3 padding bytes, bottom row first;
+// the bottom row's bytes count up from `first`, the top row's from 1.
+std::string tiny_bmp(int first) {
+  std::string f(54 + 24, '\0');
+  f[0] = 'B';
+  f[1] = 'M';
+  le32(f, 2, int32_t(f.size()));
+  le32(f, 10, 54);
+  le32(f, 14, 40);
+  le32(f, 18, 3);
+  le32(f, 22, 2);
+  le16(f, 26, 1);
+  le16(f, 28, 24);
+  le32(f, 34, 24);
+  for (int i = 0; i < 9; i++) f[54 + i] = char(first + i), f[54 + 12 + i] = char(i + 1);  // B G R per pixel
+  return f;
+}
+
 }  // namespace
 
 class GenBit : public GenTest {
@@ -85,6 +104,7 @@ class GenBit : public GenTest {
     gen_mem_reset();
   }
   void TearDown() override {
+    gen_bit_set_picture_cache(0);
     gen_bit_free(&bitmap_);
     GenTest::TearDown();
   }
@@ -155,19 +175,7 @@ TEST_F(GenBit, PngFromNetpbm) {
 }
 
 TEST_F(GenBit, BmpPaddingRoundTrip) {
-  // 3 x 2: rows of 9 bytes and 3 padding bytes, bottom row first.
-  std::string f(54 + 24, '\0');
-  f[0] = 'B';
-  f[1] = 'M';
-  le32(f, 2, int32_t(f.size()));
-  le32(f, 10, 54);
-  le32(f, 14, 40);
-  le32(f, 18, 3);
-  le32(f, 22, 2);
-  le16(f, 26, 1);
-  le16(f, 28, 24);
-  le32(f, 34, 24);
-  for (int i = 0; i < 9; i++) f[54 + i] = char(100 + i), f[54 + 12 + i] = char(i + 1);  // B G R per pixel
+  const std::string f = tiny_bmp(100);
   jx_test::write_file("tiny.bmp", f);
   gen_bit_bmp_load(&bitmap_, "tiny.bmp");
   ASSERT_EQ(bitmap_.depth, 24);
@@ -179,6 +187,36 @@ TEST_F(GenBit, BmpPaddingRoundTrip) {
   EXPECT_EQ(jx_test::read_file("back.bmp"), f);
   EXPECT_EQ(bitmap_.data[0], 3);  // the caller's bitmap is unchanged
   EXPECT_EQ(error_count(), 0);
+}
+
+// The fuzzers' picture cache: the first clean load of a path and transparent
+// index is given again without its file until the cache is turned off; a
+// load that reported an error is not kept.
+TEST_F(GenBit, PictureCacheGivesTheFirstCleanLoad) {
+  gen_bit_set_picture_cache(1);
+  load(&bitmap_, "tiny.bmp");  // no file yet: reported, nothing kept
+  EXPECT_EQ(error_count(), 1);
+  jx_test::write_file("tiny.bmp", tiny_bmp(100));
+  load(&bitmap_, "tiny.bmp");
+  ASSERT_EQ(bitmap_.depth, 32);
+  EXPECT_EQ(bitmap_.data[4 * 3], 102);  // the bottom row's first pixel, its R
+  gen_bit_free(&bitmap_);
+  jx_test::write_file("tiny.bmp", tiny_bmp(50));
+  load(&bitmap_, "TINY.bmp");  // the same path once upper-cased
+  ASSERT_EQ(bitmap_.depth, 32);
+  EXPECT_EQ(bitmap_.width, 3);
+  EXPECT_EQ(bitmap_.data[4 * 3], 102);
+  gen_bit_free(&bitmap_);
+  load(&bitmap_, "tiny.bmp", 3);  // another transparent index: read again
+  EXPECT_EQ(bitmap_.data[4 * 3], 52);
+  gen_bit_free(&bitmap_);
+  EXPECT_EQ(error_count(), 1);
+  gen_bit_set_picture_cache(0);
+  ASSERT_EQ(std::remove("tiny.bmp"), 0);
+  load(&bitmap_, "tiny.bmp");
+  EXPECT_EQ(bitmap_.data, nullptr);
+  EXPECT_EQ(error_count(), 2);
+  EXPECT_EQ(gen_mem_live_count(), 0);
 }
 
 TEST_F(GenBit, BadBmpFilesAreRefused) {

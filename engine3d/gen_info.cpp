@@ -1,6 +1,7 @@
 // Engine information record, fatal errors, history.txt and the message box.
 #include "engine3d/gen_info.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@ namespace {
 gen_information g_info{};
 bool g_info_set = false;
 bool g_error_happened = false;
+std::atomic<uint32_t> g_error_count{0};
 bool g_error_file_started = false;
 bool g_history_started = false;
 // Asks the main window to close (clears the active flags, posts WM_CLOSE).
@@ -83,11 +85,13 @@ void gen_fatal_error(const char* format, ...) {
     fclose(f);
   }
   g_error_happened = true;
+  g_error_count.fetch_add(1, std::memory_order_relaxed);
   g_error_file_started = true;
   if (g_close_request) g_close_request();
 }
 
 uint8_t gen_error_happened() { return g_error_happened ? 1 : 0; }
+uint32_t gen_error_count() { return g_error_count.load(std::memory_order_relaxed); }
 
 void gen_error_file_delete() {
   if (jx_profile_is_vk()) {

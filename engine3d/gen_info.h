@@ -41,6 +41,9 @@ void gen_information_get(gen_information* out);  // an all-zero record before an
 // Writes one framed entry to error.txt and requests the close; returns.
 void gen_fatal_error(const char* format, ...) GEN_PRINTF(1, 2);
 uint8_t gen_error_happened();
+// Errors reported since the program started (never reset): a caller tells
+// whether a step of its own reported one.
+uint32_t gen_error_count();
 // Main build: deletes error.txt when no error happened in this run; fourth
 // game's build: empties it instead. Later errors then append.
 void gen_error_file_delete();
@@ -207,6 +210,9 @@ const gen_hole* gen_hole_get(int32_t hole);  // null when out of range
 // Looks a texture name up (the texture manager's gen_tex_seek); -1 none.
 typedef int32_t (*GEN_TEX_SEEK)(const char* name);
 void gen_skybox_set_texture_seek(GEN_TEX_SEEK seek);
+// The texture manager tells of every change to its names or entries in use:
+// the faces keep what their last lookup gave until then.
+void gen_skybox_texture_names_changed();
 void gen_skybox_texture(int32_t face, const char* name, float s, float t);
 int gen_skybox_defined();
 // Face 0..5: texture number and repeats; 0 for a face out of range.

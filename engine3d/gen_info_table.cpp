@@ -20,6 +20,20 @@ struct SkyFace {
 };
 SkyFace g_sky[6] = {};
 GEN_TEX_SEEK g_tex_seek = nullptr;
+// Each face's last name as given, its upper-case copy and what the lookup
+// gave: the fourth game sets its six faces every tick, and the texture table
+// seldom changes in between (every change forgets them all).
+struct FaceLookup {
+  bool valid;
+  char name[256];
+  char upper[256];
+  int32_t texture;
+};
+FaceLookup g_lookup[6] = {};
+
+void forget_lookups() {
+  for (FaceLookup& l : g_lookup) l.valid = false;
+}
 
 struct Phrase {
   char* phrase;
@@ -108,7 +122,12 @@ const gen_hole* gen_hole_get(int32_t hole) {
 
 // ---- Skybox faces ----
 
-void gen_skybox_set_texture_seek(GEN_TEX_SEEK seek) { g_tex_seek = seek; }
+void gen_skybox_set_texture_seek(GEN_TEX_SEEK seek) {
+  g_tex_seek = seek;
+  forget_lookups();
+}
+
+void gen_skybox_texture_names_changed() { forget_lookups(); }
 
 void gen_skybox_texture(int32_t face, const char* name, float s, float t) {
   if (face < 0 || face > 5) {
@@ -117,13 +136,19 @@ void gen_skybox_texture(int32_t face, const char* name, float s, float t) {
   }
   int32_t texture = -1;
   if (name) {
-    // The caller's text may be a constant: compare an upper-case copy.
-    char upper[256];
-    snprintf(upper, sizeof upper, "%s", name);
-    gen_string_upper(upper);
-    texture = g_tex_seek ? g_tex_seek(upper) : -1;
+    FaceLookup& l = g_lookup[face];
+    const size_t length = strnlen(name, sizeof l.name);
+    if (!l.valid || length == sizeof l.name || memcmp(l.name, name, length + 1) != 0) {
+      // The caller's text may be a constant: compare an upper-case copy.
+      snprintf(l.upper, sizeof l.upper, "%s", name);
+      gen_string_upper(l.upper);
+      l.texture = g_tex_seek ? g_tex_seek(l.upper) : -1;
+      l.valid = length < sizeof l.name;
+      if (l.valid) memcpy(l.name, name, length + 1);
+    }
+    texture = l.texture;
     if (texture < 0) {
-      gen_fatal_error("gen_skybox_texture: cant find texture %s", upper);
+      gen_fatal_error("gen_skybox_texture: cant find texture %s", l.upper);
       texture = -1;
     }
   }

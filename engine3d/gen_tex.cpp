@@ -50,10 +50,13 @@ gen_texture* gen_tex_entries(int32_t* count) {
   return g_textures;
 }
 
+int32_t gen_tex_entries_end() { return g_end < g_count ? g_end : g_count; }
+
 void gen_tex_release_entry(int32_t texture) {
   if (texture < 0 || texture >= g_count) return;
   if (g_textures[texture].name) GEN_FREE(g_textures[texture].name);
   g_textures[texture] = gen_texture{};
+  gen_skybox_texture_names_changed();
 }
 
 // ---- Table ----
@@ -178,8 +181,12 @@ int32_t gen_tex_parameters_count() { return g_param_count; }
 
 int32_t gen_tex_seek(const char* name) {
   if (!name) return -1;
-  for (int32_t i = 0; i < g_end && i < g_count; i++)
-    if (g_textures[i].in_use && g_textures[i].name && gen_string_equal(g_textures[i].name, name)) return i;
+  // The first letter sorts out most entries before a whole comparison.
+  const int32_t end = gen_tex_entries_end();
+  for (int32_t i = 0; i < end; i++) {
+    const char* entry = g_textures[i].name;
+    if (g_textures[i].in_use && entry && entry[0] == name[0] && strcmp(entry, name) == 0) return i;
+  }
   return -1;
 }
 
@@ -212,6 +219,7 @@ int32_t gen_tex_create_var(const char* name, uint8_t zone) {
   e.speed_x = e.speed_y = 0.0f;
   e.scale_x = e.scale_y = 1.0f;
   e.detail = -1;
+  gen_skybox_texture_names_changed();
   return n;
 }
 
@@ -288,6 +296,8 @@ void gen_tex_set_info(int32_t texture, const gen_texture* entry) {
   if ((entry->flags & GEN_TEX_MIX) && (entry->scale_x != 1.0f || entry->scale_y != entry->scale_x))
     gen_fatal_error("A mix texture cant have a scale different than 1 -> %s", name);
   g_textures[texture] = *entry;
+  if (entry->in_use && texture >= g_end) g_end = texture + 1;
+  gen_skybox_texture_names_changed();
 }
 
 void gen_tex_free_zone(int32_t zone) {

@@ -15,6 +15,9 @@ namespace {
 
 gen_tex_animation* g_animations = nullptr;
 int32_t g_animation_count = 0;
+// One past the highest animation ever in use since init: the per-step loop
+// stops there.
+int32_t g_animation_end = 0;
 gen_tex_mix* g_mixes = nullptr;
 int32_t g_mix_count = 0;
 gen_tex_rt* g_rt = nullptr;
@@ -57,6 +60,7 @@ bool grow_by_one(T** table, int32_t* count, const char* name) {
 
 void gen_tex_anim_init(int32_t animation_count) {
   g_animation_count = 0;
+  g_animation_end = 0;
   g_animations = static_cast<gen_tex_animation*>(gen_mem_structure_realloc(
       __FILE__, __LINE__, nullptr, &g_animation_count, animation_count, int32_t(sizeof(gen_tex_animation)),
       "gen_tex_animation"));
@@ -71,6 +75,7 @@ void gen_tex_anim_end() {
   g_animations = nullptr;
   g_mixes = nullptr;
   g_animation_count = g_mix_count = 0;
+  g_animation_end = 0;
 }
 
 void gen_tex_anim_free_zone(int32_t zone) {
@@ -113,6 +118,7 @@ int32_t gen_tex_create_animation(const char* name, uint8_t zone) {
   a.texture = texture;
   a.delays = delays;
   a.frames = frames;
+  if (n >= g_animation_end) g_animation_end = n + 1;
   return n;
 }
 
@@ -164,14 +170,17 @@ void gen_tex_get_animation(int32_t animation, gen_tex_animation* out) {
 
 void gen_tex_set_animation(int32_t animation, const gen_tex_animation* record) {
   gen_tex_animation_check(animation, "gen_tex_set_animation");
-  if (record && animation >= 0 && animation < g_animation_count) g_animations[animation] = *record;
+  if (!record || animation < 0 || animation >= g_animation_count) return;
+  g_animations[animation] = *record;
+  if (record->in_use && animation >= g_animation_end) g_animation_end = animation + 1;
 }
 
 int32_t gen_tex_get_num_animations() { return g_animation_count; }
 
 void gen_tex_animation_step(float elapsed) {
   if (!(elapsed > 0.0f)) return;
-  for (int32_t i = 0; i < g_animation_count; i++) {
+  const int32_t end = g_animation_end < g_animation_count ? g_animation_end : g_animation_count;
+  for (int32_t i = 0; i < end; i++) {
     gen_tex_animation& a = g_animations[i];
     // Without frames or time to pass there is no next frame to reach.
     if (!a.in_use || a.frame_count < 1 || a.frame_count > GEN_TEX_MAX_FRAMES || !(a.total_delay > 0.0f)) continue;
@@ -193,9 +202,9 @@ void gen_tex_animation_step(float elapsed) {
 // ---- Scrolling and mixes ----
 
 void gen_tex_scroll_step(float elapsed) {
-  int32_t count;
-  gen_texture* t = gen_tex_entries(&count);
-  for (int32_t i = 0; i < count; i++) {
+  gen_texture* t = gen_tex_entries(nullptr);
+  const int32_t end = gen_tex_entries_end();
+  for (int32_t i = 0; i < end; i++) {
     if (!t[i].in_use) continue;
     t[i].offset_x += elapsed * t[i].speed_x;
     t[i].offset_y += elapsed * t[i].speed_y;

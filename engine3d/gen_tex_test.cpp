@@ -4,9 +4,12 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine3d/gen_gl.h"
+#include "engine3d/gen_info.h"
+#include "engine3d/gen_mem.h"
 #include "os/os_gl.h"
 #include "platform/base/jx_base.h"
 #include "platform/mem/jx_mem.h"
@@ -81,6 +84,42 @@ TEST_F(Textures, NamesAreSoughtExactlyAndTheTableHasLimits) {
   EXPECT_TRUE(has_error("gen_tex_get_info (caller.c 12): num texture out of range -> 300"));
   gen_tex_set_info(-1, &out);
   EXPECT_TRUE(has_error("gen_tex_set_info: num texture out of range -> -1"));
+}
+
+// A face set again to the same name follows every change of the table: a
+// freed texture, one made again in another slot, an entry renamed or taken
+// out of use by a record.
+TEST_F(Textures, SkyFacesFollowTheTable) {
+  auto face = [](const char* name) {
+    gen_skybox_texture(4, name, 1.0f, 1.0f);
+    int32_t n = -2;
+    gen_skybox_get(4, &n, nullptr, nullptr);
+    return n;
+  };
+  ASSERT_EQ(gen_tex_create_var("SKY", 1), 0);
+  EXPECT_EQ(face("sky"), 0);
+  EXPECT_EQ(face("sky"), 0);
+  gen_tex_free_zone(1);
+  EXPECT_EQ(face("sky"), -1);
+  EXPECT_EQ(face("sky"), -1);
+  EXPECT_EQ(error_count(), 2);  // reported at every call, as before
+  ASSERT_EQ(gen_tex_create_var("OTHER", 0), 0);
+  ASSERT_EQ(gen_tex_create_var("SKY", 0), 1);
+  EXPECT_EQ(face("sky"), 1);
+  gen_texture e = info(0);
+  char* renamed = static_cast<char*>(GEN_MALLOC(4, "texture name"));
+  memcpy(renamed, "SKY", 4);
+  GEN_FREE(e.name);
+  e.name = renamed;  // the table now owns it
+  gen_tex_set_info(0, &e);
+  EXPECT_EQ(face("sky"), 0);
+  e.in_use = 0;
+  gen_tex_set_info(0, &e);
+  EXPECT_EQ(face("sky"), 1);
+  EXPECT_EQ(face("Sky"), 1);
+  EXPECT_EQ(error_count(), 2);
+  e.in_use = 1;  // so that the table frees its name
+  gen_tex_set_info(0, &e);
 }
 
 TEST_F(Textures, BitmapsMakeTexturesAndNonPowersOfTwoAreReported) {

@@ -258,15 +258,20 @@ void lnd_altitude_textures_apply(lnd_map* map) {
   auto draw = [](const lnd_altitude_band& band, int32_t current) {
     return band.count > 0 ? band.textures[jx_rand() % band.count] : current;
   };
+  // Checked once above: the corners and the cell are read and written in place.
+  const size_t row = size_t(map->width) + 1;
   for (int32_t x = 0; x < map->width; x++)
     for (int32_t z = 0; z < map->height; z++) {
-      float h = lnd_get_altitude(map, x, z);
-      h = std::fmax(h, lnd_get_altitude(map, x + 1, z));
-      h = std::fmax(h, lnd_get_altitude(map, x + 1, z + 1));
-      h = std::fmax(h, lnd_get_altitude(map, x, z + 1));
+      const float* a = map->altitude + size_t(z) * row + size_t(x);
+      float h = a[0];
+      h = std::fmax(h, a[1]);
+      h = std::fmax(h, a[row + 1]);
+      h = std::fmax(h, a[row]);
       int32_t texture = draw(g_bands[0], -1);
       for (int32_t b = 1; b < g_band_count && !(g_bands[b].altitude > h); b++) texture = draw(g_bands[b], texture);
-      lnd_set_cell_texture(map, x, z, int16_t(texture));
+      uint8_t* c = map->cell + (size_t(z) * size_t(map->width) + size_t(x)) * LND_CELL_SIZE;
+      c[1] = uint8_t(uint16_t(int16_t(texture)));
+      c[2] = uint8_t(uint16_t(int16_t(texture)) >> 8);
     }
 }
 

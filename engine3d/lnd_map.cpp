@@ -60,11 +60,9 @@ uint8_t lnd_map_allocate(lnd_map* map, int32_t width, int32_t height, float cell
   map->light = light;
   map->allocated = 1;
   map->cell_size = cell_size;
+  // Texture 0 (the bytes are zero) and the chequerboard of split types.
   for (int32_t z = 0; z < height; z++)
-    for (int32_t x = 0; x < width; x++) {
-      lnd_set_cell_texture(map, x, z, 0);
-      lnd_set_cell_type(map, x, z, uint8_t((x + z) % 2));
-    }
+    for (int32_t x = 0; x < width; x++) cell_at(map, x, z)[0] = (x + z) % 2 ? LND_CELL_TYPE : 0;
   for (int64_t i = 0; i < points; i++) {
     altitude[i] = 0.0f;
     light[i] = lnd_light{1.0f, 1.0f, 1.0f};

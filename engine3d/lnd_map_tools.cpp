@@ -104,8 +104,9 @@ void lnd_map_average_altitudes(lnd_map* map) {
     for (int32_t x = 1; x < map->width; x++)
       copy[vertex(map, x, z)] = 0.2f * (altitude(map, x, z) + altitude(map, x + 1, z) + altitude(map, x - 1, z) +
                                         altitude(map, x, z + 1) + altitude(map, x, z - 1));
+  // Checked once above: each vertex is written in place.
   for (int32_t z = 0; z < map->height; z++)
-    for (int32_t x = 0; x < map->width; x++) lnd_set_altitude(map, x, z, copy[vertex(map, x, z)]);
+    for (int32_t x = 0; x < map->width; x++) map->altitude[vertex(map, x, z)] = copy[vertex(map, x, z)];
   gen_mem_free(kFile, __LINE__, copy);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine3d/gen_bit.h"
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_ligh.h"
 #include "engine3d/gen_obj.h"
@@ -22,6 +23,7 @@
 #include "games/vk/lnd_dlight.h"
 #include "games/vk/vk.h"
 #include "games/vk/vk_level.h"
+#include "games/vk/vk_map.h"
 #include "platform/base/jx_base.h"
 #include "tools/mkdata/mk_vk_levels.h"
 
@@ -89,6 +91,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   io_fuzz::write(g_texture, pcx.data(), pcx.size());
   const gen_information info{1, 64, 0};
   lnd_init(&info);
+  vk::map_build().max_attempts = vk_map_fuzz::MAX_ATTEMPTS;
+  gen_bit_set_picture_cache(1);  // the texture's picture never changes
   return 0;
 }
 

@@ -10,6 +10,9 @@
 namespace vk_map_fuzz {
 
 enum { VALUE_BYTES = 13, TYPE_BYTES = 5, OP_BYTES = 6 };
+// The builder's rejected draws before a placement gives up: a map with no
+// room costs the game's bound, ten thousand draws, for each object asked for.
+enum { MAX_ATTEMPTS = 200 };
 constexpr int kTypes[8] = {150, 155, 156, 160, 161, 162, 190, 195};
 
 // The definition's engine values from the first bytes.
@@ -20,10 +23,14 @@ struct Values {
   double angle_x, angle_y;
 };
 
+// The map's side is at most 39 cells (the game's levels have 64): the build's
+// cost grows with its area, and from 35 cells on every path direction and
+// road node shape is reached. Averaging passes stop at 5 beyond the four the
+// builder always makes (the game's levels ask for 3 to 5).
 inline Values values(const uint8_t* b) {
   Values v;
-  v.width = 20 + b[0] % 60;
-  v.height = b[1] == 0 ? v.width : 20 + b[1] % 60;
+  v.width = 20 + b[0] % 20;
+  v.height = b[1] == 0 ? v.width : 20 + b[1] % 20;
   v.cell_size = b[2] * 0.5;
   v.view_distance = 1 + b[3] % 30;
   v.hills = b[4] % 20;
@@ -31,7 +38,7 @@ inline Values values(const uint8_t* b) {
   v.rand2 = b[7];
   v.radius = b[8] % 40;
   v.points = b[9] % 60;
-  v.median = b[10] % 16;
+  v.median = b[10] % 10;
   v.angle_x = (b[11] - 128) / 50.0;
   v.angle_y = (b[12] - 128) / 50.0;
   return v;

@@ -1,8 +1,9 @@
 // Writes vk_map_fuzz's seeds into the folder given: the three sample levels'
-// builder values, and the values the level load refuses (a map 20 cells
-// wide, not square, cell size below 1, hills that do not fit, a height range
-// below 3, a coin area of no width), each followed by the SKILL values of the
-// fuzzed types and a run of light and object operations.
+// builder values on a map of 38 cells (the fuzzer's maps are at most 39), and
+// the values the level load refuses (a map 20 cells wide, not square, cell
+// size below 1, hills that do not fit, a height range below 3, a coin area of
+// no width), each followed by the SKILL values of the fuzzed types and a run
+// of light and object operations.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -39,16 +40,16 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
-      {"area1", input(64, 0, 200, 12, 10, 600, 40, 6, 30, 8)},
-      {"area2", input(64, 0, 200, 12, 14, 900, 40, 6, 30, 7)},
-      {"area3", input(64, 0, 200, 12, 8, 1200, 40, 6, 30, 9)},
+      {"area1", input(38, 0, 200, 12, 10, 600, 40, 6, 30, 8)},
+      {"area2", input(38, 0, 200, 12, 14, 900, 40, 6, 30, 7)},
+      {"area3", input(38, 0, 200, 12, 8, 1200, 40, 6, 30, 9)},
       {"width_20", input(20, 0, 200, 12, 10, 600, 40, 6, 30, 8)},
-      {"not_square", input(64, 48, 200, 12, 10, 600, 40, 6, 30, 8)},
-      {"cell_size_half", input(64, 0, 1, 12, 10, 600, 40, 6, 30, 8)},
-      {"rand2_zero", input(64, 0, 200, 12, 10, 600, 0, 6, 30, 8)},
-      {"hills_too_wide", input(64, 0, 200, 12, 10, 600, 40, 32, 30, 8)},
-      {"rand_two", input(64, 0, 200, 12, 10, 2, 40, 6, 30, 8)},
-      {"coin_area", input(60, 0, 200, 30, 10, 600, 40, 6, 30, 8)},
+      {"not_square", input(38, 32, 200, 12, 10, 600, 40, 6, 30, 8)},
+      {"cell_size_half", input(38, 0, 1, 12, 10, 600, 40, 6, 30, 8)},
+      {"rand2_zero", input(38, 0, 200, 12, 10, 600, 0, 6, 30, 8)},
+      {"hills_too_wide", input(38, 0, 200, 12, 10, 600, 40, 20, 30, 8)},
+      {"rand_two", input(38, 0, 200, 12, 10, 2, 40, 6, 30, 8)},
+      {"coin_area", input(38, 0, 200, 20, 10, 600, 40, 6, 30, 8)},
       {"map_36", input(36, 0, 200, 12, 10, 600, 40, 6, 30, 8)},
   };
   for (const auto& [name, bytes] : seeds)

@@ -14,10 +14,6 @@ namespace {
 
 const char* const kFile = "vk_map.cpp";
 
-// Consecutive rejected draws after which a placement gives up: far beyond
-// what any map that can be finished needs, so no finishing map's draws change.
-constexpr int32_t kMaxAttempts = 10000;
-
 MapBuild g_build;
 
 // trunc toward zero into 32 bits (NaN 0, beyond the range its end).
@@ -48,9 +44,13 @@ void raise(lnd_map* m, int64_t x, int64_t z, int32_t s) {
   if (vertex_inside(m, x, z)) m->altitude[z * (int64_t(m->width) + 1) + x] += float(add);
 }
 
-// The cell's texture; -2 outside (never a texture number).
+// The cell's texture; -2 outside (never a texture number). Read in place:
+// the placements ask it five times a draw, and the map is allocated here.
 int32_t texture_at(const lnd_map* m, int64_t x, int64_t z) {
-  return cell_inside(m, x, z) ? lnd_get_cell_texture(m, int32_t(x), int32_t(z)) : -2;
+  if (!cell_inside(m, x, z)) return -2;
+  if (m->allocated != 1) return lnd_get_cell_texture(m, int32_t(x), int32_t(z));  // reported
+  const uint8_t* c = m->cell + (z * int64_t(m->width) + x) * LND_CELL_SIZE;
+  return int16_t(uint16_t(c[1] | c[2] << 8));
 }
 void paint(lnd_map* m, int64_t x, int64_t z, int32_t texture) {
   if (cell_inside(m, x, z)) lnd_set_cell_texture(m, int32_t(x), int32_t(z), int16_t(texture));
@@ -152,7 +152,7 @@ int32_t create_detail(int32_t texture, int32_t dx, int32_t dz, int32_t w, int32_
   const int32_t road_texture = road("create_detail");
   int32_t i = 0, j = 0;
   for (int32_t attempt = 0;; attempt++) {
-    if (attempt == kMaxAttempts) {
+    if (attempt == g_build.max_attempts) {
       gen_fatal_error("create_detail: no free road node for texture %i", texture);
       return -1;
     }
@@ -252,7 +252,7 @@ void put_the_objects(int32_t type, int32_t x0, int32_t z0, int32_t x1, int32_t z
   }
   int32_t attempts = 0;
   for (int32_t placed = 0; placed < count;) {
-    if (attempts++ == kMaxAttempts) {
+    if (attempts++ == g_build.max_attempts) {
       gen_fatal_error("put_the_objects: no room for object type %i", type);
       return;
     }

@@ -50,6 +50,10 @@ struct MapBuild {
   int32_t coins_left = 0;
   int32_t weapon_object = -1, projectile_object = -1;
   bool loading_saved_game = false;
+  // Consecutive rejected draws after which create_detail and put_the_objects
+  // give up: far beyond what any finishing map needs. A fuzzer lowers it, as
+  // a map with no room would otherwise cost it tens of thousands of draws.
+  int32_t max_attempts = 10000;
   // Called after each numbered step of create_map (1-22); null: none.
   void (*after_step)(int32_t step) = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine3d/gen_info.h"
 #include "engine3d/gen_math.h"
@@ -23,12 +22,13 @@ namespace {
 enum { SND_RAIN = 9, SND_THUNDER = 10, SND_DAY = 31, SND_NIGHT = 36, SND_WINTER = 41 };
 constexpr int32_t SKYBOX_ANGLE_X = 81;
 
-void faces(const char* base) {
-  char name[32];
-  for (int32_t i = 0; i < 6; i++) {
-    std::snprintf(name, sizeof name, "%s%d", base, int(i));
-    gen_skybox_texture(i, name, 1.0f, 1.0f);
-  }
+// The faces' names, set every tick.
+constexpr const char* kDayFaces[6] = {"skybox0", "skybox1", "skybox2", "skybox3", "skybox4", "skybox5"};
+constexpr const char* kRainFaces[6] = {"skybox_rain0", "skybox_rain1", "skybox_rain2",
+                                       "skybox_rain3", "skybox_rain4", "skybox_rain5"};
+
+void faces(const char* const (&names)[6]) {
+  for (int32_t i = 0; i < 6; i++) gen_skybox_texture(i, names[i], 1.0f, 1.0f);
 }
 
 void set3(int32_t first, float r, float g, float b) {
@@ -161,9 +161,9 @@ void sky_weather_update() {
     set3(LNDVAR_SKYBOX_RED, r, g, b);
     fog(r, g, b);
     if (w.raining) {
-      faces("skybox_rain");
+      faces(kRainFaces);
     } else {
-      faces("skybox");
+      faces(kDayFaces);
       ambient(SND_DAY, 5);
     }
   } else {
@@ -176,7 +176,7 @@ void sky_weather_update() {
     const float f = w.raining ? std::clamp(k, 0.0f, 1.0f) : 0.0f;
     fog(f, f, f);
     if (w.raining) {
-      faces("skybox_rain");
+      faces(kRainFaces);
     } else {
       for (int32_t i = 0; i < 6; i++) gen_skybox_texture(i, "stars", 2.0f, 2.0f);
       if (rain_level)
