@@ -174,6 +174,7 @@ void jx_splashoff() {
     os_show_window(g_dsp.window, g.config ? g.config->show_command
                                  : g_dsp.config ? g_dsp.config->show_command
                                                 : SW_SHOW);
+  g.config = nullptr;  // the caller's, kept no longer than the splash
   os_input_show_cursor(0);
   if (g_dsp.fullscreen && g_dsp.screen.pixels) {
     jx_bit_fill_rect(&g_dsp.screen, nullptr, 0);

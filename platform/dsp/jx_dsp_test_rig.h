@@ -67,6 +67,7 @@ class JxDspRig : public testing::Test {
     jx_dsp_hooks_reset();
     os_screen_set_test_geometry(0, 0, nullptr);
     jx_io_deinit();
+    g_dsp.config = nullptr;  // the fixture's config goes with the fixture
   }
 
   JX_IO_INIT io_{};
