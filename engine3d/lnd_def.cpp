@@ -12,6 +12,7 @@
 #include "engine3d/gen_tex.h"
 #include "engine3d/lnd_def_local.h"
 #include "engine3d/lnd_info.h"
+#include "os/os_file.h"
 #include "platform/base/jx_base.h"
 
 namespace {
@@ -175,6 +176,10 @@ void lnd_def_end() {
 
 // ---- Files and lines ----
 
+namespace {
+constexpr const char* kEngineLogs[] = {"error.txt", "history.txt"};
+}  // namespace
+
 void lnd_def_open(const char* path) {
   lnd_check_inited();
   if (!path) path = "";
@@ -182,6 +187,12 @@ void lnd_def_open(const char* path) {
     gen_fatal_error("too many def files open at the same time %i", g_open);
     return;
   }
+  // Each bad line of a log would append more lines to it while it is read.
+  for (const char* log : kEngineLogs)
+    if (os_file_same(path, log)) {
+      gen_fatal_error("the file %s is the engine log %s, you cant load it as a def file", path, log);
+      return;
+    }
   JX_FILE* file = jx_io_fopen(path, "rb");
   if (!file) {
     gen_fatal_error("cant open file %s", path);

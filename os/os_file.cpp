@@ -271,6 +271,14 @@ int os_file_exists(const char* path) {
   return stat(r.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int os_file_same(const char* a, const char* b) {
+  std::string ra, rb;
+  struct stat sa, sb;
+  if (!resolve(a, &ra) || !resolve(b, &rb)) return 0;
+  if (stat(ra.c_str(), &sa) != 0 || stat(rb.c_str(), &sb) != 0) return 0;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int os_file_create_new(const char* path) {
   std::string r;
   if (!resolve(path, &r)) return -1;

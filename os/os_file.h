@@ -30,6 +30,9 @@ int os_remove(const char* path);
 int os_rename(const char* from, const char* to);
 // 1 when the resolved path names an existing regular file.
 int os_file_exists(const char* path);
+// 1 when both resolved paths name one existing file (a link, another case or
+// another spelling of the same path included).
+int os_file_same(const char* a, const char* b);
 
 // Creates `path` empty only when no file of that name exists, in any case.
 // 1 when created, 0 when the name is taken, -1 on any other failure.
