@@ -174,8 +174,10 @@ void lnd_map_light_from_angle(lnd_map* map, float angle_x, float angle_y) {
       const float e1 = altitude(map, x, z) - altitude(map, x, z + 1);
       const float e2 = altitude(map, x + 1, z) - altitude(map, x, z);
       const float n[3] = {size * e2, size * size, size * e1};
+      // gen_matrix_transform_point's sums, in place: a call per vertex with
+      // its pointer checks cost more than the light.
       float t[3];
-      gen_matrix_transform_point(n, t, m);
+      for (int r = 0; r < 3; r++) t[r] = m[4 * r] * n[0] + m[4 * r + 1] * n[1] + m[4 * r + 2] * n[2] + m[4 * r + 3];
       const float length2 = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
       const float z2 = t[2] * t[2];
       // A cell size of 0 leaves no normal: no light from the angle.
