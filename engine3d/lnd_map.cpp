@@ -316,7 +316,8 @@ void translate_cells(lnd_map* map, const int16_t translation[LND_MAP_TEXTURES]) 
       if (n == -1) continue;
       int16_t to = -1;
       if (n < 0 || n >= LND_MAP_TEXTURES)
-        gen_fatal_error("lnd_map_load: a texture in the map is out of range -> %i (position %i)", n, z * map->width + x);
+        gen_fatal_error("lnd_map_load: a texture in the map is out of range -> %i (position %i)", n,
+                        z * map->width + x);
       else
         to = translation[n];
       c[1] = uint8_t(uint16_t(to));
