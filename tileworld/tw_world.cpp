@@ -28,6 +28,7 @@ int32_t world_rows = 0, world_columns = 0;
 int32_t bitmap_count = 0, sprite_bitmap_count = 0, animated_bitmap_count = 0;
 int32_t mov_cell_count = 0, ani_objects_count = 0;
 int32_t last_object = 0;
+uint32_t tw_level_serial = 0;
 
 namespace {
 
@@ -164,6 +165,7 @@ void reset_map() {
 }
 
 void free_level() {
+  tw_level_serial++;
   release(tiles_obj);
   release(world);
   world_rows = world_columns = 0;

@@ -104,12 +104,10 @@ int32_t attackers() {
 // recorded number left or 1000 draws missed (a generator that repeats
 // itself), the nearer end of the range.
 int32_t sweep_target(int32_t h) {
+  // from..from + 999 (from in 0..3599) wrapped: only its part below 3600 can
+  // meet the range.
   const int32_t from = wrap(h - 500, 0);
-  bool reachable = false;
-  for (int32_t d = 0; d < 1000 && !reachable; ++d) {
-    const int32_t a = wrap(from + d, 0);
-    reachable = a >= kSweepLow && a <= kSweepHigh;
-  }
+  const bool reachable = from <= kSweepHigh && from + 999 >= kSweepLow;
   for (int32_t tries = 0; reachable && tries < 1000 && !rules_rand_used_up(); ++tries) {
     const int32_t a = wrap(roll(1000) + h - 500, 0);
     if (a >= kSweepLow && a <= kSweepHigh) return a;
