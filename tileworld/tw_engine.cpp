@@ -7,6 +7,17 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_ASAN 1
+#endif
+#endif
+#ifdef TW_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "os/os_sys.h"
 #include "platform/dsp/jx_dsp.h"
 #include "platform/msgbox/jx_msgbox.h"
@@ -29,6 +40,23 @@ void* g_kept[kKept];
 int32_t g_kept_size[kKept];
 int g_kept_count = 0;
 
+// Under the address sanitizer a kept block is unreachable as a freed one is,
+// and a block given again for a smaller request ends at the request's size.
+void poison(void* p, int32_t size) {
+#ifdef TW_ASAN
+  ASAN_POISON_MEMORY_REGION(p, size_t(size));
+#else
+  (void)p, (void)size;
+#endif
+}
+void unpoison(void* p, int32_t size) {
+#ifdef TW_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(p, size_t(size));
+#else
+  (void)p, (void)size;
+#endif
+}
+
 }  // namespace
 
 void vfatal_error(const char* format, va_list args) {
@@ -49,14 +77,19 @@ void tw_set_memory_limit(int32_t bytes) { g_memory_limit = bytes; }
 
 void* named_malloc(int32_t size, const char* name) {
   if (g_reuse && !(g_memory_limit && size > g_memory_limit)) {
+    // The smallest kept block that holds the request (a level's map tables
+    // change size with the map).
+    int best = -1;
     for (int i = 0; i < g_kept_count; i++)
-      if (g_kept_size[i] == size) {
-        void* p = g_kept[i];
-        g_kept_count--;
-        g_kept[i] = g_kept[g_kept_count];
-        g_kept_size[i] = g_kept_size[g_kept_count];
-        return p;
-      }
+      if (g_kept_size[i] >= size && (best < 0 || g_kept_size[i] < g_kept_size[best])) best = i;
+    if (best >= 0 && size >= TW_REUSE_BYTES) {
+      void* p = g_kept[best];
+      unpoison(p, size);
+      g_kept_count--;
+      g_kept[best] = g_kept[g_kept_count];
+      g_kept_size[best] = g_kept_size[g_kept_count];
+      return p;
+    }
   }
   void* p = g_memory_limit && size > g_memory_limit ? nullptr : jx_mem_malloc(size);
   if (!p) {
@@ -76,11 +109,15 @@ void checked_free(void* p) {
   if (g_reuse) {
     const auto it = g_large.find(p);
     if (it != g_large.end() && g_kept_count < kKept) {
+      poison(p, it->second);
       g_kept[g_kept_count] = p;
       g_kept_size[g_kept_count++] = it->second;
       return;
     }
-    if (it != g_large.end()) g_large.erase(it);
+    if (it != g_large.end()) {
+      unpoison(p, it->second);
+      g_large.erase(it);
+    }
   }
   jx_mem_free(p);
 }
@@ -88,7 +125,10 @@ void checked_free(void* p) {
 void tw_set_block_reuse(int on) {
   g_reuse = on != 0;
   if (g_reuse) return;
-  for (int i = 0; i < g_kept_count; i++) jx_mem_free(g_kept[i]);
+  for (int i = 0; i < g_kept_count; i++) {
+    unpoison(g_kept[i], g_kept_size[i]);
+    jx_mem_free(g_kept[i]);
+  }
   g_kept_count = 0;
   g_large.clear();
 }

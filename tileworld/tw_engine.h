@@ -36,11 +36,13 @@ void tw_set_memory_limit(int32_t bytes);
 // Frees through the memory manager; a null pointer is reported, not passed on.
 void checked_free(void* p);
 // Test hook: when on, checked_free keeps blocks of TW_REUSE_BYTES or more that
-// named_malloc gave while it was on, and named_malloc hands one back for a
-// request of the same size (a fuzzer loads a level's half megabyte of tables
-// thousands of times, and fresh large blocks cost the sanitizer page faults
-// each). Kept blocks stay allocated in the memory manager, unnamed when given
-// again; off frees them.
+// named_malloc gave while it was on, and named_malloc hands back the smallest
+// kept block that holds a request of that size or more (a fuzzer loads a
+// level's half megabyte of tables thousands of times, and fresh large blocks
+// cost the sanitizer page faults each). Under the address sanitizer a kept
+// block is unreachable, and a block given again is reachable only up to the
+// request's size. Kept blocks stay allocated in the memory manager, unnamed
+// when given again; off frees them.
 enum { TW_REUSE_BYTES = 16384 };
 void tw_set_block_reuse(int on);
 

@@ -5,6 +5,19 @@
 #include "platform/mem/jx_mem.h"
 #include "tileworld/tw_test_util.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define JX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JX_TEST_ASAN 1
+#endif
+#endif
+#ifdef JX_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#else
+#define JX_TEST_ASAN 0
+#endif
+
 using TwEngine = TwTest;
 
 TEST_F(TwEngine, FatalErrorFormatsIntoTheBox) {
@@ -60,6 +73,38 @@ TEST_F(TwEngine, BlockReuseGivesLargeFreedBlocksBackBySize) {
   tw_set_block_reuse(0);
   EXPECT_LE(jx_mem_get_used(), kept - (2 * TW_REUSE_BYTES + 1));  // both kept blocks freed
   EXPECT_EQ(boxes(), std::vector<std::string>{"Error: Can't allocate more memory"});
+  EXPECT_EQ(jx_mem_deinit(), 1);
+}
+
+// Maps change size from level to level: a kept block serves any request it
+// holds, the smallest first, and under the address sanitizer nothing past
+// the request can be reached.
+TEST_F(TwEngine, BlockReuseGivesTheSmallestKeptBlockThatHoldsTheRequest) {
+  JX_MEM_INIT init{0, 0};
+  ASSERT_EQ(jx_mem_init(&init), 1);
+  tw_set_block_reuse(1);
+  char* big = static_cast<char*>(named_malloc(3 * TW_REUSE_BYTES, "world in load level"));
+  char* middle = static_cast<char*>(named_malloc(2 * TW_REUSE_BYTES, "tiles obj in load level"));
+  ASSERT_TRUE(big && middle);
+  checked_free(big);
+  checked_free(middle);
+  void* larger = named_malloc(3 * TW_REUSE_BYTES + 1, "larger than any kept");
+  EXPECT_NE(larger, big);
+  EXPECT_NE(larger, middle);
+  char* first = static_cast<char*>(named_malloc(TW_REUSE_BYTES + 1, "world in load level"));
+  EXPECT_EQ(first, middle);
+  char* second = static_cast<char*>(named_malloc(TW_REUSE_BYTES, "tiles obj in load level"));
+  EXPECT_EQ(second, big);
+  void* fresh = named_malloc(TW_REUSE_BYTES, "none kept now");
+  EXPECT_NE(fresh, big);
+  memset(first, 1, TW_REUSE_BYTES + 1);  // the whole request is usable
+#if JX_TEST_ASAN
+  EXPECT_TRUE(__asan_address_is_poisoned(first + TW_REUSE_BYTES + 1));
+  EXPECT_FALSE(__asan_address_is_poisoned(first + TW_REUSE_BYTES));
+  EXPECT_TRUE(__asan_address_is_poisoned(second + TW_REUSE_BYTES));
+#endif
+  for (void* p : {larger, static_cast<void*>(first), static_cast<void*>(second), fresh}) checked_free(p);
+  tw_set_block_reuse(0);
   EXPECT_EQ(jx_mem_deinit(), 1);
 }
 
