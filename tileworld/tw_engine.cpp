@@ -42,18 +42,14 @@ int g_kept_count = 0;
 
 // Under the address sanitizer a kept block is unreachable as a freed one is,
 // and a block given again for a smaller request ends at the request's size.
-void poison(void* p, int32_t size) {
+void set_reachable(void* p, int32_t size, bool reachable) {
 #ifdef TW_ASAN
-  ASAN_POISON_MEMORY_REGION(p, size_t(size));
+  if (reachable)
+    ASAN_UNPOISON_MEMORY_REGION(p, size_t(size));
+  else
+    ASAN_POISON_MEMORY_REGION(p, size_t(size));
 #else
-  (void)p, (void)size;
-#endif
-}
-void unpoison(void* p, int32_t size) {
-#ifdef TW_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(p, size_t(size));
-#else
-  (void)p, (void)size;
+  (void)p, (void)size, (void)reachable;
 #endif
 }
 
@@ -84,7 +80,7 @@ void* named_malloc(int32_t size, const char* name) {
       if (g_kept_size[i] >= size && (best < 0 || g_kept_size[i] < g_kept_size[best])) best = i;
     if (best >= 0 && size >= TW_REUSE_BYTES) {
       void* p = g_kept[best];
-      unpoison(p, size);
+      set_reachable(p, size, true);
       g_kept_count--;
       g_kept[best] = g_kept[g_kept_count];
       g_kept_size[best] = g_kept_size[g_kept_count];
@@ -109,13 +105,13 @@ void checked_free(void* p) {
   if (g_reuse) {
     const auto it = g_large.find(p);
     if (it != g_large.end() && g_kept_count < kKept) {
-      poison(p, it->second);
+      set_reachable(p, it->second, false);
       g_kept[g_kept_count] = p;
       g_kept_size[g_kept_count++] = it->second;
       return;
     }
     if (it != g_large.end()) {
-      unpoison(p, it->second);
+      set_reachable(p, it->second, true);
       g_large.erase(it);
     }
   }
@@ -126,7 +122,7 @@ void tw_set_block_reuse(int on) {
   g_reuse = on != 0;
   if (g_reuse) return;
   for (int i = 0; i < g_kept_count; i++) {
-    unpoison(g_kept[i], g_kept_size[i]);
+    set_reachable(g_kept[i], g_kept_size[i], true);
     jx_mem_free(g_kept[i]);
   }
   g_kept_count = 0;
