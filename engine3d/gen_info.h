@@ -162,6 +162,9 @@ void gen_check_number(const char* text, const char* key);
 // control bytes; returns its length, -1 at the end of the file. A longer line
 // reports and ends the program (exit hook; -1 if the hook returns).
 int32_t gen_read_line(JX_FILE* file, char* buffer);
+// The same lines, results and report from a file's bytes held in memory
+// (size of them, a NUL after them), from *pos on, which moves past the line.
+int32_t gen_read_line_held(const char* bytes, int32_t size, int32_t* pos, char* buffer);
 // Skips the skip set, copies up to the stop set (at most out_size - 1 bytes;
 // the rest is cut) and leaves *cursor on the stop character.
 void gen_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,
