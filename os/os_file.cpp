@@ -13,6 +13,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,8 +36,8 @@ std::unordered_map<std::string, Listing> g_cache;
 uint64_t g_generation = 0;
 std::atomic<bool> g_trust_listings{false};
 
-// A path found missing, as given (with '/' for '\\'): the walk stopped at a
-// name that one reading of `dir` lacked, every name before it found as given.
+// A path found missing, by the path as given: the walk stopped at a name
+// that one reading of `dir` lacked, every name before it found as given.
 // While that folder is the same and that reading still current, the walk
 // would stop there again and give the same path.
 struct Miss {
@@ -44,7 +45,11 @@ struct Miss {
   uint64_t generation;
   std::string resolved;
 };
-std::unordered_map<std::string, Miss> g_misses;
+struct PathHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, Miss, PathHash, std::equal_to<>> g_misses;
 constexpr size_t kMaxMisses = 4096;  // a program asking for endless names forgets them all at once
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -136,6 +141,18 @@ bool miss_holds(const Miss& m) {
          !may_be_stale(it->second);
 }
 
+// Whether `path` is a recorded miss that still holds; a record that no
+// longer does is dropped. For callers that need nothing else of a missing path.
+bool known_missing(const char* path) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (!path || g_misses.empty()) return false;
+  auto m = g_misses.find(std::string_view(path));
+  if (m == g_misses.end()) return false;
+  if (miss_holds(m->second)) return true;
+  g_misses.erase(m);
+  return false;
+}
+
 std::string parent_of(const std::string& resolved) {
   size_t k = resolved.find_last_of('/');
   if (k == std::string::npos) return ".";
@@ -169,13 +186,11 @@ std::string as_given(const std::string& p) {
 // *missing (when given) is set when a name of the path is known to be absent.
 bool resolve(const char* path, std::string* out, bool* missing = nullptr) {
   if (!path) return false;
-  std::string p(path);
-  std::replace(p.begin(), p.end(), '\\', '/');
   // A path asked for again and again that is not there (a level naming files
   // it does not ship) is answered from the folder's reading with one stat.
   {
     std::lock_guard<std::mutex> hold(g_lock);
-    auto m = g_misses.find(p);
+    auto m = g_misses.empty() ? g_misses.end() : g_misses.find(std::string_view(path));
     if (m != g_misses.end()) {
       if (miss_holds(m->second)) {
         *out = m->second.resolved;
@@ -185,6 +200,8 @@ bool resolve(const char* path, std::string* out, bool* missing = nullptr) {
       g_misses.erase(m);
     }
   }
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
   // The common case in one call: a path that exists as given has every
   // component found under its own name, which is what the walk returns.
   {
@@ -231,7 +248,7 @@ bool resolve(const char* path, std::string* out, bool* missing = nullptr) {
   if (!p.empty() && p.back() == '/' && !res.empty() && res.back() != '/') res += '/';
   if (miss_generation) {
     if (g_misses.size() >= kMaxMisses) g_misses.clear();
-    g_misses.insert_or_assign(std::move(p), Miss{std::move(miss_dir), miss_generation, res});
+    g_misses.insert_or_assign(std::string(path), Miss{std::move(miss_dir), miss_generation, res});
   }
   *out = std::move(res);
   return true;
@@ -301,8 +318,13 @@ int os_file_resolve(const char* path, char* out, size_t cap) {
 FILE* os_fopen(const char* path, const char* mode) {
   std::string r;
   bool missing = false;
+  // Nothing to read or update.
+  if (mode && mode[0] == 'r' && known_missing(path)) {
+    errno = ENOENT;
+    return nullptr;
+  }
   if (!mode || !resolve(path, &r, &missing)) return nullptr;
-  if (missing && mode[0] == 'r') {  // nothing to read or update
+  if (missing && mode[0] == 'r') {
     errno = ENOENT;
     return nullptr;
   }
@@ -332,7 +354,7 @@ int os_file_exists(const char* path) {
   std::string r;
   struct stat st;
   bool missing = false;
-  if (!resolve(path, &r, &missing) || missing) return 0;
+  if (known_missing(path) || !resolve(path, &r, &missing) || missing) return 0;
   return stat(r.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -340,6 +362,7 @@ int os_file_same(const char* a, const char* b) {
   std::string ra, rb;
   struct stat sa, sb;
   bool missing = false;
+  if (known_missing(a) || known_missing(b)) return 0;
   if (!resolve(a, &ra, &missing) || missing || !resolve(b, &rb, &missing) || missing) return 0;
   if (stat(ra.c_str(), &sa) != 0 || stat(rb.c_str(), &sb) != 0) return 0;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
