@@ -71,7 +71,10 @@ void gen_information_get(gen_information* out) {
 }
 
 void gen_fatal_error(const char* format, ...) {
-  char text[500] = "Error: ";  // 499 characters with the prefix
+  // 499 characters with the prefix; the rest is left as vsnprintf ends it,
+  // not zeroed first (a broken level reports by the thousand).
+  char text[500];
+  memcpy(text, "Error: ", 7);
   va_list ap;
   va_start(ap, format);
   vsnprintf(text + 7, sizeof text - 7, format, ap);
