@@ -40,6 +40,9 @@ void gen_information_get(gen_information* out);  // an all-zero record before an
 
 // Writes one framed entry to error.txt and requests the close; returns.
 void gen_fatal_error(const char* format, ...) GEN_PRINTF(1, 2);
+// The same error reported count times in a row, as that many calls would,
+// with its text formatted once (a value's every bad character is reported).
+void gen_fatal_error_repeated(int32_t count, const char* format, ...) GEN_PRINTF(2, 3);
 uint8_t gen_error_happened();
 // Errors reported since the program started (never reset): a caller tells
 // whether a step of its own reported one.

@@ -48,11 +48,12 @@ int32_t gen_byte_sum(const uint8_t* bytes, int32_t count) {
 }
 
 void gen_check_number(const char* text, const char* key) {
+  int32_t bad = 0;  // each is reported
   for (const char* p = text; *p; p++) {
     char c = *p;
-    if ((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-') continue;
-    gen_fatal_error("%s can only contain numbers, not this -> %s", key, text);
+    if (!((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-')) bad++;
   }
+  gen_fatal_error_repeated(bad, "%s can only contain numbers, not this -> %s", key, text);
 }
 
 int32_t gen_read_line(JX_FILE* file, char* buffer) {

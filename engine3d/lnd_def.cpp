@@ -135,11 +135,12 @@ int32_t lnd_def_integer(const char* text) { return gen_parse_int(text); }
 float lnd_def_real(const char* text) { return float(gen_parse_float(text)); }
 
 void lnd_def_check_number(const char* text, const char* keyword) {
+  int32_t bad = 0;  // each is reported
   for (const char* p = text; *p; p++) {
     const char c = *p;
-    if ((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-' || c == '+') continue;
-    gen_fatal_error("%s can only contain numbers, not this -> %s", keyword, text);
+    if (!((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-' || c == '+')) bad++;
   }
+  gen_fatal_error_repeated(bad, "%s can only contain numbers, not this -> %s", keyword, text);
 }
 
 // ---- State ----
@@ -250,11 +251,12 @@ void assign_variable(int32_t var, const char* cursor, char* value) {
   if (!*cursor) gen_fatal_error("you have to asign a value to the engine var %s", name);
   snprintf(value, LND_DEF_BUFFER, "%s", cursor);
   gen_string_upper(value);
+  int32_t bad = 0;  // each is reported
   for (const char* p = value; *p; p++) {
     const char c = *p;
-    if ((c >= '0' && c <= '9') || c == '.' || c == ' ' || c == '-') continue;
-    gen_fatal_error("the engine var %s can only be set with numbers and not with this -> %s", name, value);
+    if (!((c >= '0' && c <= '9') || c == '.' || c == ' ' || c == '-')) bad++;
   }
+  gen_fatal_error_repeated(bad, "the engine var %s can only be set with numbers and not with this -> %s", name, value);
   gen_global_var_set(var, gen_parse_float(value));
 }
 
