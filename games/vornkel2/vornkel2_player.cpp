@@ -146,7 +146,7 @@ void box(Player& p, const gen_obj_object& o, int shape) {
 
 void objects_pass(Player& p) {
   for (int32_t n = gen_obj_search_first(); n != -1 && !rules_halted(); n = gen_obj_search_next()) {
-    gen_obj_object o{};
+    gen_obj_object o;  // read only once gen_obj_get has filled it
     if (!gen_obj_get(kFile, __LINE__, n, &o) || o.skill[0] == kPlayerTag) continue;
     o.animation_phase += 0.001f;
     const float shape_value = o.skill[0];
