@@ -1,6 +1,8 @@
 // Definition files: the fixtures (CR LF, nested LOAD, a file that loads
 // itself, a chain of 11 files, an LF-only file) and the report of every bad
 // line, in both builds.
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -348,7 +350,18 @@ const BadLines kBadLines[] = {
 };
 
 TEST_F(Definitions, EveryBadLineIsReportedExactly) {
+  // A file that feeds its own reports back (the error log) must not run on
+  // and fill the disk: far more reports than any row makes end the test.
+  static int reports;
+  reports = 0;
+  gen_set_close_request([] {
+    if (++reports > 10000) {
+      fprintf(stderr, "runaway: more than 10000 reports from one row\n");
+      std::abort();
+    }
+  });
   for (const BadLines& c : kBadLines) {
+    reports = 0;
     SCOPED_TRACE(c.what);
     std::string expected;
     for (const std::string& e : c.errors) expected += entry(e);
@@ -357,6 +370,7 @@ TEST_F(Definitions, EveryBadLineIsReportedExactly) {
     EXPECT_EQ(lnd_test::errors_without_lines(errors()), expected);
     lnd_free_zone(-1);
   }
+  gen_set_close_request(nullptr);
 }
 
 // What the good lines around the bad ones leave.

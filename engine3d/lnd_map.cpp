@@ -309,22 +309,23 @@ bool read_textures(gen_reader* file, const char* path, int16_t translation[LND_M
   }
 }
 
-// Every cell of the allocated map in row order, read and written in place
-// (the texture's two bytes as lnd_get_cell_texture and lnd_set_cell_texture
-// keep them).
+// On the checked map being loaded: each cell's texture is read and written in
+// place, a row at a time.
 void translate_cells(lnd_map* map, const int16_t translation[LND_MAP_TEXTURES]) {
-  const int32_t cells = map->width * map->height;
-  uint8_t* c = map->cell;
-  for (int32_t position = 0; position < cells; position++, c += LND_CELL_SIZE) {
-    const int32_t n = int16_t(uint16_t(c[1] | c[2] << 8));
-    if (n == -1) continue;
-    int16_t now = -1;
-    if (n < 0 || n >= LND_MAP_TEXTURES)
-      gen_fatal_error("lnd_map_load: a texture in the map is out of range -> %i (position %i)", n, position);
-    else
-      now = translation[n];
-    c[1] = uint8_t(uint16_t(now));
-    c[2] = uint8_t(uint16_t(now) >> 8);
+  for (int32_t z = 0; z < map->height; z++) {
+    uint8_t* c = cell_at(map, 0, z);
+    for (int32_t x = 0; x < map->width; x++, c += LND_CELL_SIZE) {
+      const int32_t n = int16_t(uint16_t(c[1] | c[2] << 8));
+      if (n == -1) continue;
+      int16_t to = -1;
+      if (n < 0 || n >= LND_MAP_TEXTURES)
+        gen_fatal_error("lnd_map_load: a texture in the map is out of range -> %i (position %i)", n,
+                        z * map->width + x);
+      else
+        to = translation[n];
+      c[1] = uint8_t(uint16_t(to));
+      c[2] = uint8_t(uint16_t(to) >> 8);
+    }
   }
 }
 

@@ -100,10 +100,14 @@ void lnd_map_average_altitudes(lnd_map* map) {
   float* copy = gen_mem_array<float>(kFile, __LINE__, int64_t(n), "alt in lnd_map_average_altitudes");
   if (!copy) return;
   for (size_t i = 0; i < n; i++) copy[i] = map->altitude[i];
-  for (int32_t z = 1; z < map->height; z++)
-    for (int32_t x = 1; x < map->width; x++)
-      copy[vertex(map, x, z)] = 0.2f * (altitude(map, x, z) + altitude(map, x + 1, z) + altitude(map, x - 1, z) +
-                                        altitude(map, x, z + 1) + altitude(map, x, z - 1));
+  // A row at a time, each vertex with its four neighbours summed in that order.
+  const size_t row = size_t(map->width) + 1;
+  for (int32_t z = 1; z < map->height; z++) {
+    const float* a = map->altitude + vertex(map, 1, z);
+    float* out = copy + vertex(map, 1, z);
+    for (int32_t x = 1; x < map->width; x++, a++, out++)
+      *out = 0.2f * (a[0] + a[1] + a[-1] + a[row] + a[-ptrdiff_t(row)]);
+  }
   // Checked once above: each vertex is written in place.
   for (int32_t z = 0; z < map->height; z++)
     for (int32_t x = 0; x < map->width; x++) map->altitude[vertex(map, x, z)] = copy[vertex(map, x, z)];
@@ -169,13 +173,17 @@ void lnd_map_light_from_angle(lnd_map* map, float angle_x, float angle_y) {
   const float intensity = float(gen_global_var_get(LNDVAR_MAIN_LIGHT_INTENSITY_OVER_TERRAIN));
   const float minimum = float(gen_global_var_get(LNDVAR_MAIN_LIGHT_MINIMUM_TERRAIN_LIGHT));
   const float size = map->cell_size;
+  const size_t row = size_t(map->width) + 1;
   for (int32_t z = 1; z < map->height; z++)
     for (int32_t x = 1; x < map->width; x++) {
-      const float e1 = altitude(map, x, z) - altitude(map, x, z + 1);
-      const float e2 = altitude(map, x + 1, z) - altitude(map, x, z);
+      const float* a = map->altitude + vertex(map, x, z);
+      const float e1 = a[0] - a[row];
+      const float e2 = a[1] - a[0];
       const float n[3] = {size * e2, size * size, size * e1};
+      // gen_matrix_transform_point's sums, in place: a call per vertex with
+      // its pointer checks cost more than the light.
       float t[3];
-      gen_matrix_transform_point(n, t, m);
+      for (int r = 0; r < 3; r++) t[r] = m[4 * r] * n[0] + m[4 * r + 1] * n[1] + m[4 * r + 2] * n[2] + m[4 * r + 3];
       const float length2 = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
       const float z2 = t[2] * t[2];
       // A cell size of 0 leaves no normal: no light from the angle.

@@ -39,10 +39,12 @@ inline std::filesystem::path cache_path(const char* name) {
 }
 
 // The archive of every file of the sample set (pictures as the sample makes
-// them, or `picture` for every picture name when given). Making the set takes
-// seconds under the sanitizers and each fuzzing run starts afresh, so the
-// archive is kept for the next run of the same build.
-inline std::string sample_archive(const char* name, const mk::Bytes* picture = nullptr) {
+// them, or `picture` for every picture name when given; the levels file
+// `levels` when given). Making the set takes seconds under the sanitizers and
+// each fuzzing run starts afresh, so the archive is kept for the next run of
+// the same build.
+inline std::string sample_archive(const char* name, const mk::Bytes* picture = nullptr,
+                                  const std::string* levels = nullptr) {
   namespace fs = std::filesystem;
   const std::string archive = io_fuzz::path(name);
   const fs::path cache = cache_path(name);
@@ -53,7 +55,10 @@ inline std::string sample_archive(const char* name, const mk::Bytes* picture = n
   for (const mk::SetFile& f : mk::moltra_set()) {
     const bool pcx = f.path.size() > 4 && f.path.compare(f.path.size() - 4, 4, ".PCX") == 0;
     const std::string member = jxpack_member_name(f.path);
-    members.push_back({member, member, picture && pcx ? *picture : f.bytes, jxpack_key_for(member)});
+    const mk::Bytes bytes = picture && pcx                          ? *picture
+                            : levels && f.path == "DATA\\LEVELS.TXT" ? mk::Bytes(levels->begin(), levels->end())
+                                                                     : f.bytes;
+    members.push_back({member, member, bytes, jxpack_key_for(member)});
   }
   if (!jxpack_write(archive, members, 0x5A, nullptr)) abort();
   if (!cache.empty()) {
@@ -110,17 +115,17 @@ inline void play(const uint8_t* data, size_t size, int ticks) {
 }
 
 // The demo list's entries from Demo_Init on, `tick` once a tick, until a
-// demo finishes, a box shows or 3000 ticks have run (the title menu open, so
-// movies are skipped); with the demo tables and a key map in place.
+// demo finishes, a box shows or `ticks` ticks have run (the title menu open,
+// so movies are skipped); with the demo tables and a key map in place.
 template <typename Tick>
-inline void run_demos(Tick tick) {
+inline void run_demos(Tick tick, int ticks = 3000) {
   using twshell::tws;
   uint8_t keys[jxframe::KEY_MAP_SIZE] = {};
   jxframe::attach_key_map(keys);
   moltra::demo.allocate();
   moltra::flow.menu_open = true;
   twshell::Demo_Init();
-  for (int n = 0; n < 3000 && !moltra::demo.finished && os_msgbox_sink_log().empty(); ++n) tick();
+  for (int n = 0; n < ticks && !moltra::demo.finished && os_msgbox_sink_log().empty(); ++n) tick();
   if (moltra::demo.finished && os_msgbox_sink_log().empty()) twshell::Demo_Init();
   moltra::demo.free();
   jxframe::attach_key_map(nullptr);

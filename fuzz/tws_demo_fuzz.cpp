@@ -3,7 +3,8 @@
 // drawing the rules' numbers and movement bytes until it finishes or 3000
 // ticks have run. The title menu stays open, so movie entries are skipped.
 // Then the same files again with JXMOLTRA's record: a recorded demo starts
-// the sample world's level and every tick runs the game's rules.
+// the sample world's level and every tick runs the game's rules, on a levels
+// file whose waves and attacks come quickly, for at most 800 ticks.
 #include "fuzz/moltra_fuzz_util.h"
 #include "fuzz/tws_fuzz_util.h"
 #include "tileworld/tw_pcx.h"
@@ -12,8 +13,47 @@ namespace {
 
 using twshell::tws;
 
+// The replay with JXMOLTRA's rules: its quick levels have the dives, beams and
+// captures before this tick.
+constexpr int kRulesTicks = 800;
+
+// `line` with every `nth` of its numbers (counted from `first`) divided by `by`.
+std::string divided(const std::string& line, int first, int nth, int by) {
+  std::string out;
+  size_t at = 0;
+  for (int n = 0; at < line.size(); ++n) {
+    const size_t end = std::min(line.find(' ', at), line.size());
+    const std::string token = line.substr(at, end - at);
+    out += (n ? " " : "") + (n >= first && (n - first) % nth == 0 ? std::to_string(std::stoi(token) / by) : token);
+    at = end + 1;
+  }
+  return out;
+}
+
+// The sample levels file made quick: enemies of a group enter five times as
+// often, a wave follows the last after a fifth of its delay, paths are flown
+// four times and dives eight times as fast, and attacks start soon after the
+// formation is full. A recording reaches the dives, the beam, a capture and
+// the enemies' fire within a few hundred ticks.
+std::string quick_levels() {
+  std::vector<std::string> lines;
+  // >N z x heading spawn-interval, then the frames.
+  for (const std::string& l : mk::moltra_movement_lines()) lines.push_back(l[0] == '>' ? divided(l, 4, 1000, 5) : l);
+  for (int level = 1; level <= 3; ++level)
+    for (std::string l : mk::moltra_level_block(level)) {
+      if (l[0] == '@') l = "@800";
+      if (l[0] == '%') l = "%400";
+      if (l[0] == '$') l = "$30";
+      // ")movement forces delay ...": every third number a delay.
+      if (l[0] == ')') l = ")" + divided(l.substr(1), 2, 3, 5);
+      lines.push_back(l);
+    }
+  return mk::crlf(lines);
+}
+
 const std::string& moltra_archive() {
-  static const std::string archive = moltra_fuzz::sample_archive("MOLTRA.DAT");
+  static const std::string levels = quick_levels();
+  static const std::string archive = moltra_fuzz::sample_archive("MOLTRA.DAT", nullptr, &levels);
   return archive;
 }
 
@@ -41,10 +81,12 @@ void moltra_replay(const std::vector<std::pair<std::string, std::vector<uint8_t>
   if (!moltra_world()) abort();
   tws_fuzz::start(files);
   tws.game = &moltra::game();
-  moltra_fuzz::run_demos([] {
-    if (!tws.level_view) moltra::update_game();
-    if (moltra::flow.life_lost) moltra::restart_life();
-  });
+  moltra_fuzz::run_demos(
+      [] {
+        if (!tws.level_view) moltra::update_game();
+        if (moltra::flow.life_lost) moltra::restart_life();
+      },
+      kRulesTicks);
   tws_fuzz::stop();
 }
 

@@ -67,9 +67,9 @@ std::string definition(const uint8_t* data, size_t size) {
 }
 
 // The map file of a size, made once: the writer costs a tenth of an input.
+// All of them are kept (20 widths by 20 heights, 30 KB at most each).
 const mk::Bytes& map_bytes(int32_t width, int32_t height) {
   static std::map<std::pair<int32_t, int32_t>, mk::Bytes> made;
-  if (made.size() >= 64) made.clear();
   auto it = made.find({width, height});
   if (it == made.end()) it = made.emplace(std::make_pair(width, height), mk::vk_map_bytes(1, width, height)).first;
   return it->second;
@@ -100,7 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < vk_map_fuzz::VALUE_BYTES) return 0;
   io_fuzz::start();
   gen_info_reset();
-  gen_global_var_define_engine();  // a refused value keeps nothing of the last input
+  // The engine's values as defined, so that a value the definition refuses
+  // keeps nothing of the last input.
+  int32_t vars = 0;
+  const gen_global_var_def* rows = gen_global_var_engine_table(&vars);
+  for (int32_t i = 0; i < vars; i++) gen_global_var_set(i, rows[i].value);
   const std::string def = definition(data, size);
   io_fuzz::write(g_def, reinterpret_cast<const uint8_t*>(def.data()), def.size());
   const vk_map_fuzz::Values v = vk_map_fuzz::values(data);

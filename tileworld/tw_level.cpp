@@ -145,6 +145,7 @@ int Load_Level(const char* def_path, const char* map_path, int place) {
     checked_free(line);
     return 1;
   }
+  tw_level_serial++;
   for (const Table& t : kTables) {
     *t.slot = allocate(&ld, int64_t(t.entries) * t.entry_size, t.name, t.failure);
     if (ld.failed) break;

@@ -37,16 +37,23 @@ void unlist(int16_t object, const World_Object& o) {
   }
 }
 
-// True when the object keeps its cells and is already the last of each of
-// their lists: taking it out and putting it back would leave them as they are.
-bool stays_last(int16_t object, const World_Object& o, int32_t row, int32_t column) {
-  if (o.list_column == TW_NOT_LISTED || o.list_row != row || o.list_column != column || o.listed_width != o.width)
-    return false;
+// The object keeps its cells: in each of their lists it goes to the end, as
+// taking it out and putting it back would leave it (added where it was
+// missing, room left).
+void relist_in_place(int16_t object, int32_t row, int32_t column, int32_t span) {
   int32_t from = 0, to = -1;
-  const Cell_Objects* lists = row_lists(row, column, o.width / tw_settings.cell_size + 1, &from, &to);
-  for (int32_t c = from; lists && c <= to; c++)
-    if (lists[c].count == 0 || lists[c].object[lists[c].count - 1] != object) return false;
-  return true;
+  Cell_Objects* lists = row_lists(row, column, span, &from, &to);
+  for (int32_t c = from; lists && c <= to; c++) {
+    Cell_Objects& list = lists[c];
+    int k = 0;
+    while (k < list.count && list.object[k] != object) k++;
+    if (k < list.count) {
+      for (; k + 1 < list.count; k++) list.object[k] = list.object[k + 1];
+      list.object[k] = object;
+    } else if (list.count < TW_CELL_LIST) {
+      list.object[list.count++] = object;
+    }
+  }
 }
 
 }  // namespace
@@ -95,8 +102,11 @@ void position_object(int16_t object, double x, double y, double z) {
   const int32_t row = cell_number(std::trunc(z / s), TW_NOT_LISTED);
   const int32_t column = cell_number(std::trunc((x - (o.width + 1) / 2) / s), TW_NOT_LISTED);
   const bool listed = row != TW_NOT_LISTED && column != TW_NOT_LISTED;
-  const bool kept = listed && stays_last(object, o, row, column);
-  if (!kept) unlist(object, o);
+  const bool same_cells = listed && o.list_column == column && o.list_row == row && o.listed_width == o.width;
+  if (same_cells)
+    relist_in_place(object, row, column, o.width / s + 1);
+  else
+    unlist(object, o);
   o.listed_width = o.width;
   o.x = x;
   o.y = y;
@@ -107,7 +117,7 @@ void position_object(int16_t object, double x, double y, double z) {
   }
   o.list_row = int16_t(row);
   o.list_column = int16_t(column);
-  if (kept) return;
+  if (same_cells) return;
   int32_t from = 0, to = -1;
   Cell_Objects* lists = row_lists(row, column, o.width / s + 1, &from, &to);
   for (int32_t c = from; lists && c <= to; c++) {

@@ -28,6 +28,7 @@ int32_t world_rows = 0, world_columns = 0;
 int32_t bitmap_count = 0, sprite_bitmap_count = 0, animated_bitmap_count = 0;
 int32_t mov_cell_count = 0, ani_objects_count = 0;
 int32_t last_object = 0;
+uint32_t tw_level_serial = 0;
 
 namespace {
 
@@ -63,16 +64,20 @@ void release(T*& table) {
 
 }  // namespace
 
+// Field by field: a loaded world reads every cell of its map through here.
 void tw_cell_read(const uint8_t* b, World_Cell* c) {
-  int16_t* fields[] = {&c->tile,           &c->kept,          &c->up_near_left,   &c->up_far_left,
-                       &c->up_near_right,  &c->up_far_right,  &c->down_near_left, &c->down_far_left,
-                       &c->down_near_right, &c->down_far_right};
-  for (int16_t* f : fields) {
-    *f = get16(b);
-    b += 2;
-  }
-  c->color_block = b[0];
-  c->shade = b[1];
+  c->tile = get16(b);
+  c->kept = get16(b + 2);
+  c->up_near_left = get16(b + 4);
+  c->up_far_left = get16(b + 6);
+  c->up_near_right = get16(b + 8);
+  c->up_far_right = get16(b + 10);
+  c->down_near_left = get16(b + 12);
+  c->down_far_left = get16(b + 14);
+  c->down_near_right = get16(b + 16);
+  c->down_far_right = get16(b + 18);
+  c->color_block = b[20];
+  c->shade = b[21];
 }
 
 void tw_cell_write(const World_Cell* c, uint8_t* b) {
@@ -164,6 +169,7 @@ void reset_map() {
 }
 
 void free_level() {
+  tw_level_serial++;
   release(tiles_obj);
   release(world);
   world_rows = world_columns = 0;

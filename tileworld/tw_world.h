@@ -227,6 +227,9 @@ extern int32_t world_rows, world_columns;  // the size world and tiles_obj were 
 extern int32_t bitmap_count, sprite_bitmap_count, animated_bitmap_count;
 extern int32_t mov_cell_count, ani_objects_count;
 extern int32_t last_object;
+// Moves on whenever the level's tables are made or freed: what a game looked
+// up in them by name holds while it stays the same.
+extern uint32_t tw_level_serial;
 
 // ---- Lookups and life cycle ----
 

@@ -274,8 +274,14 @@ void camera_step(double t) {
 // bullets shaded by depth.
 void place_ships() {
   const Player& p = player;
-  char name[] = "PLAYER";
-  const int anim = find_animated_sprite_bitmap(name);
+  // Looked up by name once for each set of the level's tables.
+  static uint32_t looked_up_in = tw_level_serial - 1;
+  static int anim = -1;
+  if (looked_up_in != tw_level_serial) {
+    char name[] = "PLAYER";
+    anim = find_animated_sprite_bitmap(name);
+    looked_up_in = tw_level_serial;
+  }
   if (anim < 0) {
     fatal_error("Cant find animated sprite bitmap 'player'");
     tw_exit(1);

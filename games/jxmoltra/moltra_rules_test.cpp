@@ -95,6 +95,20 @@ TEST_F(Rules, LevelStartAndResetPlayerPlaceShipAndCamera) {
   EXPECT_EQ(player.x_velocity, 0) << "without the flag the ship starts still";
 }
 
+// The ship's animation is the reloaded world's, not the one found before.
+TEST_F(Rules, TheShipsAnimationIsLookedUpInAReloadedWorld) {
+  update_game();
+  ASSERT_TRUE(boxes().empty());
+  unload_level_files();
+  std::string def = jx_test::read_file("level/moltra.def");
+  for (size_t at = def.find("PLAYER"); at != std::string::npos; at = def.find("PLAYER", at)) def.replace(at, 6, "PILOT");
+  jx_test::write_file("level/moltra.def", def);
+  start_level();
+  ASSERT_TRUE(boxes().empty());
+  update_game();
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Error: Cant find animated sprite bitmap 'player'"});
+}
+
 TEST_F(Rules, EntryFlightCameraAndTheWavesStart) {
   // Camera x by tick from 22 S: 0.27 a tick until 10 short of the target,
   // then slowing; the ship's x velocity grows to 9 meanwhile.

@@ -104,12 +104,10 @@ int32_t attackers() {
 // recorded number left or 1000 draws missed (a generator that repeats
 // itself), the nearer end of the range.
 int32_t sweep_target(int32_t h) {
+  // from..from + 999 (from in 0..3599) wrapped: only its part below 3600 can
+  // meet the range.
   const int32_t from = wrap(h - 500, 0);
-  bool reachable = false;
-  for (int32_t d = 0; d < 1000 && !reachable; ++d) {
-    const int32_t a = wrap(from + d, 0);
-    reachable = a >= kSweepLow && a <= kSweepHigh;
-  }
+  const bool reachable = from <= kSweepHigh && from + 999 >= kSweepLow;
   for (int32_t tries = 0; reachable && tries < 1000 && !rules_rand_used_up(); ++tries) {
     const int32_t a = wrap(roll(1000) + h - 500, 0);
     if (a >= kSweepLow && a <= kSweepHigh) return a;
@@ -185,14 +183,13 @@ void take_slot(int16_t o) {
   word(o, W_STATE) = NO_SLOT;
 }
 
-void follow_movement(int16_t o) {
+void follow_movement(int16_t o, double p) {
   const int32_t m = word(o, W_PATH) / 100, f = word(o, W_PATH) % 100;
   if (m < 0 || m >= MOVEMENTS || f < 0 || f >= movements[m].frame_count) {
     take_slot(o);
     return;
   }
   const Movement& mv = movements[m];
-  const double p = path_speed();
   const double v = p * mv.speeds[f] / 100;
   Word countdown = word(o, W_COUNT);
   bool ended = false;
@@ -410,10 +407,10 @@ void captured_ship(int16_t o) {
   }
 }
 
-void step(int16_t o) {
-  const double p = path_speed(), d = dive_speed();
+// p and d: the level's path and dive speeds.
+void step(int16_t o, double p, double d) {
   const Words w{object(o)};
-  if (w[W_STATE] >= 0) return follow_movement(o);
+  if (w[W_STATE] >= 0) return follow_movement(o, p);
   switch (w[W_STATE]) {
     case TO_SLOT: to_slot(o, p); break;
     case ONTO_SLOT: onto_slot(o, p); break;
@@ -645,10 +642,11 @@ void update_enemies() {
   s.shade_phase += 0.07;
   const uint8_t pulse = uint8_t(whole(sin(s.shade_phase) * 4 + 11));
   for (int16_t b : play.beam) park_object(b);
+  const double p = path_speed(), d = dive_speed();
   for (int16_t o : play.enemies) {
     if (object_free(o)) continue;
     if (objects[o].color_block) objects[o].shade = pulse;
-    step(o);
+    step(o, p, d);
     if (in_states(o, -32, -31) && !object_free(o)) place_beam(o);
     if (s.fire_tick && in_states(o, -39, -20) && roll(100) < s.fire_chance &&
         objects[o].z < field_depth(0.70) && alive())

@@ -1,5 +1,6 @@
 #include "games/vk/lnd_coll.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine3d/gen_info.h"
@@ -122,12 +123,15 @@ int32_t lnd_collision_cell_at(double x, double z) {
 int32_t lnd_collision_add(int32_t n) {
   if (lnd_collision_check("lnd_collision_add", n)) return GEN_OBJ_RECORD_SIZE;
   if (n >= g.object_count) {
+    // Grown by half again at least, not record by record: a level's objects
+    // come one after another. A record past the objects is never filed.
+    const int64_t limit = INT32_MAX / int64_t(sizeof(Filing));
+    const int64_t wanted = std::min(std::max({int64_t(n) + 1, int64_t(g.object_count) * 3 / 2, int64_t(64)}), limit);
     int32_t count = g.object_count;
-    void* grown = n < INT32_MAX / int32_t(sizeof(Filing))
-                      ? gen_mem_structure_realloc(__FILE__, __LINE__, g.objects, &count, n + 1, int32_t(sizeof(Filing)),
-                                                  "lnd_collision_objects")
-                      : nullptr;
-    if (!grown || count != n + 1) {
+    void* grown = n < limit ? gen_mem_structure_realloc(__FILE__, __LINE__, g.objects, &count, int32_t(wanted),
+                                                        int32_t(sizeof(Filing)), "lnd_collision_objects")
+                            : nullptr;
+    if (!grown || count != wanted) {
       gen_fatal_error("lnd_collision_add: not enough memory for object %i", n);
       return GEN_OBJ_RECORD_SIZE;
     }

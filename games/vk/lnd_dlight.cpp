@@ -20,9 +20,24 @@ void lnd_dynamic_light_apply(lnd_map* map, const gen_light* light, uint8_t subtr
   const int64_t i_last = std::min<int64_t>(within(i0 + k + 1.0, map->width), map->width);
   const int64_t j_last = std::min<int64_t>(within(j0 + k + 1.0, map->height), map->height);
   const float sign = subtract ? -1.0f : 1.0f;
+  // A light of no intensity (as a changing object's starts) adds the same
+  // signed zero to every vertex whose height is a number: the weight, from +0
+  // to 1, times a zero is that zero. Its distances are not measured.
+  const float zero = light->intensity;
+  const bool dark = zero == 0.0f && std::isfinite(light->y) && std::isfinite(light->red) &&
+                    std::isfinite(light->green) && std::isfinite(light->blue);
+  const float dark_red = sign * (light->red * zero), dark_green = sign * (light->green * zero),
+              dark_blue = sign * (light->blue * zero);
   for (int64_t i = i_first; i <= i_last; i++) {
     for (int64_t j = j_first; j <= j_last; j++) {
       const int64_t v = j * (int64_t(map->width) + 1) + i;
+      if (dark && !std::isnan(map->altitude[v])) {
+        lnd_light& l = map->light[v];
+        l.red += dark_red;
+        l.green += dark_green;
+        l.blue += dark_blue;
+        continue;
+      }
       const float dx = float(i) * s - light->x, dz = float(j) * s - light->z;
       const float dy = map->altitude[v] - light->y;
       const float d = std::sqrt(dx * dx + dz * dz + dy * dy);

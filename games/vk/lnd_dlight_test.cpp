@@ -99,6 +99,31 @@ TEST_F(Stamping, LightsThatChangeNothing) {
   EXPECT_EQ(max_change(before), 0.0f);
 }
 
+// A light of no intensity still adds its signed zeros: -0 turns to +0 under
+// an added one, and a vertex whose height is not a number gets no number.
+TEST_F(Stamping, ALightOfNoIntensityAddsSignedZeros) {
+  const size_t negative = size_t(4 * (W + 1) + 5), no_height = size_t(5 * (W + 1) + 4);
+  lights[negative] = lnd_light{-0.0f, -0.0f, -0.0f};
+  altitudes[no_height] = NAN;
+  const std::vector<lnd_light> before = lights;
+  const gen_light dark = light(500, 20, 500, 300, 0.0f, 1.0f, 0.5f, -1.0f);
+  lnd_dynamic_light_remove(&map, &dark);  // adds -0, -0 and +0
+  EXPECT_TRUE(std::signbit(lights[negative].red));
+  EXPECT_TRUE(std::signbit(lights[negative].green));
+  EXPECT_FALSE(std::signbit(lights[negative].blue));
+  lights[negative] = lnd_light{-0.0f, -0.0f, -0.0f};
+  lnd_dynamic_light_add(&map, &dark);  // adds +0, +0 and -0
+  EXPECT_FALSE(std::signbit(lights[negative].red));
+  EXPECT_FALSE(std::signbit(lights[negative].green));
+  EXPECT_TRUE(std::signbit(lights[negative].blue));
+  EXPECT_TRUE(std::isnan(lights[no_height].red));
+  EXPECT_TRUE(std::isnan(lights[no_height].blue));
+  for (size_t v = 0; v < lights.size(); v++) {
+    if (v == negative || v == no_height) continue;
+    EXPECT_EQ(lights[v].red, before[v].red);
+  }
+}
+
 TEST_F(Stamping, ALightAtTheEdgeTouchesOnlyTheMapsVertices) {
   const std::vector<lnd_light> before = lights;
   const gen_light corner = light(-40, 10, -40, 260, 1.0f, 0.3f, 0.3f, 0.3f);

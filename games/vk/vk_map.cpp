@@ -1,5 +1,6 @@
 #include "games/vk/vk_map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -51,6 +52,42 @@ int32_t texture_at(const lnd_map* m, int64_t x, int64_t z) {
   if (m->allocated != 1) return lnd_get_cell_texture(m, int32_t(x), int32_t(z));  // reported
   const uint8_t* c = m->cell + (z * int64_t(m->width) + x) * LND_CELL_SIZE;
   return int16_t(uint16_t(c[1] | c[2] << 8));
+}
+// Whether the cell or one of its four neighbours is the texture: a
+// placement asks it at every draw. Away from the map's edge the five cells
+// are read in place after one bounds test.
+bool texture_next_to(const lnd_map* m, int64_t x, int64_t z, int32_t texture) {
+  const int64_t w = m->width;
+  if (m->allocated == 1 && x >= 1 && z >= 1 && x < w - 1 && z < int64_t(m->height) - 1) {
+    const uint8_t* c = m->cell + (z * w + x) * LND_CELL_SIZE;
+    const int64_t row = w * LND_CELL_SIZE;
+    auto at = [](const uint8_t* p) { return int32_t(int16_t(uint16_t(p[1] | p[2] << 8))); };
+    return at(c) == texture || at(c - row) == texture || at(c + LND_CELL_SIZE) == texture ||
+           at(c + row) == texture || at(c - LND_CELL_SIZE) == texture;
+  }
+  return texture_at(m, x, z) == texture || texture_at(m, x, z - 1) == texture || texture_at(m, x + 1, z) == texture ||
+         texture_at(m, x, z + 1) == texture || texture_at(m, x - 1, z) == texture;
+}
+// Whether every cell a placement's draws can land on, from x0 and z0 up to
+// spans of draws (of either sign: a draw is never negative), has the texture
+// on it or next to it, so that every draw would be rejected. The draw's cell
+// grows with the draw, so the corners' cells bound all of them; an area of
+// many more cells than a placement's draws is not walked (nor one past 32
+// bits).
+bool no_cell_off(const lnd_map* m, int32_t x0, int32_t z0, int64_t span_x, int64_t span_z, int32_t texture) {
+  const float cs = m->cell_size;
+  if (m->allocated != 1 || !(cs > 0.0f) || !std::isfinite(cs)) return false;
+  const int64_t x1 = int64_t(x0) + (span_x < 0 ? -span_x : span_x) - 1;
+  const int64_t z1 = int64_t(z0) + (span_z < 0 ? -span_z : span_z) - 1;
+  if (x1 > INT32_MAX || z1 > INT32_MAX) return false;
+  auto cell = [cs](int64_t v) { return int64_t(whole(double(float(int32_t(v)) / cs))); };
+  const int64_t c0 = cell(x0), c1 = cell(x1), r0 = cell(z0), r1 = cell(z1);
+  const int64_t most = 4 * std::max<int64_t>(g_build.max_attempts, 16);
+  if (c1 - c0 + 1 > most || r1 - r0 + 1 > most || (c1 - c0 + 1) * (r1 - r0 + 1) > most) return false;
+  for (int64_t row = r0; row <= r1; row++)
+    for (int64_t col = c0; col <= c1; col++)
+      if (!texture_next_to(m, col, row, texture)) return false;
+  return true;
 }
 void paint(lnd_map* m, int64_t x, int64_t z, int32_t texture) {
   if (cell_inside(m, x, z)) lnd_set_cell_texture(m, int32_t(x), int32_t(z), int16_t(texture));
@@ -239,6 +276,19 @@ void put_the_objects(int32_t type, int32_t x0, int32_t z0, int32_t x1, int32_t z
   const float cs = m->cell_size;
   const double spacing = double(t.skill[2]);
   const int32_t flags = whole(t.skill[3]);
+  // Draws that would all be rejected are made without testing them (the
+  // object search below is run through all the same).
+  if (count > 0 && g_build.max_attempts >= 0 && no_cell_off(m, x0, z0, span_x, span_z, road_texture)) {
+    if (spacing > 0)
+      for (int32_t n = gen_obj_search_first(); n != -1; n = gen_obj_search_next()) {
+      }
+    for (int32_t k = 0; k < g_build.max_attempts; k++) {
+      map_draw(int32_t(span_x));
+      map_draw(int32_t(span_z));
+    }
+    gen_fatal_error("put_the_objects: no room for object type %i", type);
+    return;
+  }
   // Where every live object stands, and each one placed here.
   std::vector<double> xz;
   if (spacing > 0) {
@@ -259,13 +309,14 @@ void put_the_objects(int32_t type, int32_t x0, int32_t z0, int32_t x1, int32_t z
     const int32_t cx = map_draw(int32_t(span_x)) + x0;
     const int32_t cz = map_draw(int32_t(span_z)) + z0;
     const int64_t col = whole(double(float(cx) / cs)), row = whole(double(float(cz) / cs));
-    if (texture_at(m, col, row) == road_texture || texture_at(m, col, row - 1) == road_texture ||
-        texture_at(m, col + 1, row) == road_texture || texture_at(m, col, row + 1) == road_texture ||
-        texture_at(m, col - 1, row) == road_texture)
-      continue;
+    if (texture_next_to(m, col, row, road_texture)) continue;
     bool near = false;
     for (size_t k = 0; k < xz.size() && !near; k += 2) {
       const double ddx = double(cx) - xz[k], ddz = double(cz) - xz[k + 1];
+      // The rounded distance is never below |ddx| or |ddz| (the squares
+      // stay normal at any spacing a float holds), so only a close object
+      // is measured.
+      if (std::fabs(ddx) >= spacing || std::fabs(ddz) >= spacing) continue;
       near = std::sqrt(ddx * ddx + ddz * ddz) < spacing;
     }
     if (near) continue;

@@ -355,9 +355,17 @@ TEST_F(MapBuilder, RetriesAndPlacingStopWhereNothingCanBeDone) {
   for (int x = 0; x < map().width; x++)
     for (int z = 0; z < map().height; z++) lnd_set_cell_texture(&map(), x, z, int16_t(road));
   const int before = gen_obj_count();
+  gen_obj_type t160{};
+  gen_obj_get_type(160, &t160);
+  // The count's draw, then two for each rejected point: the builder's later
+  // draws come out as they would after the placement gave up.
+  uint32_t expect = jx_rand_state();
+  const int draws = (t160.skill[0] != t160.skill[1] ? 1 : 0) + 2 * vk::map_build().max_attempts;
+  for (int k = 0; k < draws; k++) jx_rand_step(&expect);
   vk::put_the_objects(160, 900, 900, 5500, 5500);
   EXPECT_EQ(gen_obj_count(), before);
   EXPECT_EQ(first_error(), "put_the_objects: no room for object type 160");
+  EXPECT_EQ(jx_rand_state(), expect);
   // The engine can take no more objects: placing stops.
   gen_info_reset();
   jx_test::write_file("error.txt", "");
