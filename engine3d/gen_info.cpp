@@ -70,13 +70,19 @@ void gen_information_get(gen_information* out) {
   *out = g_info;
 }
 
-void gen_fatal_error(const char* format, ...) {
-  char text[500] = "Error: ";  // 499 characters with the prefix
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(text + 7, sizeof text - 7, format, ap);
-  va_end(ap);
+namespace {
 
+// 499 characters with the prefix; the rest is left as vsnprintf ends it, not
+// zeroed first (a broken level reports by the thousand).
+struct ErrorText {
+  char text[500];
+  ErrorText(const char* format, va_list ap) {
+    memcpy(text, "Error: ", 7);
+    vsnprintf(text + 7, sizeof text - 7, format, ap);
+  }
+};
+
+void report(const char* text) {
   const char* eol = jx_profile_is_vk() ? "\n" : "\r\n";
   FILE* f = g_error_sink ? nullptr : os_fopen("error.txt", g_error_file_started ? "ab" : "wb");
   if (g_error_sink) g_error_sink(text);
@@ -88,6 +94,25 @@ void gen_fatal_error(const char* format, ...) {
   g_error_count.fetch_add(1, std::memory_order_relaxed);
   g_error_file_started = true;
   if (g_close_request) g_close_request();
+}
+
+}  // namespace
+
+void gen_fatal_error(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  const ErrorText e(format, ap);
+  va_end(ap);
+  report(e.text);
+}
+
+void gen_fatal_error_repeated(int32_t count, const char* format, ...) {
+  if (count < 1) return;
+  va_list ap;
+  va_start(ap, format);
+  const ErrorText e(format, ap);
+  va_end(ap);
+  for (int32_t i = 0; i < count; i++) report(e.text);
 }
 
 uint8_t gen_error_happened() { return g_error_happened ? 1 : 0; }

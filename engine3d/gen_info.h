@@ -40,6 +40,9 @@ void gen_information_get(gen_information* out);  // an all-zero record before an
 
 // Writes one framed entry to error.txt and requests the close; returns.
 void gen_fatal_error(const char* format, ...) GEN_PRINTF(1, 2);
+// The same error reported count times in a row, as that many calls would,
+// with its text formatted once (a value's every bad character is reported).
+void gen_fatal_error_repeated(int32_t count, const char* format, ...) GEN_PRINTF(2, 3);
 uint8_t gen_error_happened();
 // Errors reported since the program started (never reset): a caller tells
 // whether a step of its own reported one.
@@ -162,6 +165,9 @@ void gen_check_number(const char* text, const char* key);
 // control bytes; returns its length, -1 at the end of the file. A longer line
 // reports and ends the program (exit hook; -1 if the hook returns).
 int32_t gen_read_line(JX_FILE* file, char* buffer);
+// The same lines, results and report from a file's bytes held in memory
+// (size of them, a NUL after them), from *pos on, which moves past the line.
+int32_t gen_read_line_held(const char* bytes, int32_t size, int32_t* pos, char* buffer);
 // Skips the skip set, copies up to the stop set (at most out_size - 1 bytes;
 // the rest is cut) and leaves *cursor on the stop character.
 void gen_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,

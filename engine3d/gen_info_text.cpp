@@ -48,11 +48,12 @@ int32_t gen_byte_sum(const uint8_t* bytes, int32_t count) {
 }
 
 void gen_check_number(const char* text, const char* key) {
+  int32_t bad = 0;  // each is reported
   for (const char* p = text; *p; p++) {
     char c = *p;
-    if ((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-') continue;
-    gen_fatal_error("%s can only contain numbers, not this -> %s", key, text);
+    if (!((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-')) bad++;
   }
+  gen_fatal_error_repeated(bad, "%s can only contain numbers, not this -> %s", key, text);
 }
 
 int32_t gen_read_line(JX_FILE* file, char* buffer) {
@@ -61,6 +62,49 @@ int32_t gen_read_line(JX_FILE* file, char* buffer) {
   gen_fatal_error("Line is too long! -> %i", GEN_LINE_SIZE);
   gen_exit(1);
   return -1;  // only when the exit hook returns
+}
+
+int32_t gen_read_line_held(const char* bytes, int32_t size, int32_t* pos, char* buffer) {
+  const char* p = bytes + *pos;
+  const char* end = bytes + size;
+  const char* cr = static_cast<const char*>(memchr(p, 13, size_t(end - p)));
+  const char* stop = cr ? cr : end;
+  const int32_t length = int32_t(stop - p);  // dropped bytes count too
+  const bool too_long = length > GEN_LINE_SIZE - 1;
+  const char* kept = too_long ? p + (GEN_LINE_SIZE - 1) : stop;
+  int32_t stored = 0;
+  // Eight bytes at a time while none is below 32 (the test is exact for a
+  // bound up to 128), else one: the bytes below 32 are dropped.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  for (const char* q = p; q < kept;) {
+    if (kept - q >= 8) {
+      uint64_t w;
+      memcpy(&w, q, 8);
+      if (((w - kOnes * 32) & ~w & kHigh) == 0) {
+        memcpy(buffer + stored, q, 8);
+        stored += 8;
+        q += 8;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(*q++);
+    if (c >= 32) buffer[stored++] = char(c);
+  }
+  buffer[stored] = 0;
+  if (too_long) {
+    // As the stream reader: the byte past the limit is taken, then the report.
+    *pos += GEN_LINE_SIZE;
+    gen_fatal_error("Line is too long! -> %i", GEN_LINE_SIZE);
+    gen_exit(1);
+    return -1;
+  }
+  if (!cr) {
+    *pos = size;
+    return length == 0 ? -1 : length;
+  }
+  *pos = int32_t(cr - bytes) + 1;
+  if (*pos < size && bytes[*pos] == 10) ++*pos;
+  return length;
 }
 
 void gen_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,

@@ -26,6 +26,19 @@ std::vector<std::pair<int32_t, std::string>> read_lines(const std::string& bytes
 
 using Lines = std::vector<std::pair<int32_t, std::string>>;
 
+// The same from the bytes held in memory.
+Lines read_held_lines(const std::string& bytes) {
+  Lines out;
+  static char buffer[GEN_LINE_SIZE];
+  int32_t pos = 0;
+  for (int guard = 0; guard < 100; guard++) {
+    int32_t n = gen_read_line_held(bytes.c_str(), int32_t(bytes.size()), &pos, buffer);
+    out.emplace_back(n, buffer);
+    if (n < 0) break;
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST_F(GenText, ReadLineLimit) {
@@ -39,6 +52,30 @@ TEST_F(GenText, ReadLineLimit) {
   EXPECT_EQ(errors(), entry("Line is too long! -> 10000"));
   ASSERT_EQ(exits().size(), 1u);
   EXPECT_NE(exits()[0], 0);
+}
+
+// Lines cut from bytes in memory are those of the stream, byte for byte.
+TEST_F(GenText, HeldLinesMatchTheStream) {
+  using namespace std::string_literals;
+  const std::string files[] = {
+      "",
+      "a\r\nb\r\n",
+      "a\rb\nc\n\rd",  // lone CR, LF alone, LF CR, no end
+      "x\x01y\0z\x1f\x7f\xff end\r\n"s,
+      "\r\n\r\n\r",
+      "a\r\r\n\n",
+      std::string(9999, 'a') + "\r\n",
+      std::string(9998, 'a') + "\x01\r\nnext",
+      std::string(9998, 'b') + "\x03" "cc\r\nnext\r\n",  // too long, a dropped byte before the limit
+      std::string(10005, '\x02') + "\r\n",
+  };
+  for (const std::string& bytes : files) {
+    const size_t before = exits().size();
+    const Lines stream = read_lines(bytes);
+    const size_t stream_exits = exits().size() - before;
+    EXPECT_EQ(read_held_lines(bytes), stream) << bytes.substr(0, 40);
+    EXPECT_EQ(exits().size() - before, 2 * stream_exits) << bytes.substr(0, 40);
+  }
 }
 
 TEST_F(GenText, Tokens) {

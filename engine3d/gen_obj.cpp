@@ -164,6 +164,11 @@ int32_t gen_obj_get_type(int32_t type, gen_obj_type* out) {
   return gen_obj_type_size();
 }
 
+const gen_obj_type* gen_obj_type_view(int32_t type) {
+  if (!gen_obj_check_inited("gen_obj_get_type") || gen_obj_check_type(type, "gen_obj_get_type")) return nullptr;
+  return &g_types[type];
+}
+
 int32_t gen_obj_set_type(int32_t type, const gen_obj_type* in) {
   if (!gen_obj_check_inited("gen_obj_set_type") || gen_obj_check_type(type, "gen_obj_set_type") || !in) return 0;
   memcpy(static_cast<void*>(&g_types[type]), in, size_t(gen_obj_type_size()));
@@ -307,6 +312,8 @@ int32_t gen_obj_get(int32_t object, gen_obj_object* out) { return get(nullptr, 0
 int32_t gen_obj_set(int32_t object, const gen_obj_object* in) { return set(nullptr, 0, object, in); }
 
 int32_t gen_obj_count() { return g_live; }
+
+uint8_t gen_obj_in_use(int32_t object) { return object_in_range(object) && g_pool[object].in_use ? 1 : 0; }
 
 void gen_obj_destroy(const char* file, int32_t line, int32_t object) {
   if (!gen_obj_check_inited("gen_obj_destroy")) return;

@@ -129,6 +129,10 @@ int32_t gen_obj_list_entry(int32_t position);  // index list entry, -1 out of ra
 // 1 after reporting a number out of range, else 0.
 uint8_t gen_obj_check_type(int32_t type, const char* caller);
 int32_t gen_obj_get_type(int32_t type, gen_obj_type* out);  // bytes copied, 0 on a bad number
+// The main build's whole type record read in place, with gen_obj_get_type's
+// checks and reports (null after one); valid until types change. For the
+// rules' per-tick loops.
+const gen_obj_type* gen_obj_type_view(int32_t type);
 int32_t gen_obj_set_type(int32_t type, const gen_obj_type* in);
 void gen_obj_init_type(int32_t type, uint8_t zone);
 void gen_obj_type_free_zone(int32_t zone);  // -1: every type
@@ -145,6 +149,8 @@ int32_t gen_obj_set(const char* file, int32_t line, int32_t object, const gen_ob
 int32_t gen_obj_get(int32_t object, gen_obj_object* out);
 int32_t gen_obj_set(int32_t object, const gen_obj_object* in);
 int32_t gen_obj_count();
+// Whether the pool slot holds a live object; 0 out of range, with no report.
+uint8_t gen_obj_in_use(int32_t object);
 void gen_obj_destroy(const char* file, int32_t line, int32_t object);
 void gen_obj_destroy_all();
 void gen_obj_destroy_type(int32_t type);

@@ -3,6 +3,7 @@
 // skybox and renames (the object-type ones are in lnd_def_type).
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine3d/gen_bit.h"
 #include "engine3d/gen_gl.h"
@@ -22,7 +23,13 @@ const char kFile[] = "lnd_load.c";
 struct DefFile {
   JX_FILE* file;
   char* path;  // upper-cased copy
+  // A plain file's bytes, read whole when it opens (a NUL after them), its
+  // lines then cut in memory; null: lines read from the stream.
+  char* bytes;
+  int32_t size, pos;
 };
+// Larger files, and those of unknown size, are read a line at a time.
+constexpr long kHeldMax = 1 << 20;
 DefFile g_files[LND_DEF_MAX_FILES];
 int32_t g_open = 0;
 
@@ -43,13 +50,39 @@ lnd_def_state start_state() {
 }
 lnd_def_state g_state = start_state();
 
+void close_file(DefFile& f) {
+  jx_io_fclose(f.file);
+  lnd_def_release(f.path);
+  delete[] f.bytes;
+  f = DefFile{};
+}
+
 void close_files() {
-  while (g_open > 0) {
-    DefFile& f = g_files[--g_open];
-    jx_io_fclose(f.file);
-    lnd_def_release(f.path);
-    f = DefFile{};
+  while (g_open > 0) close_file(g_files[--g_open]);
+}
+
+// Reads a plain file's bytes whole (the stream is then at its end); null,
+// the stream at its start, for an archive member, a file of unknown or large
+// size, or a short read. Outside the engine's memory accounting: the game's
+// memory figures stay those of its own blocks.
+char* hold_bytes(JX_FILE* file, int32_t* size) {
+  if (file->entry != 0) return nullptr;
+  const long length = jx_io_size(file);
+  if (length <= 0 || length > kHeldMax) return nullptr;
+  char* bytes = new (std::nothrow) char[size_t(length) + 1];
+  if (!bytes) return nullptr;
+  if (jx_io_fread(bytes, 1, size_t(length), file) != size_t(length)) {
+    delete[] bytes;
+    jx_io_fseek(file, 0, 0);
+    return nullptr;
   }
+  bytes[length] = 0;
+  *size = int32_t(length);
+  return bytes;
+}
+
+int32_t read_line(DefFile& f, char* text) {
+  return f.bytes ? gen_read_line_held(f.bytes, f.size, &f.pos, text) : gen_read_line(f.file, text);
 }
 
 bool vk() { return jx_profile_is_vk(); }
@@ -102,11 +135,12 @@ int32_t lnd_def_integer(const char* text) { return gen_parse_int(text); }
 float lnd_def_real(const char* text) { return float(gen_parse_float(text)); }
 
 void lnd_def_check_number(const char* text, const char* keyword) {
+  int32_t bad = 0;  // each is reported
   for (const char* p = text; *p; p++) {
     const char c = *p;
-    if ((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-' || c == '+') continue;
-    gen_fatal_error("%s can only contain numbers, not this -> %s", keyword, text);
+    if (!((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == '-' || c == '+')) bad++;
   }
+  gen_fatal_error_repeated(bad, "%s can only contain numbers, not this -> %s", keyword, text);
 }
 
 // ---- State ----
@@ -204,7 +238,9 @@ void lnd_def_open(const char* path) {
     return;
   }
   gen_string_upper(copy);
-  g_files[g_open++] = DefFile{file, copy};
+  int32_t size = 0;
+  char* bytes = hold_bytes(file, &size);
+  g_files[g_open++] = DefFile{file, copy, bytes, size, 0};
 }
 
 namespace {
@@ -215,11 +251,12 @@ void assign_variable(int32_t var, const char* cursor, char* value) {
   if (!*cursor) gen_fatal_error("you have to asign a value to the engine var %s", name);
   snprintf(value, LND_DEF_BUFFER, "%s", cursor);
   gen_string_upper(value);
+  int32_t bad = 0;  // each is reported
   for (const char* p = value; *p; p++) {
     const char c = *p;
-    if ((c >= '0' && c <= '9') || c == '.' || c == ' ' || c == '-') continue;
-    gen_fatal_error("the engine var %s can only be set with numbers and not with this -> %s", name, value);
+    if (!((c >= '0' && c <= '9') || c == '.' || c == ' ' || c == '-')) bad++;
   }
+  gen_fatal_error_repeated(bad, "the engine var %s can only be set with numbers and not with this -> %s", name, value);
   gen_global_var_set(var, gen_parse_float(value));
 }
 
@@ -295,10 +332,8 @@ void lnd_load_def(const char* path) {
   lnd_def_open(path);
   while (g_open > 0) {
     DefFile& top = g_files[g_open - 1];
-    if (gen_read_line(top.file, text) < 0) {
-      jx_io_fclose(top.file);
-      lnd_def_release(top.path);
-      top = DefFile{};
+    if (read_line(top, text) < 0) {
+      close_file(top);
       g_open--;
       continue;
     }

@@ -60,13 +60,16 @@ uint8_t lnd_map_allocate(lnd_map* map, int32_t width, int32_t height, float cell
   map->light = light;
   map->allocated = 1;
   map->cell_size = cell_size;
-  // Texture 0 (the bytes are zero) and the chequerboard of split types.
-  for (int32_t z = 0; z < height; z++)
+  // Texture 0 (the bytes are zero) and the chequerboard of split types: two
+  // rows made, the others copies of them. The altitudes stay zero; the light
+  // is white, copied in doubling runs.
+  const size_t row = size_t(width) * LND_CELL_SIZE;
+  for (int32_t z = 0; z < height && z < 2; z++)
     for (int32_t x = 0; x < width; x++) cell_at(map, x, z)[0] = (x + z) % 2 ? LND_CELL_TYPE : 0;
-  for (int64_t i = 0; i < points; i++) {
-    altitude[i] = 0.0f;
-    light[i] = lnd_light{1.0f, 1.0f, 1.0f};
-  }
+  for (int32_t z = 2; z < height; z++) memcpy(cell + size_t(z) * row, cell + size_t(z % 2) * row, row);
+  light[0] = lnd_light{1.0f, 1.0f, 1.0f};
+  for (int64_t done = 1; done < points; done *= 2)
+    memcpy(light + done, light, size_t(done < points - done ? done : points - done) * sizeof *light);
   return 0;
 }
 

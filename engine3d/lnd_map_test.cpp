@@ -51,21 +51,23 @@ class Maps : public LandTest {
 
 TEST_F(Maps, AllocateMakesAChequerboardOfFlatLitCells) {
   const int32_t before = gen_mem_live_count();
-  ASSERT_EQ(lnd_map_allocate(&map_, 3, 2, 20.0f), 0);
+  ASSERT_EQ(lnd_map_allocate(&map_, 5, 4, 20.0f), 0);
   EXPECT_EQ(map_.allocated, 1);
   EXPECT_EQ(map_.cell_size, 20.0f);
   EXPECT_EQ(gen_mem_live_count(), before + 3);
-  for (int32_t z = 0; z < 2; z++)
-    for (int32_t x = 0; x < 3; x++) {
-      EXPECT_EQ(lnd_get_cell_type(&map_, x, z), (x + z) % 2);
+  for (int32_t z = 0; z < 4; z++)
+    for (int32_t x = 0; x < 5; x++) {
+      EXPECT_EQ(lnd_get_cell_type(&map_, x, z), (x + z) % 2) << x << "," << z;
       EXPECT_EQ(lnd_get_cell_rotation(&map_, x, z), 0);
       EXPECT_EQ(lnd_get_cell_texture(&map_, x, z), 0);
     }
-  lnd_light l{};
-  lnd_get_light(&map_, 3, 2, &l);
-  EXPECT_EQ(l.red, 1.0f);
-  EXPECT_EQ(l.blue, 1.0f);
-  EXPECT_EQ(lnd_get_altitude(&map_, 3, 2), 0.0f);
+  for (int32_t z = 0; z <= 4; z++)
+    for (int32_t x = 0; x <= 5; x++) {
+      lnd_light l{};
+      lnd_get_light(&map_, x, z, &l);
+      EXPECT_TRUE(l.red == 1.0f && l.green == 1.0f && l.blue == 1.0f) << x << "," << z;
+      EXPECT_EQ(lnd_get_altitude(&map_, x, z), 0.0f);
+    }
   lnd_map_free(&map_);
   EXPECT_EQ(map_.allocated, 0);
   EXPECT_EQ(gen_mem_live_count(), before);

@@ -1,11 +1,13 @@
 // A VORNKEL2 level: the bytes split into a definition file and a map (two
 // bytes give the definition's length, a third the level type), loaded by
 // level_load as the game loads a level (no OpenGL: textures are made without
-// pictures), its briefing drawn into an 8-bit virtual screen, then 500 ticks
+// pictures), its briefing drawn into an 8-bit virtual screen (by the first
+// inputs: it is the same for all), then 500 ticks
 // of the rules under a key script from the input's tail (fewer when an error
 // halts the rules), and everything freed.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine3d/gen_info.h"
@@ -22,17 +24,35 @@
 
 namespace {
 
-std::string g_def, g_map;
+// The level's two files, each written only when an input's part differs
+// from what the file holds (mutations often keep one part whole): the game
+// only reads them.
+struct Part {
+  std::string path, held;
+  bool written = false;
+
+  void write(const uint8_t* data, size_t size) {
+    if (written && held.size() == size && (size == 0 || memcmp(held.data(), data, size) == 0)) return;
+    held.assign(reinterpret_cast<const char*>(data), size);
+    io_fuzz::write(path, data, size);
+    written = true;
+  }
+};
+Part g_def, g_map;
 uint8_t g_type = 0;
 PCX_BITMAP g_screen{};
 
 // The level asks for the loading screen and the briefing twice (both
-// buffers): the briefing is drawn once an input.
+// buffers): the briefing is drawn once an input, and only by the first few
+// (libFuzzer counts no coverage of the very first): nothing in an input
+// changes it, and it changes nothing the level reads.
 bool g_briefed = false;
+int g_briefings = 0;
 
 void briefing(int) {
-  if (g_briefed) return;
+  if (g_briefed || g_briefings >= 3) return;
   g_briefed = true;
+  ++g_briefings;
   landshell::Briefing b{};
   b.level = 1;
   b.help_level = 29;
@@ -64,11 +84,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const gen_information info{1, 64, 0};
   lnd_init(&info);
   gen_keyb_init();
-  g_def = io_fuzz::path("FUZZ.DEF");
-  g_map = io_fuzz::path("FUZZ.MAP");
+  g_def.path = io_fuzz::path("FUZZ.DEF");
+  g_map.path = io_fuzz::path("FUZZ.MAP");
   vornkel2::Host host{};
   host.level = [](int32_t n) {
-    return vornkel2::LevelInfo{n == 1, g_type, g_def.c_str(), g_map.c_str(), nullptr};
+    return vornkel2::LevelInfo{n == 1, g_type, g_def.path.c_str(), g_map.path.c_str(), nullptr};
   };
   host.screen = briefing;
   vornkel2::set_host(host);
@@ -82,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t wanted = size < 3 ? 0 : size_t(data[0] | data[1] << 8);
   g_type = size < 3 ? 0 : data[2] & 1;
   const size_t def_size = wanted < size - head ? wanted : size - head;
-  io_fuzz::write(g_def, data + head, def_size);
-  io_fuzz::write(g_map, data + head + def_size, size - head - def_size);
+  g_def.write(data + head, def_size);
+  g_map.write(data + head + def_size, size - head - def_size);
   // The key script: up to 64 bytes of the tail, one a tick, round and round.
   const size_t script = size - head < 64 ? size - head : 64;
   const uint8_t* keys = data + size - script;

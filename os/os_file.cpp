@@ -13,6 +13,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,11 +27,30 @@ struct Listing {
   ino_t ino = 0;
   timespec mtime{}, ctime{};
   timespec loaded{};               // the clock when the names were read
+  uint64_t generation = 0;         // which reading: every load gives a new one
   std::vector<std::string> names;  // sorted bytewise
 };
 
 std::mutex g_lock;
 std::unordered_map<std::string, Listing> g_cache;
+uint64_t g_generation = 0;
+std::atomic<bool> g_trust_listings{false};
+
+// A path found missing, by the path as given: the walk stopped at a name
+// that one reading of `dir` lacked, every name before it found as given.
+// While that folder is the same and that reading still current, the walk
+// would stop there again and give the same path.
+struct Miss {
+  std::string dir;
+  uint64_t generation;
+  std::string resolved;
+};
+struct PathHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, Miss, PathHash, std::equal_to<>> g_misses;
+constexpr size_t kMaxMisses = 4096;  // a program asking for endless names forgets them all at once
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -53,6 +73,7 @@ bool load(const std::string& dir, const struct stat& st, Listing* out) {
   out->mtime = st.st_mtim;
   out->ctime = st.st_ctim;
   clock_gettime(CLOCK_REALTIME, &out->loaded);
+  out->generation = ++g_generation;
   return true;
 }
 
@@ -61,6 +82,7 @@ bool load(const std::string& dir, const struct stat& st, Listing* out) {
 // the coarsest file systems) of the reading: only then can a listing that
 // looks current miss a name.
 bool may_be_stale(const Listing& l) {
+  if (g_trust_listings) return false;
   const auto recent = [&l](const timespec& t) { return t.tv_sec >= l.loaded.tv_sec - 2; };
   return recent(l.mtime) || recent(l.ctime);
 }
@@ -81,9 +103,10 @@ const std::string* find(const Listing& l, const std::string& name) {
   return nullptr;
 }
 
-// The name of `comp` as it exists in `dir`, or empty when nothing matches.
-// Called with g_lock held.
-std::string lookup(const std::string& dir, const std::string& comp) {
+// The name of `comp` as it exists in `dir`, or empty when nothing matches;
+// then *settled gets the generation of a current reading of the folder that
+// lacks the name, or stays 0 when none decided it. Called with g_lock held.
+std::string lookup(const std::string& dir, const std::string& comp, uint64_t* settled) {
   struct stat st;
   // The exact name wins, and needs no listing.
   if (lstat((dir + "/" + comp).c_str(), &st) == 0) return comp;
@@ -104,7 +127,30 @@ std::string lookup(const std::string& dir, const std::string& comp) {
   if (!fresh && may_be_stale(it->second) && load(dir, st, &it->second)) {
     if (const std::string* n = find(it->second, comp)) return *n;
   }
+  if (!may_be_stale(it->second)) *settled = it->second.generation;
   return {};
+}
+
+// Whether a recorded miss still holds: its folder read the same and the
+// reading that lacked the name still the current one. Called with g_lock held.
+bool miss_holds(const Miss& m) {
+  auto it = g_cache.find(m.dir);
+  if (it == g_cache.end() || it->second.generation != m.generation) return false;
+  struct stat st;
+  return stat(m.dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && same_folder(it->second, st) &&
+         !may_be_stale(it->second);
+}
+
+// Whether `path` is a recorded miss that still holds; a record that no
+// longer does is dropped. For callers that need nothing else of a missing path.
+bool known_missing(const char* path) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (!path || g_misses.empty()) return false;
+  auto m = g_misses.find(std::string_view(path));
+  if (m == g_misses.end()) return false;
+  if (miss_holds(m->second)) return true;
+  g_misses.erase(m);
+  return false;
 }
 
 std::string parent_of(const std::string& resolved) {
@@ -137,8 +183,23 @@ std::string as_given(const std::string& p) {
   return res;
 }
 
-bool resolve(const char* path, std::string* out) {
+// *missing (when given) is set when a name of the path is known to be absent.
+bool resolve(const char* path, std::string* out, bool* missing = nullptr) {
   if (!path) return false;
+  // A path asked for again and again that is not there (a level naming files
+  // it does not ship) is answered from the folder's reading with one stat.
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto m = g_misses.empty() ? g_misses.end() : g_misses.find(std::string_view(path));
+    if (m != g_misses.end()) {
+      if (miss_holds(m->second)) {
+        *out = m->second.resolved;
+        if (missing) *missing = true;
+        return true;
+      }
+      g_misses.erase(m);
+    }
+  }
   std::string p(path);
   std::replace(p.begin(), p.end(), '\\', '/');
   // The common case in one call: a path that exists as given has every
@@ -153,7 +214,10 @@ bool resolve(const char* path, std::string* out) {
   }
   std::string res;
   if (!p.empty() && p[0] == '/') res.push_back('/');
-  bool found = true;  // every component so far exists
+  bool found = true;     // every component so far exists
+  bool as_named = true;  // and under the name given
+  std::string miss_dir;
+  uint64_t miss_generation = 0;
   std::lock_guard<std::mutex> hold(g_lock);
   size_t i = 0;
   while (i < p.size()) {
@@ -164,16 +228,28 @@ bool resolve(const char* path, std::string* out) {
     if (comp.empty()) continue;
     std::string name = comp;
     if (comp != "." && comp != ".." && found) {
-      std::string m = lookup(res.empty() ? "." : res, comp);
-      if (m.empty())
+      const std::string dir = res.empty() ? "." : res;
+      uint64_t settled = 0;
+      std::string m = lookup(dir, comp, &settled);
+      if (m.empty()) {
         found = false;
-      else
+        if (as_named && settled) {
+          miss_dir = dir;
+          miss_generation = settled;
+        }
+      } else {
+        as_named = as_named && m == comp;
         name = m;
+      }
     }
     if (!res.empty() && res.back() != '/') res += '/';
     res += name;
   }
   if (!p.empty() && p.back() == '/' && !res.empty() && res.back() != '/') res += '/';
+  if (miss_generation) {
+    if (g_misses.size() >= kMaxMisses) g_misses.clear();
+    g_misses.insert_or_assign(std::string(path), Miss{std::move(miss_dir), miss_generation, res});
+  }
   *out = std::move(res);
   return true;
 }
@@ -241,7 +317,17 @@ int os_file_resolve(const char* path, char* out, size_t cap) {
 
 FILE* os_fopen(const char* path, const char* mode) {
   std::string r;
-  if (!mode || !resolve(path, &r)) return nullptr;
+  bool missing = false;
+  // Nothing to read or update.
+  if (mode && mode[0] == 'r' && known_missing(path)) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  if (!mode || !resolve(path, &r, &missing)) return nullptr;
+  if (missing && mode[0] == 'r') {
+    errno = ENOENT;
+    return nullptr;
+  }
   FILE* f = fopen(r.c_str(), mode);
   if (f && (strchr(mode, 'w') || strchr(mode, 'a'))) forget(parent_of(r));
   return f;
@@ -267,14 +353,17 @@ int os_rename(const char* from, const char* to) {
 int os_file_exists(const char* path) {
   std::string r;
   struct stat st;
-  if (!resolve(path, &r)) return 0;
+  bool missing = false;
+  if (known_missing(path) || !resolve(path, &r, &missing) || missing) return 0;
   return stat(r.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int os_file_same(const char* a, const char* b) {
   std::string ra, rb;
   struct stat sa, sb;
-  if (!resolve(a, &ra) || !resolve(b, &rb)) return 0;
+  bool missing = false;
+  if (known_missing(a) || known_missing(b)) return 0;
+  if (!resolve(a, &ra, &missing) || missing || !resolve(b, &rb, &missing) || missing) return 0;
   if (stat(ra.c_str(), &sa) != 0 || stat(rb.c_str(), &sb) != 0) return 0;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -358,6 +447,7 @@ int os_file_replace(const char* path, const void* data, size_t size) {
 void os_file_test_fail_next_replace() { g_fail_next_replace = true; }
 int os_file_test_replace_count() { return g_replace_commits; }
 void os_file_test_sync(int on) { g_sync = on != 0; }
+void os_file_test_trust_listings(int on) { g_trust_listings = on != 0; }
 
 void os_file_cache_clear() {
   std::lock_guard<std::mutex> hold(g_lock);

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/os_test.h"
@@ -107,6 +109,44 @@ TEST(OsFile, ListingFollowsChangesMadeBehindTheLayer) {
   jx_test::write_file("dir/File.Txt", "b");
   EXPECT_EQ(resolve("DIR\\FILE.TXT"), "dir/File.Txt");
   EXPECT_EQ(os_file_exists("dir"), 0);  // a folder is no file
+}
+
+// A path asked for again while it is missing must still be found once it is
+// made, in whatever case, and whichever of its names was missing.
+TEST(OsFile, MissingPathsAreFoundOnceMade) {
+  os_file_test_trust_listings(1);
+  mkdir("sub", 0755);
+  // Past the clock's step, so the changes below give the folders new times.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  struct {
+    const char* asked;
+    const char* while_missing;  // what it resolves to before it is made
+    const char* made_dir;       // made first when not null
+    const char* made;
+  } cases[] = {
+      {"sub\\Later.TXT", "sub/Later.TXT", nullptr, "sub/later.txt"},
+      {"sub/Exact.txt", "sub/Exact.txt", nullptr, "sub/Exact.txt"},
+      {"Gone\\X.PCX", "Gone/X.PCX", "gone", "gone/x.pcx"},
+  };
+  for (const auto& c : cases) {
+    for (int ask = 0; ask < 3; ask++) {
+      EXPECT_EQ(os_fopen(c.asked, "rb"), nullptr) << c.asked;
+      EXPECT_EQ(os_file_exists(c.asked), 0) << c.asked;
+      EXPECT_EQ(resolve(c.asked), c.while_missing);
+    }
+  }
+  for (const auto& c : cases) {
+    if (c.made_dir) mkdir(c.made_dir, 0755);
+    jx_test::write_file(c.made, "m");
+    EXPECT_EQ(resolve(c.asked), c.made) << c.asked;
+    FILE* f = os_fopen(c.asked, "rb");
+    EXPECT_NE(f, nullptr) << c.asked;
+    if (f) {
+      EXPECT_EQ(fgetc(f), 'm');
+      fclose(f);
+    }
+  }
+  os_file_test_trust_listings(0);
 }
 
 TEST(OsFile, RefusesWhatDoesNotFit) {

@@ -172,6 +172,10 @@ int os_file_test_replace_count();
 // While off, os_file_replace_commit does not wait for the data to reach the
 // disk (fixtures of many files); on by default.
 void os_file_test_sync(int on);
+// While on, a folder's reading is trusted however soon after the folder's
+// last change it was made (off: not within two seconds, where a change may
+// keep the same time stamp); for tests that wait past the clock's step.
+void os_file_test_trust_listings(int on);
 
 // The launcher os_shell_open hands a readable file to (null: xdg-open).
 void os_shell_open_set_hook(int (*hook)(const char* path));

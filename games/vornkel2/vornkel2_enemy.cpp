@@ -521,8 +521,7 @@ void enemy_shadow_update(Enemy& e, float height, bool flat) {
   if (e.shadow < 0) return;
   gen_obj_object s{};
   if (!gen_obj_get(kFile, __LINE__, e.shadow, &s)) return;
-  gen_obj_type t{};
-  gen_obj_get_type(s.type, &t);
+  const gen_obj_type& t = type_of(s.type);
   s.x = e.x;
   s.z = e.z;
   s.y = height - 0.5f;

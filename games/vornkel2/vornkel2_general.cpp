@@ -104,10 +104,12 @@ void for_each_object(const std::function<void(int32_t)>& visit) {
   gen_obj_get_object_search_position(saved < live ? saved : live);
 }
 
-bool object_live(int32_t n) {
-  if (n < 0 || n >= gen_obj_capacity()) return false;
-  gen_obj_object o{};
-  return gen_obj_get(kFile, __LINE__, n, &o) && o.in_use;
+bool object_live(int32_t n) { return gen_obj_in_use(n) != 0; }
+
+const gen_obj_type& type_of(int32_t type) {
+  static const gen_obj_type kNone{};
+  const gen_obj_type* t = gen_obj_type_view(type);
+  return t ? *t : kNone;
 }
 
 // ---- Level loading ----

@@ -97,8 +97,7 @@ double segment_distance(double x, double z, double cx, double cz, float a, float
 }
 
 void wall(Player& p, const gen_obj_object& o) {
-  gen_obj_type t{};
-  gen_obj_get_type(o.type, &t);
+  const gen_obj_type& t = type_of(o.type);
   double base = o.y;
   if (t.category == GEN_OBJ_QUAD) base -= o.scale_y * 0.5;
   const double top = base + o.skill[4];
@@ -125,8 +124,7 @@ bool in_box(double x, double z, const gen_obj_object& o, float width, float dept
 
 void box(Player& p, const gen_obj_object& o, int shape) {
   if (!(o.y < p.y + p.height)) return;
-  gen_obj_type t{};
-  gen_obj_get_type(o.type, &t);
+  const gen_obj_type& t = type_of(o.type);
   const float angle = float(o.angle_y) + t.initial_angle_y;
   const double top = o.y + o.skill[4];
   if (p.y < top) {
@@ -148,7 +146,7 @@ void box(Player& p, const gen_obj_object& o, int shape) {
 
 void objects_pass(Player& p) {
   for (int32_t n = gen_obj_search_first(); n != -1 && !rules_halted(); n = gen_obj_search_next()) {
-    gen_obj_object o{};
+    gen_obj_object o;  // read only once gen_obj_get has filled it
     if (!gen_obj_get(kFile, __LINE__, n, &o) || o.skill[0] == kPlayerTag) continue;
     o.animation_phase += 0.001f;
     const float shape_value = o.skill[0];
@@ -170,8 +168,7 @@ void shadow_place(Player& p) {
   if (p.shadow < 0) return;
   gen_obj_object s{};
   if (!gen_obj_get(kFile, __LINE__, p.shadow, &s)) return;
-  gen_obj_type t{};
-  gen_obj_get_type(5, &t);
+  const gen_obj_type& t = type_of(5);
   float f = 1.0f - (float(p.y) - p.ground_height) * 0.01f;
   if (f < 0.2f) f = 0.2f;
   s.x = p.x;

@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 
+#include "engine3d/gen_obj.h"
 #include "games/vornkel2/vornkel2_rules.h"
 
 namespace vornkel2 {
@@ -14,6 +15,9 @@ int32_t level_type();  // the current level's type byte
 // the shared search position is kept.
 void for_each_object(const std::function<void(int32_t)>& visit);
 bool object_live(int32_t n);
+// An object type's record as gen_obj_get_type gives it (all zero after a
+// reported bad number), read in place.
+const gen_obj_type& type_of(int32_t type);
 // value mod modulus in 0..modulus-1; 0 for a modulus below 1.
 int rand_mod(int value, int modulus);
 // An angle brought into [0, 2 pi) (huge values reduced with fmod first).

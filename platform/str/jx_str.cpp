@@ -1,5 +1,6 @@
 #include "platform/str/jx_str.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -34,7 +35,13 @@ bool null_text(const void* p) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool in_set(char c, const char* set) { return c != 0 && set && strchr(set, c) != nullptr; }
+
+// Each byte upper-cased, ASCII letters only.
+constexpr auto kUpper = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; c++) t[size_t(c)] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return t;
+}();
 
 }  // namespace
 
@@ -226,14 +233,19 @@ long jx_str_parse_long(const char* text, const char** end) {
 
 int32_t jx_str_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,
                          int upper) {
+  // Whole runs found by the C library, not one set search a character.
   const char* p = *cursor;
-  while (in_set(*p, skip)) p++;
-  int32_t n = 0, length = 0;
-  for (; *p && !in_set(*p, stop); p++, length++)
-    if (n < out_size - 1) out[n++] = (upper && *p >= 'a' && *p <= 'z') ? char(*p - 'a' + 'A') : *p;
-  if (out_size > 0) out[n] = 0;
-  *cursor = p;
-  return length;
+  if (skip) p += strspn(p, skip);
+  const size_t length = stop ? strcspn(p, stop) : strlen(p);
+  if (out_size > 0) {
+    const size_t n = length < size_t(out_size - 1) ? length : size_t(out_size - 1);
+    memcpy(out, p, n);
+    if (upper)
+      for (size_t i = 0; i < n; i++) out[i] = char(kUpper[static_cast<unsigned char>(out[i])]);
+    out[n] = 0;
+  }
+  *cursor = p + length;
+  return int32_t(length);
 }
 
 int jx_str_to_int(const char* text) { return text ? int(jx_str_parse_long(text, nullptr)) : 0; }

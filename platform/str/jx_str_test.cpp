@@ -182,4 +182,9 @@ TEST_F(StrTest, TokensStopAtTheStopSetAndTellTheirLength) {
   EXPECT_STREQ(out, "12");
   EXPECT_EQ(jx_str_get_token(&cursor, out, sizeof out, ", ", ",", 0), 0);
   EXPECT_STREQ(out, "");
+  // Empty sets take the rest; only ASCII letters change case.
+  cursor = "a\xe9z{~";
+  EXPECT_EQ(jx_str_get_token(&cursor, out, sizeof out, "", "", 1), 5);
+  EXPECT_STREQ(out, "A\xe9Z{~");
+  EXPECT_STREQ(cursor, "");
 }
