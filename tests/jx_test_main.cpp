@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
   // Headless unless the caller chose otherwise.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // No shader cache from earlier runs: each test's OpenGL work is its own,
+  // and the cache's writer thread, still ending at exit, can stop the leak
+  // checker of the sanitizer builds.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new WorkFolder);
   return RUN_ALL_TESTS();
