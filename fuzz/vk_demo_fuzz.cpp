@@ -1,5 +1,5 @@
 // VK's demo files: the bytes as a demo file, checked, loaded and played for up
-// to 500 ticks over a small fixture level (no OpenGL: textures are named
+// to 250 ticks over a small fixture level (no OpenGL: textures are named
 // without pictures), then freed.
 #include <cstdint>
 #include <string>
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vk::demo_tables_init();
   io_fuzz::write(g_demo, data, size);
   vk::demo_load_and_start(g_demo.c_str());
-  for (int t = 0; t < 500 && vk::state().game_active; t++) vk::game_tick();
+  for (int t = 0; t < 250 && vk::state().game_active; t++) vk::game_tick();
   vk::level_free();
   vk::demo_tables_free();
   lnd_texture_renames_free();

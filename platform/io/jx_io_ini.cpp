@@ -422,6 +422,23 @@ struct PieceList {
     }
   }
 
+  // Ends the line of piece i as the writer does before a line of its own:
+  // the piece and a CR LF, cut again, take its place. The piece now ending
+  // the line, or -1 (the list unchanged) where the cut cannot stand for it.
+  int32_t end_line(int32_t i) {
+    const std::string text(piece(i));
+    const size_t at = arena.size();
+    arena.append(text).append("\r\n");
+    if (!cut(at)) return -1;
+    const int32_t p = pieces[size_t(i)].prev, n = pieces[size_t(i)].next;
+    if (p >= 0) pieces[size_t(p)].next = n;
+    else head = n;
+    if (n >= 0) pieces[size_t(n)].prev = p;
+    else tail = p;
+    link(n);
+    return made.back();
+  }
+
   // Sets the key as with_key would; false (the text untouched) where this
   // edit cannot stand for it.
   bool set(const char* sec, const char* key, const char* value) {
@@ -434,13 +451,16 @@ struct PieceList {
     };
     arena.append(key).append("=").append(value).append("\r\n");
     if (!cut(mark)) return undo();
+    const std::vector<int32_t> kv = made;
     if (!cached || section != sec) cache(sec);
     if (header < 0) {
       const size_t at = arena.size();
-      const std::vector<int32_t> kv = made;
       arena.append("\r\n[").append(sec).append("]\r\n");
-      if (!cut(at) || (tail >= 0 && !ends_line(tail))) return undo();
-      made.insert(made.end(), kv.begin(), kv.end());
+      if (!cut(at)) return undo();
+      std::vector<int32_t> lines = made;
+      if (tail >= 0 && !ends_line(tail) && end_line(tail) < 0) return undo();
+      lines.insert(lines.end(), kv.begin(), kv.end());
+      made = lines;
       link(-1);
       cached = false;
       return true;
@@ -449,8 +469,11 @@ struct PieceList {
     const bool found = slots[h] != 0;
     const int32_t old = found ? slots[h] - 1 : -1;
     const int32_t before = found ? old : end;
-    const int32_t prev = before >= 0 ? pieces[size_t(before)].prev : tail;
-    if (!ends_line(prev)) return undo();  // the key would start a line of its own
+    int32_t prev = before >= 0 ? pieces[size_t(before)].prev : tail;
+    // The key starts a line of its own: a line without its end gets one.
+    const bool ended = ends_line(prev);
+    if (!ended && (prev = end_line(prev)) < 0) return undo();
+    made = kv;
     if (found) {
       // The key's piece goes; what followed it stays where it was.
       const int32_t next = pieces[size_t(old)].next;
@@ -463,7 +486,7 @@ struct PieceList {
     }
     bool same = true;
     for (size_t i = 1; i < made.size(); ++i) same = same && plain_rest(piece(made[i]));
-    if (!same) {
+    if (!same || !ended) {  // a line ended anew may have been the header or a noted key
       cached = false;
     } else if (found) {
       slots[h] = made[0] + 1;
