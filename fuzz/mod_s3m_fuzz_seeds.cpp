@@ -3,8 +3,9 @@
 // every S sub-command), early in the song so that the fuzz target's short
 // render reaches them; stereo and mono, 8- and 16-bit samples, signed and
 // unsigned, looping and one-shot, an AdLib instrument, the tracker versions
-// with and without the pan table, the header flags, and each of the target's
-// load modes and output formats (the two reserved header bytes it reads).
+// with and without the pan table, the header flags, each of the target's
+// load modes and many of its output formats (the two reserved header bytes it
+// reads); and damaged files the loader refuses.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ void add_instruments(mk::S3mSong& s) {
 // then loops two rows, delays and jumps; pattern 1 has notes, cuts and
 // volumes and breaks into pattern 2, which jumps back to order 0: all within
 // the first second.
-mk::S3mSong effects_song(int channels) {
+mk::S3mSong effects_song(int channels, bool looping = false) {
   mk::S3mSong s;
   s.name = "jx effects";
   s.speed = 3;
@@ -81,7 +82,9 @@ mk::S3mSong effects_song(int channels) {
   int last = 0;
   for (int k = 0; k < kEffectCount; ++k) {
     const int row = 1 + 2 * (k / channels), ch = k % channels;
-    const uint8_t instrument = uint8_t(1 + (k % 5));
+    // A short one-shot sample may have ended when the effect comes, which then
+    // has no voice to act on: `looping` gives every effect a looping one.
+    const uint8_t instrument = uint8_t(looping ? 1 + k % 2 : 1 + k % 5);
     p0.at(row - 1, ch) = mk::S3mCell{mk::s3m_note(3 + k % 3, k % 12), instrument, uint8_t(20 + k % 40), 0, 0};
     mk::S3mCell& c = p0.at(row, ch);
     c.command = kEffects[k].command;
@@ -125,6 +128,8 @@ int main(int argc, char** argv) {
     uint8_t mode_byte;  // header byte 0x1E: the target loads in mode (byte + 2) % 3
     uint8_t format;     // the target's output format, stored in byte 0x1F as format ^ 0x13
     bool fast = false;  // the target's higher rate: the top bit of byte 0x1F
+    // Damage done to the written file, or null.
+    void (*damage)(mk::Bytes& file, const mk::S3mLayout& layout) = nullptr;
   };
   std::vector<Seed> seeds;
   for (uint8_t mode = 0; mode < 3; ++mode) seeds.push_back({"effects_mode" + std::to_string(mode), effects_song(16), mode, 0x13, mode == 1});
@@ -153,10 +158,43 @@ int main(int argc, char** argv) {
     s.global_volume = 40;
     seeds.push_back({"channels_pans", s, 2, 0x77});  // linear, big-endian, swapped
   }
+  {
+    mk::S3mSong s = effects_song(16, true);
+    s.version = 0x1400;  // the newest tracker's quirks: effects of their own per channel
+    seeds.push_back({"effects_newest", s, 2, 0x13});
+    s.version = 0x1320;
+    seeds.push_back({"effects_looping", s, 2, 0x13});
+  }
+  // Output formats the songs above leave out: 8 and 16 bits, signed and
+  // unsigned, big-endian, swapped and interpolated, at both rates.
+  for (uint8_t format : {0x01, 0x03, 0x12, 0x21, 0x33, 0x46, 0x53, 0x60, 0x6B, 0x7D}) {
+    char name[16];
+    std::snprintf(name, sizeof name, "format_%02x", format);
+    seeds.push_back({name, effects_song(8), 2, format, (format & 4) != 0});
+  }
+  // Damaged files the loader refuses, most of them after it has taken blocks
+  // from the pool, which then go back.
+  auto damaged = [&](const char* name, void (*damage)(mk::Bytes&, const mk::S3mLayout&)) {
+    Seed seed{name, effects_song(8), 2, 0x13};
+    seed.damage = damage;
+    seeds.push_back(seed);
+  };
+  damaged("cut_in_pattern", [](mk::Bytes& f, const mk::S3mLayout& l) { f.resize(l.patterns.back() + 40); });
+  damaged("cut_in_sample", [](mk::Bytes& f, const mk::S3mLayout& l) { f.resize(l.samples.front() + 10); });
+  damaged("pattern_past_end", [](mk::Bytes& f, const mk::S3mLayout& l) {
+    f[l.pattern_pointers + 2] = f[l.pattern_pointers + 3] = 0xFF;
+  });
+  damaged("instrument_past_end", [](mk::Bytes& f, const mk::S3mLayout& l) {
+    f[l.instrument_pointers + 2] = f[l.instrument_pointers + 3] = 0xF0;
+  });
+  damaged("too_many_patterns", [](mk::Bytes& f, const mk::S3mLayout&) { f[0x24] = 0x01, f[0x25] = 0x01; });
+  damaged("cut_in_header", [](mk::Bytes& f, const mk::S3mLayout& l) { f.resize(l.pattern_pointers + 1); });
   for (const Seed& seed : seeds) {
-    mk::Bytes file = mk::s3m_write(seed.song);
+    mk::S3mLayout layout;
+    mk::Bytes file = mk::s3m_write(seed.song, &layout);
     file[0x1E] = seed.mode_byte;
     file[0x1F] = uint8_t((seed.format ^ 0x13) | (seed.fast ? 0x80 : 0));
+    if (seed.damage) seed.damage(file, layout);
     if (!mk::write_file(dir + "/" + seed.name + ".s3m", file)) {
       std::fprintf(stderr, "cannot write %s/%s.s3m\n", dir.c_str(), seed.name.c_str());
       return 1;

@@ -5,7 +5,7 @@
 // pattern 32 channel tracks of delta-timed events. Every block is provisional
 // in the caller's pool until the conversion succeeds.
 #include <algorithm>
-#include <vector>
+#include <iterator>
 
 #include "platform/io/jx_io.h"
 #include "sound/mod_local.h"
@@ -105,7 +105,11 @@ struct Converter {
   uint8_t settings[32] = {};
   uint32_t orders_at = 0, instrument_pointers_at = 0, pattern_pointers_at = 0, pan_table_at = 0;
   uint8_t level = 1;
-  std::vector<uint8_t> feeds[32];  // S3M channels feeding each channel
+  // The S3M channels feeding each channel, in order (a channel feeds one at most).
+  uint8_t feeds[32][32] = {};
+  uint8_t feed_count[32] = {};
+  uint32_t feed_mask[32] = {};  // the same as bits
+  Cell gathered[32];  // one channel's cells of the row being emitted
   mod_module* module = nullptr;
 
   template <typename T>
@@ -116,14 +120,18 @@ struct Converter {
     return static_cast<T*>(p);
   }
 
+  void add_feed(uint32_t channel, uint32_t s3m_channel) {
+    feeds[channel][feed_count[channel]++] = uint8_t(s3m_channel);
+    feed_mask[channel] |= 1u << s3m_channel;
+  }
   bool read_header();
   bool build_module();
   bool build_song();
   bool build_instruments();
   bool build_patterns();
   bool convert_pattern(uint32_t index, mod_track* tracks);
-  void emit_row(Emitter& e, Cell (&cells)[32]);
-  void emit_channel(Emitter& e, std::vector<Cell>& cells);
+  void emit_row(Emitter& e, Cell (&cells)[32], uint32_t written);
+  void emit_channel(Emitter& e, Cell* cells, int n);
   bool build_bus_group();
 };
 
@@ -155,9 +163,9 @@ bool Converter::read_header() {
   // into the channel of that type (31 stays empty); at level 3 they map 1:1.
   for (uint32_t i = 0; i < 32; ++i) {
     if (level == 3)
-      feeds[i].push_back(uint8_t(i));
+      add_feed(i, i);
     else if (settings[i] < 128 && (settings[i] & 31) < 31)
-      feeds[settings[i] & 31].push_back(uint8_t(i));
+      add_feed(settings[i] & 31u, i);
   }
   return !r.bad;
 }
@@ -233,7 +241,7 @@ bool Converter::build_song() {
     for (uint32_t i = 0; i < 32; ++i) {
       if (!(pans[i] & 32)) continue;
       for (uint32_t c = 0; c < 32; ++c)
-        if (std::find(feeds[c].begin(), feeds[c].end(), i) != feeds[c].end()) song->channel_pans[c] = uint8_t((pans[i] & 15) * 8);
+        if (std::find(feeds[c], feeds[c] + feed_count[c], i) != feeds[c] + feed_count[c]) song->channel_pans[c] = uint8_t((pans[i] & 15) * 8);
     }
   }
   for (uint32_t i = 0; i < order_count; ++i) {
@@ -302,8 +310,7 @@ bool Converter::build_instruments() {
   return true;
 }
 
-void Converter::emit_channel(Emitter& e, std::vector<Cell>& cells) {
-  const int n = int(cells.size());
+void Converter::emit_channel(Emitter& e, Cell* cells, int n) {
   // A note delay holds back the notes of the cells before it.
   for (int k = n - 1; k >= 0; --k)
     if (cells[k].command == CMD_S && cells[k].info >> 4 == 0xD)
@@ -319,7 +326,8 @@ void Converter::emit_channel(Emitter& e, std::vector<Cell>& cells) {
   auto instrument = [&](const Cell& c) {
     if (c.instrument) e.event(MOD_EV_CURRENT_VOICE, MOD_EV_INSTRUMENT, 0, 0, c.instrument - 1u, 1);
   };
-  for (const Cell& c : cells) {
+  for (int k = 0; k < n; ++k) {
+    const Cell& c = cells[k];
     if (c.command == CMD_G || c.command == CMD_L) continue;
     if (c.note < NOTE_CUT) {
       if (c.instrument) {
@@ -360,17 +368,18 @@ void Converter::emit_channel(Emitter& e, std::vector<Cell>& cells) {
   }
 }
 
-void Converter::emit_row(Emitter& e, Cell (&cells)[32]) {
+// `written`: a bit for each S3M channel the row has a cell for.
+void Converter::emit_row(Emitter& e, Cell (&cells)[32], uint32_t written) {
   for (uint32_t ch = 0; ch < 32; ++ch) {
-    if (feeds[ch].empty()) continue;
-    std::vector<Cell> gathered;
-    for (uint8_t i : feeds[ch]) {
-      const Cell& c = cells[i];
-      if (c.note != NONE || c.instrument || c.volume != NONE || c.command != NONE) gathered.push_back(c);
+    if (!(written & feed_mask[ch])) continue;
+    int n = 0;
+    for (uint32_t k = 0; k < feed_count[ch]; ++k) {
+      const Cell& c = cells[feeds[ch][k]];
+      if (c.note != NONE || c.instrument || c.volume != NONE || c.command != NONE) gathered[n++] = c;
     }
-    if (gathered.empty()) continue;
+    if (n == 0) continue;
     e.channel = ch;
-    emit_channel(e, gathered);
+    emit_channel(e, gathered, n);
   }
 }
 
@@ -387,10 +396,12 @@ bool Converter::convert_pattern(uint32_t p, mod_track* tracks) {
     if (!r.at(at) || !r.take(2)) return false;
     for (uint32_t row = 0; row < MOD_ROWS; ++row) {
       Cell cells[32];
+      uint32_t written = 0;
       for (;;) {
         uint8_t w = r.u8();
         if (r.bad) return false;
         if (w == 0) break;
+        written |= 1u << (w & 31);
         Cell& c = cells[w & 31];
         if (w & 32) {
           c.note = r.u8();
@@ -415,7 +426,7 @@ bool Converter::convert_pattern(uint32_t p, mod_track* tracks) {
       }
       if (r.bad) return false;
       e.row = row;
-      emit_row(e, cells);
+      emit_row(e, cells, written);
     }
     if (pass == 1) break;
     uint64_t total = 0;

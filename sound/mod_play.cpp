@@ -81,6 +81,11 @@ bool slot_runs_out(uint32_t* rows, uint16_t* subticks, bool first) {
 // Levels 1-2: a channel without a running retrigger forgets its countdown.
 // One pass over the global slots marks the channels that keep it.
 void clear_idle_retriggers() {
+  // Mostly no channel counts down: one pass without branches tells.
+  const uint32_t channels = g_mod.channels.count < 256 ? g_mod.channels.count : 256;
+  uint8_t counting = 0;
+  for (uint32_t c = 0; c < channels; ++c) counting |= g_mod.ch.retrigger[c];
+  if (counting < 0x10) return;
   bool keeps[256] = {};
   for (uint32_t s = 0; s < g_mod.global_slots.count; ++s)
     if (g_mod.gl.code[s] == mod_fx('Q') && g_mod.gl.param[s] >> 16 < 256) keeps[g_mod.gl.param[s] >> 16] = true;

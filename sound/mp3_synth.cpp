@@ -265,42 +265,42 @@ void mp3_to_pcm(const mp3_stream* s) {
   }
 }
 
+// The granule at the output rate (the nearest earlier sample, a 16.16 step
+// carried from granule to granule) in the output format; samples that would
+// not fit the buffer are dropped.
 void mp3_output(mp3_stream* s) {
   mp3_to_pcm(s);
   const int channels = s->output_channels;
   const int bytes = s->output_bits / 8;
-  const int32_t capacity = s->out_capacity;
+  const int32_t frame = channels * bytes;
+  const int32_t room = s->out_capacity - s->out_avail;
+  const uint64_t fit = room > 0 ? uint64_t(room / frame) : 0;
   uint8_t* out = s->out + s->out_avail;
   const int16_t* pcm = mp3_work.pcm;
-  int32_t written = 0;
-  auto put = [&](int32_t index) {
-    if (s->out_avail + written + channels * bytes > capacity) return;
-    for (int c = 0; c < channels; ++c) {
-      const int16_t v = pcm[index * channels + c];
-      if (bytes == 2) {
-        memcpy(out + written, &v, 2);
-        written += 2;
-      } else {
-        out[written++] = uint8_t((int32_t(v) + 32768) >> 8);
-      }
-    }
-  };
-  if (s->source_rate == s->output_rate) {
-    if (bytes == 2 && s->out_avail + 2 * channels * MP3_GRANULE <= capacity) {
-      memcpy(out, pcm, size_t(2 * channels * MP3_GRANULE));
-      written = 2 * channels * MP3_GRANULE;
-    } else {
-      for (int32_t i = 0; i < MP3_GRANULE; ++i) put(i);
-    }
-    s->resample_pos = 0;
-  } else {
-    uint64_t step = uint64_t(s->source_rate) * 65536 / uint64_t(s->output_rate);
+  const bool same_rate = s->source_rate == s->output_rate;
+  uint64_t step = 65536, p = 0;
+  if (!same_rate) {
+    step = uint64_t(s->source_rate) * 65536 / uint64_t(s->output_rate);
     if (step == 0) step = 1;
-    const uint64_t end = uint64_t(MP3_GRANULE) << 16;
-    uint64_t p = s->resample_pos;
-    for (; p < end; p += step) put(int32_t(p >> 16));
-    s->resample_pos = uint32_t(p - end);
+    p = s->resample_pos;
   }
+  const uint64_t end = uint64_t(MP3_GRANULE) << 16;
+  const uint64_t count = p < end ? (end - p + step - 1) / step : 0;
+  const int32_t n = int32_t(count < fit ? count : fit);
+  if (same_rate && bytes == 2) {
+    memcpy(out, pcm, size_t(n) * size_t(frame));
+  } else if (bytes == 2) {
+    uint64_t q = p;
+    for (int32_t k = 0; k < n; ++k, q += step) memcpy(out + k * frame, pcm + (q >> 16) * uint64_t(channels), size_t(frame));
+  } else {
+    uint64_t q = p;
+    for (int32_t k = 0; k < n; ++k, q += step) {
+      const int16_t* v = pcm + (q >> 16) * uint64_t(channels);
+      for (int c = 0; c < channels; ++c) out[k * channels + c] = uint8_t((int32_t(v[c]) + 32768) >> 8);
+    }
+  }
+  s->resample_pos = same_rate ? 0 : uint32_t(p + count * step - end);
+  const int32_t written = n * frame;
   s->out_avail += written;
   s->pass_bytes += written;
 }
