@@ -18,6 +18,9 @@ struct Slot {
 };
 
 Slot g_slots[GEN_MEM_SLOTS];
+// Every slot below it is taken: a block still takes the first free slot,
+// without a walk over the taken ones for every call.
+int32_t g_free_from = 0;
 bool g_first_use = true;
 int32_t g_fail_after = -1;
 
@@ -36,6 +39,7 @@ void gen_mem_test_fail_after(int32_t successes) { g_fail_after = successes; }
 
 void gen_mem_reset() {
   for (Slot& s : g_slots) s = Slot{};
+  g_free_from = 0;
   g_first_use = true;
 }
 
@@ -49,6 +53,7 @@ int32_t gen_mem_live_count() {
 void* gen_mem_malloc(const char* file, int32_t line, int32_t size, const char* name) {
   if (g_first_use) {
     for (Slot& s : g_slots) s = Slot{};
+    g_free_from = 0;
     g_first_use = false;
   }
   if (!name) name = "no name";
@@ -67,8 +72,10 @@ void* gen_mem_malloc(const char* file, int32_t line, int32_t size, const char* n
   }
   jx_mem_name(block, name);
 
-  for (Slot& s : g_slots) {
+  for (; g_free_from < GEN_MEM_SLOTS; g_free_from++) {
+    Slot& s = g_slots[g_free_from];
     if (s.pointer) continue;
+    g_free_from++;
     s.pointer = block;
     s.size = size;
     size_t room = strlen(description);
@@ -96,8 +103,10 @@ void gen_mem_free(const char* file, int32_t line, void* block) {
     gen_fatal_error("gen_mem_free (%s %i):Trying to free a NULL pointer", file, line);
     return;
   }
-  for (Slot& s : g_slots) {
+  for (int32_t i = 0; i < GEN_MEM_SLOTS; i++) {
+    Slot& s = g_slots[i];
     if (s.pointer != block) continue;
+    if (i < g_free_from) g_free_from = i;
     s.pointer = nullptr;
     s.in_use = 0;
     if (s.name) jx_mem_free(s.name);
