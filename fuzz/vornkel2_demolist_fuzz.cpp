@@ -66,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static JX_IO_INIT io{0, nullptr, nullptr};
   jx_io_init(&io);
   fixed_files();
+  // The lists name absent files input after input, all looked for in the
+  // private folder, where nothing else adds any.
+  os_file_test_trust_misses(1);
   static PCX_BITMAP screen = [] {
     PCX_BITMAP b{};
     const JX_RECT r = {0, 0, 160, 120};

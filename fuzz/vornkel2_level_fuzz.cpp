@@ -66,6 +66,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gen_set_exit_hook([](int) {});
   gen_set_close_request([] {});
   io_fuzz::start();
+  // A level names the same absent pictures and models input after input, and
+  // nothing else adds files where they are looked for.
+  os_file_test_trust_misses(1);
   // The briefing is the same for every input: a picture of the game's width
   // but few lines, and a small screen, take it through the same decoding and
   // scaling at a fraction of the cost.

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the main game's levels-file reader: read, the
 // levels' NAME and MESSAGE lines and the credits drawn into an 8-bit bitmap
 // (as data, never as a format; the first few of them), freed, read again
-// (not drawn again).
+// (not drawn again). The engine's error log is a file for the first inputs only.
 #include <cstddef>
 #include <cstdint>
 
@@ -44,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pass == 0) draw_all(run);  // the second read draws nothing the first did not
     landshell::free_levels_information();
   }
+  io_fuzz::error_log_closed();
   return 0;
 }

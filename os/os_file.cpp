@@ -35,6 +35,7 @@ std::mutex g_lock;
 std::unordered_map<std::string, Listing> g_cache;
 uint64_t g_generation = 0;
 std::atomic<bool> g_trust_listings{false};
+std::atomic<bool> g_trust_misses{false};
 
 // A path found missing, by the path as given: the walk stopped at a name
 // that one reading of `dir` lacked, every name before it found as given.
@@ -136,6 +137,7 @@ std::string lookup(const std::string& dir, const std::string& comp, uint64_t* se
 bool miss_holds(const Miss& m) {
   auto it = g_cache.find(m.dir);
   if (it == g_cache.end() || it->second.generation != m.generation) return false;
+  if (g_trust_misses) return true;
   struct stat st;
   return stat(m.dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && same_folder(it->second, st) &&
          !may_be_stale(it->second);
@@ -448,6 +450,7 @@ void os_file_test_fail_next_replace() { g_fail_next_replace = true; }
 int os_file_test_replace_count() { return g_replace_commits; }
 void os_file_test_sync(int on) { g_sync = on != 0; }
 void os_file_test_trust_listings(int on) { g_trust_listings = on != 0; }
+void os_file_test_trust_misses(int on) { g_trust_misses = on != 0; }
 
 void os_file_cache_clear() {
   std::lock_guard<std::mutex> hold(g_lock);

@@ -149,6 +149,27 @@ TEST(OsFile, MissingPathsAreFoundOnceMade) {
   os_file_test_trust_listings(0);
 }
 
+// Trusted, a miss outlives a file made behind the layer, but not a write in
+// its folder through the layer.
+TEST(OsFile, TrustedMissesLastUntilTheLayerWritesThere) {
+  os_file_test_trust_listings(1);
+  os_file_test_trust_misses(1);
+  mkdir("kept", 0755);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(os_fopen("kept\\A.TXT", "rb"), nullptr);
+  jx_test::write_file("kept/a.txt", "a");
+  EXPECT_EQ(os_fopen("kept\\A.TXT", "rb"), nullptr);
+  EXPECT_EQ(os_file_exists("kept\\A.TXT"), 0);
+  FILE* w = os_fopen("kept/b.txt", "wb");
+  ASSERT_NE(w, nullptr);
+  fclose(w);
+  FILE* f = os_fopen("kept\\A.TXT", "rb");
+  EXPECT_NE(f, nullptr);
+  if (f) fclose(f);
+  os_file_test_trust_misses(0);
+  os_file_test_trust_listings(0);
+}
+
 TEST(OsFile, RefusesWhatDoesNotFit) {
   char out[8] = "keep";
   EXPECT_EQ(os_file_resolve("longer\\than\\eight", out, sizeof out), 0);

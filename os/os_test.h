@@ -176,6 +176,12 @@ void os_file_test_sync(int on);
 // last change it was made (off: not within two seconds, where a change may
 // keep the same time stamp); for tests that wait past the clock's step.
 void os_file_test_trust_listings(int on);
+// While on, a path found missing stays missing without its folder being looked
+// at again, until this process writes, renames or removes something in it
+// through this layer (a change of working folder is not noticed either): for a
+// program that knows nobody else adds files there (a fuzz target asking for
+// the same absent files input after input).
+void os_file_test_trust_misses(int on);
 
 // The launcher os_shell_open hands a readable file to (null: xdg-open).
 void os_shell_open_set_hook(int (*hook)(const char* path));

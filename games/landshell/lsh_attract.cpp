@@ -192,6 +192,7 @@ DemoList* demo_list_load(const char* file, const char* section, const AttractHoo
   jx_io_fclose(f);
   int count = 0;
   if (!read_int(section, "NumDemos", &count, file) || count < 0 || count > MAX_DEMO_ITEMS) return nullptr;
+  JX_INI_READS reads(file);  // up to three keys an item: the file is read once
   DemoList* l = new DemoList{};
   l->hooks = hooks;
   l->count = count;
