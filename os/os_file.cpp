@@ -449,6 +449,11 @@ int os_file_test_replace_count() { return g_replace_commits; }
 void os_file_test_sync(int on) { g_sync = on != 0; }
 void os_file_test_trust_listings(int on) { g_trust_listings = on != 0; }
 
+void os_file_test_forget_misses() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_misses.clear();
+}
+
 void os_file_cache_clear() {
   std::lock_guard<std::mutex> hold(g_lock);
   g_cache.clear();

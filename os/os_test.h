@@ -176,6 +176,9 @@ void os_file_test_sync(int on);
 // last change it was made (off: not within two seconds, where a change may
 // keep the same time stamp); for tests that wait past the clock's step.
 void os_file_test_trust_listings(int on);
+// Forgets the paths recorded as missing (the folders' readings stay): a fuzz
+// target whose inputs name files frees each input's records with the input.
+void os_file_test_forget_misses();
 
 // The launcher os_shell_open hands a readable file to (null: xdg-open).
 void os_shell_open_set_hook(int (*hook)(const char* path));
