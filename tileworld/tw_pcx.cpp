@@ -24,8 +24,15 @@ struct Cached {
 bool g_cache_on = false;
 std::unordered_map<std::string, Cached> g_cache;
 
-// The path and the colour offset the pixels were decoded with.
-std::string cache_key(const char* path, uint8_t offset) { return std::string(path) + '\0' + char(offset); }
+// The path and the colour offset the pixels were decoded with, in one string
+// kept for every lookup (a level asks for hundreds of pictures).
+const std::string& cache_key(const char* path, uint8_t offset) {
+  static std::string key;
+  key.assign(path);
+  key += '\0';
+  key += char(offset);
+  return key;
+}
 
 // Ends the program on a failed load; 0 when the exit hook returns.
 int fail(JX_FILE* f) {
