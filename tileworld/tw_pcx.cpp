@@ -52,6 +52,19 @@ void tw_set_picture_cache(int on) {
   if (!g_cache_on) g_cache.clear();
 }
 
+const uint8_t* tw_cached_picture(const char* path, int32_t first_entry, int32_t target_color, int32_t* rows,
+                                 int32_t* width) {
+  if (!g_cache_on) return nullptr;
+  const auto it = g_cache.find(cache_key(path, uint8_t(target_color - first_entry)));
+  if (it == g_cache.end()) return nullptr;
+  const Cached& c = it->second;
+  const int32_t limit = tw_memory_limit();
+  if (limit && c.rows * c.width > limit) return nullptr;
+  *rows = c.rows;
+  *width = c.width;
+  return c.pixels.data();
+}
+
 int load_pcx_file(const char* path, int32_t /*palette_entries*/, int32_t first_entry, int32_t target_color,
                   Pcx_Picture* out) {
   *out = Pcx_Picture{};
