@@ -88,6 +88,9 @@ void moltra_replay(const std::vector<std::pair<std::string, std::vector<uint8_t>
       },
       kRulesTicks);
   tws_fuzz::stop();
+  // A level view left another world or none: the sample world comes back now,
+  // so that the next input starts from it and this one frees what it made.
+  if (!moltra_world()) abort();
 }
 
 }  // namespace
@@ -114,5 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   tws_fuzz::stop();
   moltra_replay(files);
+  // The names the input asked for and lacked: kept, each new one would look
+  // like a leak to the fuzzer, which then runs the input again to be sure.
+  os_file_test_forget_misses();
   return 0;
 }

@@ -452,6 +452,11 @@ void os_file_test_sync(int on) { g_sync = on != 0; }
 void os_file_test_trust_listings(int on) { g_trust_listings = on != 0; }
 void os_file_test_trust_misses(int on) { g_trust_misses = on != 0; }
 
+void os_file_test_forget_misses() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_misses.clear();
+}
+
 void os_file_cache_clear() {
   std::lock_guard<std::mutex> hold(g_lock);
   g_cache.clear();

@@ -182,6 +182,9 @@ void os_file_test_trust_listings(int on);
 // program that knows nobody else adds files there (a fuzz target asking for
 // the same absent files input after input).
 void os_file_test_trust_misses(int on);
+// Forgets the paths recorded as missing (the folders' readings stay): a fuzz
+// target whose inputs name files frees each input's records with the input.
+void os_file_test_forget_misses();
 
 // The launcher os_shell_open hands a readable file to (null: xdg-open).
 void os_shell_open_set_hook(int (*hook)(const char* path));

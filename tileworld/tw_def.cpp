@@ -197,20 +197,26 @@ void bitmap_line(TW_LOADER* ld, const char* line) {
     if (find_entry(ld, false, lookup) >= 0) return tw_load_fail(ld, "Bitmap name already exist : %s", name);
     if (!room_for_bitmap(ld)) return;
   }
-  Pcx_Picture picture;
-  if (!load_pcx_file(file.path, 236, 10, 10, &picture)) {
-    ld->failed = true;
-    return;
+  // Pixels the picture cache keeps are read in place: a copy of them would
+  // only be copied again and freed.
+  Pcx_Picture picture{};
+  const uint8_t* pixels = tw_cached_picture(file.path, 10, 10, &picture.rows, &picture.width);
+  if (!pixels) {
+    if (!load_pcx_file(file.path, 236, 10, 10, &picture)) {
+      ld->failed = true;
+      return;
+    }
+    pixels = picture.pixels;
   }
   if (kind == '^') {
     Sprite_Bitmap& s = sprite_bitmap_index[sprite_bitmap_count];
     s = Sprite_Bitmap{};
     s.pixels = static_cast<uint8_t*>(named_malloc(picture.rows * picture.width, "1 sprite bitmap index DATA in load level"));
     if (!s.pixels) {
-      checked_free(picture.pixels);
+      if (picture.pixels) checked_free(picture.pixels);
       return tw_load_fail(ld, "Not enough memory for Sprite Bitmap%s", name);
     }
-    memcpy(s.pixels, picture.pixels, size_t(picture.rows) * size_t(picture.width));
+    memcpy(s.pixels, pixels, size_t(picture.rows) * size_t(picture.width));
     strcpy(s.name, name);
     s.option = uint8_t(file.option);
     s.height = int16_t(picture.rows);
@@ -218,7 +224,7 @@ void bitmap_line(TW_LOADER* ld, const char* line) {
     s.driver = -1;
     s.owns = 1;
     add_entry(ld, true, s.name, sprite_bitmap_count++);
-    checked_free(picture.pixels);
+    if (picture.pixels) checked_free(picture.pixels);
     return;
   }
   // Floors and walls fill their regions slot by slot, each counted on its own,
@@ -228,7 +234,7 @@ void bitmap_line(TW_LOADER* ld, const char* line) {
   const int32_t size = floor ? w.floor_size : w.wall_width, band_rows = floor ? w.floor_size : w.wall_height;
   const int32_t k = floor ? ld->floors_placed++ : ld->walls_placed++;
   if (k >= (floor ? ld->floors : ld->walls)) {
-    checked_free(picture.pixels);
+    if (picture.pixels) checked_free(picture.pixels);
     return tw_load_fail(ld, "ERROR FATAL!!!");
   }
   const int32_t per_band = 256 / size;
@@ -241,10 +247,10 @@ void bitmap_line(TW_LOADER* ld, const char* line) {
   b.blend = uint8_t(file.option);
   b.bottom = file.bottom;
   b.floor = uint8_t(floor);
-  b.transparent = uint8_t(copy_block_to_tile_buffer(picture.rows, picture.width, picture.pixels, tile_buffer,
+  b.transparent = uint8_t(copy_block_to_tile_buffer(picture.rows, picture.width, pixels, tile_buffer,
                                                     b.offset, size, band_rows));
   add_entry(ld, false, b.name, bitmap_count++);
-  checked_free(picture.pixels);
+  if (picture.pixels) checked_free(picture.pixels);
 }
 
 // ---- '>', '<', ']': animated bitmaps ----

@@ -150,6 +150,33 @@ TEST_F(TwDef, SmallLevelFillsTheTables) {
   EXPECT_EQ(bitmap_count, 0);
 }
 
+// The picture cache's pixels, read in place, fill the tables as the files do.
+TEST_F(TwDef, CachedPicturesLoadTheSameLevel) {
+  write_level(small_level());
+  const auto tables = [] {
+    std::vector<uint8_t> out(tile_buffer, tile_buffer + tile_buffer_size);
+    for (int32_t i = 0; i < bitmap_count; i++)
+      out.insert(out.end(), {bitmap_index[i].transparent, uint8_t(bitmap_index[i].offset)});
+    for (int32_t i = 0; i < sprite_bitmap_count; i++) {
+      const Sprite_Bitmap& b = sprite_bitmap_index[i];
+      out.insert(out.end(), b.pixels, b.pixels + b.height * b.width);
+    }
+    return out;
+  };
+  ASSERT_EQ(Load_Level("LEVEL.DEF", "LEVEL.MAP", 1), 0);
+  const std::vector<uint8_t> from_files = tables();
+  free_level();
+  tw_set_picture_cache(1);
+  for (int pass = 0; pass < 2; pass++) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(Load_Level("LEVEL.DEF", "LEVEL.MAP", 1), 0);
+    EXPECT_EQ(tables(), from_files);
+    free_level();
+  }
+  tw_set_picture_cache(0);
+  EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(TwDef, SuperAnimatedBitmapExpands) {
   mk::Level l = small_level();
   for (int i = 0; i < 3; i++)

@@ -70,6 +70,7 @@ void fatal_error(const char* format, ...) {
 }
 
 void tw_set_memory_limit(int32_t bytes) { g_memory_limit = bytes; }
+int32_t tw_memory_limit() { return g_memory_limit; }
 
 void* named_malloc(int32_t size, const char* name) {
   if (g_reuse && !(g_memory_limit && size > g_memory_limit)) {

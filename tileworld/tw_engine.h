@@ -33,6 +33,7 @@ void* named_malloc(int32_t size, const char* name);
 // Test hook: named_malloc refuses blocks above `bytes` (0: no limit), so a
 // fuzzer's huge worlds take the out-of-memory path instead of the machine's.
 void tw_set_memory_limit(int32_t bytes);
+int32_t tw_memory_limit();
 // Frees through the memory manager; a null pointer is reported, not passed on.
 void checked_free(void* p);
 // Test hook: when on, checked_free keeps blocks of TW_REUSE_BYTES or more that

@@ -24,8 +24,15 @@ struct Cached {
 bool g_cache_on = false;
 std::unordered_map<std::string, Cached> g_cache;
 
-// The path and the colour offset the pixels were decoded with.
-std::string cache_key(const char* path, uint8_t offset) { return std::string(path) + '\0' + char(offset); }
+// The path and the colour offset the pixels were decoded with, in one string
+// kept for every lookup (a level asks for hundreds of pictures).
+const std::string& cache_key(const char* path, uint8_t offset) {
+  static std::string key;
+  key.assign(path);
+  key += '\0';
+  key += char(offset);
+  return key;
+}
 
 // Ends the program on a failed load; 0 when the exit hook returns.
 int fail(JX_FILE* f) {
@@ -43,6 +50,19 @@ void read_pcx_row(uint8_t* buffer, JX_FILE* file, int32_t count, uint8_t offset)
 void tw_set_picture_cache(int on) {
   g_cache_on = on != 0;
   if (!g_cache_on) g_cache.clear();
+}
+
+const uint8_t* tw_cached_picture(const char* path, int32_t first_entry, int32_t target_color, int32_t* rows,
+                                 int32_t* width) {
+  if (!g_cache_on) return nullptr;
+  const auto it = g_cache.find(cache_key(path, uint8_t(target_color - first_entry)));
+  if (it == g_cache.end()) return nullptr;
+  const Cached& c = it->second;
+  const int32_t limit = tw_memory_limit();
+  if (limit && c.rows * c.width > limit) return nullptr;
+  *rows = c.rows;
+  *width = c.width;
+  return c.pixels.data();
 }
 
 int load_pcx_file(const char* path, int32_t /*palette_entries*/, int32_t first_entry, int32_t target_color,

@@ -31,3 +31,9 @@ void read_pcx_row(uint8_t* buffer, JX_FILE* file, int32_t count, uint8_t offset)
 // the same fixed pictures hundreds of times an input). Off, the default,
 // forgets every copy.
 void tw_set_picture_cache(int on);
+// The kept pixels of `path` for the offset load_pcx_file would use (rows x
+// width, the cache's own until it is turned off), so that a caller copying
+// them elsewhere needs no copy of its own; null when none are kept or when
+// the engine's memory limit would refuse load_pcx_file its copy.
+const uint8_t* tw_cached_picture(const char* path, int32_t first_entry, int32_t target_color, int32_t* rows,
+                                 int32_t* width);

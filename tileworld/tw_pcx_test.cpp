@@ -151,8 +151,17 @@ TEST_F(TwPcx, CacheGivesTheFirstLoadUntilTurnedOff) {
   EXPECT_EQ(got.width, 7);
   EXPECT_EQ(got.at(6, 1), 20);
 
-  // A copy still respects the memory limit.
+  // The kept pixels read in place are the first load's.
+  int32_t rows = 0, width = 0;
+  const uint8_t* kept = tw_cached_picture("C.PCX", 10, 10, &rows, &width);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(rows * width, 15);
+  EXPECT_EQ(std::vector<uint8_t>(kept, kept + 15), first.pixels);
+  EXPECT_EQ(tw_cached_picture("D.PCX", 10, 10, &rows, &width), nullptr);
+
+  // A copy still respects the memory limit, and so does a read in place.
   tw_set_memory_limit(8);
+  EXPECT_EQ(tw_cached_picture("C.PCX", 10, 10, &rows, &width), nullptr);
   EXPECT_FALSE(load("C.PCX", &got));
   tw_set_memory_limit(0);
   EXPECT_EQ(boxes(), (std::vector<std::string>{"Error: Can't allocate more memory",
@@ -163,5 +172,6 @@ TEST_F(TwPcx, CacheGivesTheFirstLoadUntilTurnedOff) {
   ASSERT_TRUE(load("C.PCX", &got));
   EXPECT_EQ(got.pixels, first.pixels);
   tw_set_picture_cache(0);
+  EXPECT_EQ(tw_cached_picture("C.PCX", 10, 10, &rows, &width), nullptr);
   EXPECT_FALSE(load("C.PCX", &got));
 }

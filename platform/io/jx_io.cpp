@@ -293,9 +293,19 @@ size_t jx_io_fread(void* buf, size_t item_size, size_t count, JX_FILE* f) {
     size_t n = fread(buf, 1, want < left ? want : left, f->stream);
     f->member_pos += int64_t(n);
     uint8_t* p = static_cast<uint8_t*>(buf);
-    // Eight bytes at a time.
+    // Thirty-two bytes a turn, then eight at a time (a table or a map is read
+    // in one call: few turns, few comparisons for the fuzz build to trace).
     const uint64_t key8 = 0x0101010101010101ull * e->key;
     size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+      uint64_t w[4];
+      memcpy(w, p + i, 32);
+      w[0] ^= key8;
+      w[1] ^= key8;
+      w[2] ^= key8;
+      w[3] ^= key8;
+      memcpy(p + i, w, 32);
+    }
     for (; i + 8 <= n; i += 8) {
       uint64_t w;
       memcpy(&w, p + i, 8);

@@ -17,13 +17,30 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
+// Upper-cases the ASCII letters of n bytes, eight at a time: a byte below 128
+// is a lower-case letter when adding 0x1F sets its top bit and adding 5 does
+// not; such a byte loses 0x20.
+void upper_in_place(uint8_t* p, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kLow = 0x7F * kOnes, kTop = 0x80 * kOnes;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    const uint64_t x = w & kLow;
+    const uint64_t lower = (x + 0x1F * kOnes) & ~(x + 0x05 * kOnes) & ~w & kTop;
+    w ^= lower >> 2;
+    memcpy(p + i, &w, 8);
+  }
+  for (; i < n; ++i) p[i] = uint8_t(upper(char(p[i])));
+}
+
 // Reads one terminated name at *pos inside the table, upper-casing it in
 // place; null when the terminator is missing.
 const char* take_name(uint8_t* table, uint32_t size, uint32_t* pos) {
   uint8_t* start = table + *pos;
   uint8_t* end = static_cast<uint8_t*>(memchr(start, 0, size - *pos));
   if (!end) return nullptr;
-  for (uint8_t* p = start; p < end; ++p) *p = uint8_t(upper(char(*p)));
+  upper_in_place(start, size_t(end - start));
   *pos = uint32_t(end - table) + 1;
   return reinterpret_cast<const char*>(start);
 }

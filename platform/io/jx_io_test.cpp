@@ -516,3 +516,27 @@ TEST_F(IoTest, ReadLineEndsOnDiskAndInTheArchive) {
     jx_io_deinit();
   }
 }
+
+// Member names are upper-cased eight bytes at a time: every byte value, at
+// every place in such a word, turns as the single-byte rule turns it.
+TEST_F(IoTest, MemberNamesUpperCaseEveryByteValue) {
+  std::vector<Member> members;
+  std::vector<std::string> expected;
+  for (int shift = 0; shift < 8; ++shift)
+    for (int first = 1; first < 256; first += 64) {
+      std::string name(size_t(shift), 'q');
+      for (int b = first; b < first + 64 && b < 256; ++b) name += char(b);
+      name.resize(72, 'm');
+      std::string up = name;
+      for (char& c : up) c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+      members.push_back({name, name.substr(3), "x", 0x42});
+      expected.push_back(up);
+    }
+  jx_test::write_file("RESOURCE.DAT", archive(members, 0x19));
+  ASSERT_EQ(start("RESOURCE.DAT"), 1);
+  ASSERT_EQ(g_io.entry_count, int32_t(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(std::string(g_io.entries[i].first), expected[i]) << i;
+    EXPECT_EQ(std::string(g_io.entries[i].second), expected[i].substr(3)) << i;
+  }
+}

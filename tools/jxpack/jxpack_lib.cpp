@@ -1,6 +1,7 @@
 #include "tools/jxpack/jxpack_lib.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,19 @@ void put32(std::vector<uint8_t>* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(uint8_t(v >> (8 * i)));
 }
 
+// XOR of every byte with `key`, eight bytes at a time.
+void xor_bytes(uint8_t* p, size_t n, uint8_t key) {
+  const uint64_t key8 = 0x0101010101010101ull * key;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    w ^= key8;
+    memcpy(p + i, &w, 8);
+  }
+  for (; i < n; ++i) p[i] ^= key;
+}
+
 bool read_all(const std::filesystem::path& p, std::vector<uint8_t>* out) {
   std::ifstream in(p, std::ios::binary);
   if (!in) return false;
@@ -23,10 +37,18 @@ bool read_all(const std::filesystem::path& p, std::vector<uint8_t>* out) {
 }  // namespace
 
 std::vector<uint8_t> jxpack_build(const std::vector<JXPACK_MEMBER>& members, uint8_t table_key) {
+  size_t data = 0, names = 0;
+  for (const JXPACK_MEMBER& m : members) {
+    data += m.data.size();
+    names += m.first.size() + m.second.size() + 15;
+  }
   std::vector<uint8_t> out, table;
+  out.reserve(data + names + 13);
+  table.reserve(names);
   for (const JXPACK_MEMBER& m : members) {
     uint32_t offset = uint32_t(out.size());
-    for (uint8_t b : m.data) out.push_back(uint8_t(b ^ m.key));
+    out.insert(out.end(), m.data.begin(), m.data.end());
+    xor_bytes(out.data() + offset, m.data.size(), m.key);
     table.insert(table.end(), m.first.begin(), m.first.end());
     table.push_back(0);
     table.insert(table.end(), m.second.begin(), m.second.end());
@@ -37,7 +59,8 @@ std::vector<uint8_t> jxpack_build(const std::vector<JXPACK_MEMBER>& members, uin
     table.push_back(m.key);
   }
   uint32_t table_offset = uint32_t(out.size());
-  for (uint8_t b : table) out.push_back(uint8_t(b ^ table_key));
+  out.insert(out.end(), table.begin(), table.end());
+  xor_bytes(out.data() + table_offset, table.size(), table_key);
   put32(&out, 0xBABEFACEu);
   put32(&out, table_offset);
   put32(&out, uint32_t(members.size()));
