@@ -200,30 +200,13 @@ JX_FILE* jx_io_fopen(const char* name, const char* mode) {
   }
   // A write may change a file whose lines a read scope holds.
   if (strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+')) ++g_io.write_count;
-  const auto open_failed = [name] {
-    if (g_io.report_open_failures) {
-      jx_error_set_detail("%s", name);
-      jx_io_raise(JX_IO_ERR_OPEN);
-    }
-  };
-  // A plain read with no archive is tried before the record is made: a
-  // missing file (a level names many it does not ship) then costs no memory.
-  FILE* opened = nullptr;
-  if (!g_io.entries && mode[0] == 'r' && !strchr(mode, '+')) {
-    opened = os_fopen(name, mode);
-    if (!opened) {
-      open_failed();
-      return nullptr;
-    }
-  }
   JX_FILE* f = jx_io_file_init();
-  if (f) jx_str_create(&f->name, name, 0);
-  if (!f || !f->name) {
-    if (f) jx_io_file_deinit(f);
-    if (opened) fclose(opened);
+  if (!f) return nullptr;
+  jx_str_create(&f->name, name, 0);
+  if (!f->name) {
+    jx_io_file_deinit(f);
     return nullptr;
   }
-  f->stream = opened;
   if (g_io.entries) {
     size_t len = strlen(name);
     if (len >= JX_IO_LOOKUP_SIZE) {
@@ -254,7 +237,10 @@ JX_FILE* jx_io_fopen(const char* name, const char* mode) {
   }
   if (!f->stream) f->stream = os_fopen(name, mode);
   if (!f->stream) {
-    open_failed();
+    if (g_io.report_open_failures) {
+      jx_error_set_detail("%s", name);
+      jx_io_raise(JX_IO_ERR_OPEN);
+    }
     jx_io_file_deinit(f);
     return nullptr;
   }
