@@ -34,6 +34,7 @@ static_assert(sizeof kDashes == 64, "63 minus signs");
 void gen_set_close_request(GEN_CLOSE_REQUEST hook) { g_close_request = hook ? hook : close_main_window; }
 void gen_set_exit_hook(GEN_EXIT_HOOK hook) { g_exit_hook = hook; }
 void gen_set_error_sink(GEN_ERROR_SINK sink) { g_error_sink = sink; }
+void gen_error_drop(const char*) {}
 
 void gen_exit(int code) {
   fflush(nullptr);
@@ -99,6 +100,10 @@ void report(const char* text) {
 }  // namespace
 
 void gen_fatal_error(const char* format, ...) {
+  if (g_error_sink == gen_error_drop) {
+    report("");
+    return;
+  }
   va_list ap;
   va_start(ap, format);
   const ErrorText e(format, ap);
@@ -108,6 +113,10 @@ void gen_fatal_error(const char* format, ...) {
 
 void gen_fatal_error_repeated(int32_t count, const char* format, ...) {
   if (count < 1) return;
+  if (g_error_sink == gen_error_drop) {
+    for (int32_t i = 0; i < count; i++) report("");
+    return;
+  }
   va_list ap;
   va_start(ap, format);
   const ErrorText e(format, ap);

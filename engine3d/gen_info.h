@@ -68,6 +68,9 @@ void gen_set_exit_hook(GEN_EXIT_HOOK hook);
 // harnesses that run broken levels, whose errors come by the thousand.
 typedef void (*GEN_ERROR_SINK)(const char* text);
 void gen_set_error_sink(GEN_ERROR_SINK sink);
+// A sink that drops the text; with it in place an error's text is not even
+// formatted (a harness's broken level reports thousands an input).
+void gen_error_drop(const char* text);
 void gen_exit(int code);
 // Forgets the run's report state (first error rewrites error.txt again, no
 // error happened, no information record). For tests and a fresh start.

@@ -53,6 +53,18 @@ TEST_F(GenInfo, ErrorSinkTakesTheTextInPlaceOfTheFile) {
   EXPECT_EQ(errors(), entry("filed"));
 }
 
+TEST_F(GenInfo, DroppedErrorsStillCountAndClose) {
+  const uint32_t before = gen_error_count();
+  gen_set_error_sink(gen_error_drop);
+  gen_fatal_error("dropped %s", "text");
+  gen_fatal_error_repeated(3, "dropped %i", 1);
+  gen_set_error_sink(nullptr);
+  EXPECT_EQ(gen_error_count() - before, 4u);
+  EXPECT_EQ(gen_error_happened(), 1);
+  EXPECT_EQ(closes(), 4);
+  EXPECT_FALSE(jx_test::file_exists("error.txt"));
+}
+
 TEST_F(GenInfo, ErrorFileDelete) {
   jx_test::write_file("error.txt", "old");
   gen_error_file_delete();

@@ -109,7 +109,10 @@ int32_t gen_read_line_held(const char* bytes, int32_t size, int32_t* pos, char* 
 
 void gen_get_token(const char** cursor, char* out, int32_t out_size, const char* skip, const char* stop,
                    int upper_case) {
-  jx_str_get_token(cursor, out, out_size, skip, stop, upper_case);
+  // The case changed here, in a loop the fuzz build leaves without
+  // comparison tracing: a definition file's every line goes through it.
+  jx_str_get_token(cursor, out, out_size, skip, stop, 0);
+  if (upper_case && out_size > 0) gen_string_upper(out);
 }
 
 static int read_key(const char* text, const char* key, char* token) {

@@ -80,13 +80,13 @@ inline void start() {
 // in the working folder, and a broken level gives thousands of entries an
 // input. Called after an input: once inputs have written the file (two, as
 // libFuzzer counts no coverage of the very first), later entries go to a sink
-// that drops them (their text is still formatted), with no file opened.
+// that drops them unformatted, with no file opened.
 inline void error_log_closed() {
   static int written = 0;
   std::error_code e;
   if (!std::filesystem::is_regular_file("error.txt", e) || ++written < 3) return;
   std::filesystem::remove("error.txt", e);
-  gen_set_error_sink([](const char*) {});
+  gen_set_error_sink(gen_error_drop);
 }
 
 inline void write(const std::string& name, const uint8_t* data, size_t size) {
