@@ -289,14 +289,7 @@ __attribute__((no_sanitize("address")))
 #endif
 void copy_record(gen_obj_object* to, const gen_obj_object* from) {
 #if defined(__clang__) && __has_builtin(__builtin_memcpy_inline)
-  // In pieces the compiler moves with vector registers (a string move
-  // instruction's start-up costs more than these few bytes).
-  static_assert(sizeof(gen_obj_object) > 128 && sizeof(gen_obj_object) <= 192, "three pieces");
-  auto* d = reinterpret_cast<unsigned char*>(to);
-  const auto* s = reinterpret_cast<const unsigned char*>(from);
-  __builtin_memcpy_inline(d, s, 64);
-  __builtin_memcpy_inline(d + 64, s + 64, 64);
-  __builtin_memcpy_inline(d + 128, s + 128, sizeof(gen_obj_object) - 128);
+  __builtin_memcpy_inline(to, from, sizeof *to);
 #else
   *to = *from;
 #endif
