@@ -279,25 +279,9 @@ bool object_checked(const char* name, const char* file, int32_t line, int32_t ob
   return false;
 }
 
-// A whole record copied to or from a checked pool slot. The rules copy every
-// live object out and back each tick; a memory checker's generic range check
-// of a 141-byte copy costs more than the copy (the slot is bounded by
-// object_in_range, the caller's record is a typed object of its own).
-// Copied inline where the compiler can: a call of memcpy is checked anyway.
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("address")))
-#endif
-void copy_record(gen_obj_object* to, const gen_obj_object* from) {
-#if defined(__clang__) && __has_builtin(__builtin_memcpy_inline)
-  __builtin_memcpy_inline(to, from, sizeof *to);
-#else
-  *to = *from;
-#endif
-}
-
 int32_t get(const char* file, int32_t line, int32_t object, gen_obj_object* out) {
   if (!object_checked("gen_obj_get", file, line, object)) return 0;
-  if (out) copy_record(out, &g_pool[object]);
+  if (out) *out = g_pool[object];
   return GEN_OBJ_RECORD_SIZE;
 }
 
@@ -309,7 +293,7 @@ int32_t set(const char* file, int32_t line, int32_t object, const gen_obj_object
     gen_obj_object& o = g_pool[object];
     const uint8_t in_use = o.in_use;
     const int16_t position = o.list_position;
-    copy_record(&o, in);
+    o = *in;
     o.in_use = in_use;
     o.list_position = position;
   }
