@@ -3,8 +3,8 @@
 // them a skin group, which the loader refuses), frame groups of one and of
 // many sub-frames with their intervals, frames that make many animations
 // (more than the table holds) and names without a number, the older layout
-// with several skins, a skin whose side is no power of two, and a triangle
-// naming a vertex the model lacks.
+// with several skins, a skin whose side is no power of two, a triangle
+// naming a vertex the model lacks, and damaged copies of the sample.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -108,6 +108,25 @@ int main(int argc, char** argv) {
   only.version = 5;
   only.frames = {group(only, "idle", 3)};
   seeds.emplace_back("only_group.mdl", mk::mdl_file(only));
+
+  // Damaged copies of the sample the loader refuses at each stage: a wrong
+  // magic or version, counts out of range, and the file cut short in the
+  // header, the skins, the coordinates, the triangles and the frames.
+  const mk::Bytes sample = mk::mdl_file(mk::mdl_sample());
+  auto patched = [&](const char* name, size_t at, int32_t value) {
+    mk::Bytes b = sample;
+    for (int i = 0; i < 4 && at + size_t(i) < b.size(); i++) b[at + size_t(i)] = uint8_t(uint32_t(value) >> (8 * i));
+    seeds.emplace_back(name, b);
+  };
+  patched("bad_magic.mdl", 0, 0x4f504449);
+  patched("bad_version.mdl", 4, 99);
+  patched("skins_negative.mdl", 48, -1);
+  patched("vertices_huge.mdl", 60, 1 << 24);
+  patched("triangles_negative.mdl", 64, -5);
+  patched("frames_zero.mdl", 68, 0);
+  for (size_t cut : {size_t(10), size_t(60), size_t(84), size_t(84 + 4 + 40), sample.size() / 2, sample.size() - 9})
+    if (cut < sample.size())
+      seeds.emplace_back("cut_" + std::to_string(cut) + ".mdl", mk::Bytes(sample.begin(), sample.begin() + long(cut)));
 
   for (const auto& [name, bytes] : seeds) {
     if (!mk::write_file(dir + "/" + name, bytes)) {
