@@ -34,6 +34,13 @@ const std::string& cache_key(const char* path, uint8_t offset) {
   return key;
 }
 
+// The pixels kept for the path and offset, or null.
+const Cached* kept(const char* path, uint8_t offset) {
+  if (!g_cache_on) return nullptr;
+  const auto it = g_cache.find(cache_key(path, offset));
+  return it == g_cache.end() ? nullptr : &it->second;
+}
+
 // Ends the program on a failed load; 0 when the exit hook returns.
 int fail(JX_FILE* f) {
   if (f) jx_io_fclose(f);
@@ -54,34 +61,28 @@ void tw_set_picture_cache(int on) {
 
 const uint8_t* tw_cached_picture(const char* path, int32_t first_entry, int32_t target_color, int32_t* rows,
                                  int32_t* width) {
-  if (!g_cache_on) return nullptr;
-  const auto it = g_cache.find(cache_key(path, uint8_t(target_color - first_entry)));
-  if (it == g_cache.end()) return nullptr;
-  const Cached& c = it->second;
+  const Cached* c = kept(path, uint8_t(target_color - first_entry));
+  if (!c) return nullptr;
   const int32_t limit = tw_memory_limit();
-  if (limit && c.rows * c.width > limit) return nullptr;
-  *rows = c.rows;
-  *width = c.width;
-  return c.pixels.data();
+  if (limit && c->rows * c->width > limit) return nullptr;
+  *rows = c->rows;
+  *width = c->width;
+  return c->pixels.data();
 }
 
 int load_pcx_file(const char* path, int32_t /*palette_entries*/, int32_t first_entry, int32_t target_color,
                   Pcx_Picture* out) {
   *out = Pcx_Picture{};
   const uint8_t offset = uint8_t(target_color - first_entry);
-  if (g_cache_on) {
-    const auto it = g_cache.find(cache_key(path, offset));
-    if (it != g_cache.end()) {
-      const Cached& c = it->second;
-      uint8_t* pixels = static_cast<uint8_t*>(named_malloc(c.rows * c.width, "pcx data in load pcx file"));
-      if (!pixels) {
-        fatal_error("Not enough memory for loading the file : %s", path);
-        return fail(nullptr);
-      }
-      memcpy(pixels, c.pixels.data(), c.pixels.size());
-      *out = Pcx_Picture{c.rows, c.width, pixels};
-      return 1;
+  if (const Cached* c = kept(path, offset)) {
+    uint8_t* pixels = static_cast<uint8_t*>(named_malloc(c->rows * c->width, "pcx data in load pcx file"));
+    if (!pixels) {
+      fatal_error("Not enough memory for loading the file : %s", path);
+      return fail(nullptr);
     }
+    memcpy(pixels, c->pixels.data(), c->pixels.size());
+    *out = Pcx_Picture{c->rows, c->width, pixels};
+    return 1;
   }
   JX_FILE* f = jx_io_fopen(path, "rb");
   if (!f) {
